@@ -1,0 +1,28 @@
+#include "ACAPI/Reporting.hpp"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Host/HostLog.hpp"
+
+void ACAPI_WriteReport(const GS::UniString& format, bool withDialog, ...)
+{
+    va_list args;
+    va_start(args, withDialog);
+    const GS::UniString text = GS::UniString::VPrintf(format.ToCStr().Get(), args);
+    va_end(args);
+    vhost::Record(vhost::channel::Report, text.ToUtf8());
+}
+
+void DBPrintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const GS::UniString text = GS::UniString::VPrintf(format, args);
+    va_end(args);
+    vhost::Record(vhost::channel::Debug, text.ToUtf8());
+    if (std::getenv("VESSIK_HOST_ECHO_DEBUG") != nullptr) {
+        std::fprintf(stderr, "[debug] %s\n", text.ToCStr().Get());
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+// Fixed-width types of the host. The host's "int" and "long" are both 32 bits wide.
+using Int8 = std::int8_t;
+using UInt8 = std::uint8_t;
+using Int16 = std::int16_t;
+using UInt16 = std::uint16_t;
+using Int32 = std::int32_t;
+using UInt32 = std::uint32_t;
+using Int64 = std::int64_t;
+using UInt64 = std::uint64_t;
+using USize = UInt32;
+using UIndex = UInt32;
+using GSSize = Int64;
+using GSFlags = UInt32;
+using GSErrCode = Int32;
+using GSPtr = char*;
+using GSConstPtr = const char*;
+using GSHandle = char**;
+using GSConstHandle = const char* const*;
+
+// Seconds since 1970-01-01 UTC. 64 bits wide so every date of the next centuries fits.
+using GSTime = Int64;
+
+constexpr GSErrCode NoError = 0;
+constexpr UIndex MaxUIndex = std::numeric_limits<UIndex>::max();
+
+// Text encodings the host knows; in this host the default code is UTF-8 as well.
+enum GSCharCode : Int32 { CC_Default = 0, CC_UTF8 = 99 };
+
+namespace GS {
+using Int32 = ::Int32;
+using UInt32 = ::UInt32;
+using Int64 = ::Int64;
+using UInt64 = ::UInt64;
+using USize = ::USize;
+using UIndex = ::UIndex;
+using ErrCode = ::GSErrCode;
+
+constexpr GSErrCode Error = -1;
+}  // namespace GS

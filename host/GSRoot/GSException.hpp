@@ -1,0 +1,43 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "GSRoot/Definitions.hpp"
+#include "GSRoot/UniString.hpp"
+
+namespace GS {
+
+// Root of the host's exception family. Carries a message and an integer error code.
+class GSException : public std::exception {
+public:
+    GSException() = default;
+    explicit GSException(const UniString& message, GSErrCode code = Error);
+    GSException(const char* message, GSErrCode code = Error);
+
+    const UniString& GetMessage() const { return message_; }
+    GSErrCode GetID() const { return code_; }
+    GSErrCode GetErrorCode() const { return code_; }
+    const char* what() const noexcept override { return message_.ToCStr().Get(); }
+
+private:
+    UniString message_;
+    GSErrCode code_ = Error;
+};
+
+class GeneralException : public GSException {
+public:
+    using GSException::GSException;
+};
+
+class IllegalArgumentException : public GeneralException {
+public:
+    using GeneralException::GeneralException;
+};
+
+class OutOfMemoryException : public GeneralException {
+public:
+    using GeneralException::GeneralException;
+};
+
+}  // namespace GS

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstring>
+#include <functional>
+
+#include "GSRoot/Definitions.hpp"
+#include "GSRoot/UniString.hpp"
+
+namespace GS {
+
+// 16-byte identifier. Its text form is "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" in upper-case hex.
+class Guid {
+public:
+    Guid() = default;  // the null identifier
+    explicit Guid(const UniString& text);  // text that does not parse gives the null identifier
+    explicit Guid(const char* text) : Guid(UniString(text)) {}
+
+    // A new random identifier (version 4) from the operating system's cryptographic source.
+    static Guid Generate();
+
+    UniString ToUniString() const;
+    bool IsNull() const;
+    void SetNull() { bytes_.fill(0); }
+    const std::array<UInt8, 16>& GetBytes() const { return bytes_; }
+
+    bool operator==(const Guid& other) const { return bytes_ == other.bytes_; }
+    bool operator!=(const Guid& other) const { return bytes_ != other.bytes_; }
+    bool operator<(const Guid& other) const { return bytes_ < other.bytes_; }
+
+private:
+    std::array<UInt8, 16> bytes_{};
+};
+
+extern const Guid NULLGuid;
+
+// Fills the buffer from the operating system's cryptographic random source; throws on failure.
+void GenerateRandomBytes(void* buffer, std::size_t size);
+
+}  // namespace GS
+
+template <>
+struct std::hash<GS::Guid> {
+    std::size_t operator()(const GS::Guid& g) const noexcept
+    {
+        std::size_t h = 0;
+        std::memcpy(&h, g.GetBytes().data(), sizeof h);
+        return h;
+    }
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <utility>
+
+namespace GS {
+
+// Counted reference. Shares ownership like std::shared_ptr and converts along the class tree.
+template <typename T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* object) : ptr_(object) {}
+    Ref(std::shared_ptr<T> object) : ptr_(std::move(object)) {}
+    template <typename U>
+    Ref(const Ref<U>& other) : ptr_(other.AsShared())
+    {
+    }
+
+    T* operator->() const { return ptr_.get(); }
+    T& operator*() const { return *ptr_; }
+    T* Get() const { return ptr_.get(); }
+    bool IsNull() const { return ptr_ == nullptr; }
+    explicit operator bool() const { return ptr_ != nullptr; }
+    const std::shared_ptr<T>& AsShared() const { return ptr_; }
+
+    bool operator==(const Ref& other) const { return ptr_ == other.ptr_; }
+
+private:
+    std::shared_ptr<T> ptr_;
+};
+
+// Checked down-cast: a null reference when the object is not a U.
+template <typename U, typename T>
+Ref<U> DynamicCast(const Ref<T>& ref)
+{
+    return Ref<U>(std::dynamic_pointer_cast<U>(ref.AsShared()));
+}
+
+}  // namespace GS

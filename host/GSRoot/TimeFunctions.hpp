@@ -1,0 +1,35 @@
+#pragma once
+
+#include "GSRoot/Definitions.hpp"
+#include "GSRoot/UniString.hpp"
+
+// A broken-down date and time (UTC). The third field is unused and stays 0.
+struct GSTimeRecord {
+    UInt16 year = 0;
+    UInt16 month = 0;
+    UInt16 dayOfWeek = 0;
+    UInt16 day = 0;
+    UInt16 hour = 0;
+    UInt16 minute = 0;
+    UInt16 second = 0;
+    UInt16 millisecond = 0;
+};
+
+// The host clock in whole seconds (UTC). Tests move it with TISetClockOffsetForTesting.
+Int64 TIGetTime();
+void TISetClockOffsetForTesting(Int64 seconds);
+
+// Makes a time value of a broken-down date; answers non-zero for a field out of range.
+GSErrCode TIGetGSTime(const GSTimeRecord* record, GSTime* time, Int32 flags);
+GSErrCode TIGetTimeRecord(GSTime time, GSTimeRecord* record);
+
+// "YYYY-MM-DDTHH:MM:SS" of the value; with the zone flag "Z" follows.
+GS::UniString TIGetISO8601TimeString(GSTime time, bool withZone);
+
+namespace GS {
+
+// Decimal text to an unsigned number: optional leading blanks, then at least one digit, then
+// nothing else. Answers false (value unchanged) for anything else or on overflow.
+bool strtovalue(const char* text, UInt64& value, Int32 mode = 0, Int32 flags = 0);
+
+}  // namespace GS

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdarg>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "GSRoot/Definitions.hpp"
+
+namespace GS {
+
+template <typename T>
+class Array;
+
+enum CaseSensitivity { CaseSensitive, CaseInsensitive };
+
+// Empty-part treatment of Split: 0 keeps empty parts, 1 drops them.
+enum EmptyPartProcessing { KeepEmptyParts = 0, SkipEmptyParts = 1 };
+
+// The host's Unicode text. This host keeps UTF-8 inside; lengths and positions count code points.
+class UniString {
+public:
+    // Read-only view of the text as a NUL-terminated C text; valid while the string is unchanged.
+    class CStr {
+    public:
+        explicit CStr(const char* text) : text_(text) {}
+        const char* Get() const { return text_; }
+        operator const char*() const { return text_; }
+
+    private:
+        const char* text_;
+    };
+
+    UniString() = default;
+    UniString(const char* text);
+    UniString(const char* text, GSCharCode charCode);
+    UniString(const char* text, USize byteCount, GSCharCode charCode);
+    UniString(const std::string& text);
+    UniString(std::string&& text);
+    explicit UniString(std::string_view text);
+
+    static UniString Printf(const char* format, ...);
+    static UniString VPrintf(const char* format, va_list args);
+
+    USize GetLength() const;
+    bool IsEmpty() const { return text_.empty(); }
+    void Clear() { text_.clear(); }
+
+    CStr ToCStr(GSCharCode charCode = CC_Default) const;
+    const std::string& ToUtf8() const { return text_; }
+    std::string& Utf8() { return text_; }
+
+    bool IsEqual(const UniString& other, CaseSensitivity cs = CaseSensitive) const;
+    int Compare(const UniString& other, CaseSensitivity cs = CaseSensitive) const;
+    bool operator==(const UniString& other) const { return text_ == other.text_; }
+    bool operator!=(const UniString& other) const { return text_ != other.text_; }
+    bool operator<(const UniString& other) const { return text_ < other.text_; }
+
+    UniString& operator+=(const UniString& other);
+    UniString& operator+=(const char* other);
+    UniString& Append(const UniString& other) { return *this += other; }
+    friend UniString operator+(const UniString& a, const UniString& b);
+    friend UniString operator+(const UniString& a, const char* b);
+    friend UniString operator+(const char* a, const UniString& b);
+
+    // Position in code points of the first occurrence, or MaxUIndex.
+    UIndex FindFirst(const UniString& what, UIndex from = 0) const;
+    UIndex FindLast(const UniString& what) const;
+    bool Contains(const UniString& what) const { return text_.find(what.text_) != std::string::npos; }
+    bool BeginsWith(const UniString& what) const;
+    bool EndsWith(const UniString& what) const;
+
+    // Substring by code points; out-of-range parts are clipped.
+    UniString GetSubstring(UIndex from, USize length) const;
+    UniString GetPrefix(USize length) const { return GetSubstring(0, length); }
+    UniString GetSuffix(USize length) const;
+
+    // Splits at every character of separators; returns the number of parts.
+    USize Split(const UniString& separators, EmptyPartProcessing emptyParts,
+                Array<UniString>* parts) const;
+
+    UniString& ReplaceAll(const UniString& from, const UniString& to);
+    UniString& Trim();
+    UniString ToLowerCase() const;
+    UniString ToUpperCase() const;
+    void SetToLowerCase() { *this = ToLowerCase(); }
+    void SetToUpperCase() { *this = ToUpperCase(); }
+
+private:
+    std::string text_;
+};
+
+}  // namespace GS
+
+template <>
+struct std::hash<GS::UniString> {
+    std::size_t operator()(const GS::UniString& s) const noexcept
+    {
+        return std::hash<std::string>()(s.ToUtf8());
+    }
+};

@@ -1,0 +1,83 @@
+#include "Host/HostLog.hpp"
+
+#include <map>
+#include <mutex>
+
+namespace vhost {
+
+namespace {
+
+struct Injection {
+    GSErrCode code = NoError;
+    int remaining = 0;
+};
+
+struct State {
+    std::mutex mutex;
+    std::map<std::string, std::vector<std::string>> channels;
+    std::map<std::string, Injection> injections;
+};
+
+State& GetState()
+{
+    static State state;
+    return state;
+}
+
+}  // namespace
+
+void Record(const std::string& channel, std::string entry)
+{
+    State& s = GetState();
+    std::lock_guard lock(s.mutex);
+    s.channels[channel].push_back(std::move(entry));
+}
+
+std::vector<std::string> Recorded(const std::string& channel)
+{
+    State& s = GetState();
+    std::lock_guard lock(s.mutex);
+    const auto it = s.channels.find(channel);
+    return it == s.channels.end() ? std::vector<std::string>{} : it->second;
+}
+
+void ClearRecorded(const std::string& channel)
+{
+    State& s = GetState();
+    std::lock_guard lock(s.mutex);
+    s.channels.erase(channel);
+}
+
+void ClearAllRecorded()
+{
+    State& s = GetState();
+    std::lock_guard lock(s.mutex);
+    s.channels.clear();
+}
+
+void InjectFailure(const std::string& operation, GSErrCode code, int times)
+{
+    State& s = GetState();
+    std::lock_guard lock(s.mutex);
+    s.injections[operation] = Injection{code, times};
+}
+
+GSErrCode TakeInjectedFailure(const std::string& operation)
+{
+    State& s = GetState();
+    std::lock_guard lock(s.mutex);
+    const auto it = s.injections.find(operation);
+    if (it == s.injections.end()) return NoError;
+    const GSErrCode code = it->second.code;
+    if (it->second.remaining > 0 && --it->second.remaining == 0) s.injections.erase(it);
+    return code;
+}
+
+void ClearInjectedFailures()
+{
+    State& s = GetState();
+    std::lock_guard lock(s.mutex);
+    s.injections.clear();
+}
+
+}  // namespace vhost

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdio>
+
+#include "GSRoot/Definitions.hpp"
+#include "InputOutput/FileSystem.hpp"
+#include "InputOutput/Location.hpp"
+
+namespace IO {
+
+// A file on a location. Opening for writing does not empty the file; SetDataLength does.
+class File {
+public:
+    enum OpenMode : Int32 { ReadMode = 0, WriteMode = 1, ReadWriteMode = 2, AppendMode = 3 };
+
+    explicit File(const Location& location) : location_(location) {}
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File() { Close(); }
+
+    GSErrCode Open(OpenMode mode, AccessDeniedTreatment treatment = AccessDeniedIsError);
+    GSErrCode Close();
+    bool IsOpen() const { return stream_ != nullptr; }
+    GSErrCode GetDataLength(UInt64* length) const;
+    GSErrCode SetDataLength(UInt64 length);
+    GSErrCode ReadBin(char* destination, USize count, USize* read = nullptr);
+    GSErrCode WriteBin(const char* source, USize count, USize* written = nullptr);
+    GSErrCode Flush();
+    GSErrCode ClearWriteProtection();
+
+private:
+    Location location_;
+    std::FILE* stream_ = nullptr;
+};
+
+}  // namespace IO

@@ -1,0 +1,202 @@
+#include "InputOutput/FileSystem.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+
+#include "GSRoot/Guid.hpp"
+#include "Host/HostLog.hpp"
+#include "InputOutput/File.hpp"
+#include "InputOutput/Folder.hpp"
+
+namespace IO {
+
+namespace {
+
+std::mutex rootMutex;
+std::filesystem::path hostRoot;
+
+const char* SpecialFolderName(FileSystem::SpecLocId id)
+{
+    switch (id) {
+        case FileSystem::UserDocuments: return "Documents";
+        case FileSystem::ApplicationFolder: return "Application";
+        case FileSystem::UserDataFolder: return "UserData";
+        case FileSystem::TemporaryFolder: return "Temp";
+        case FileSystem::ApplicationTemporaryFolder: return "AppTemp";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void FileSystem::SetRoot(const std::filesystem::path& root)
+{
+    std::lock_guard lock(rootMutex);
+    hostRoot = root;
+}
+
+std::filesystem::path FileSystem::GetRoot()
+{
+    std::lock_guard lock(rootMutex);
+    if (hostRoot.empty()) {
+        const char* configured = std::getenv("VESSIK_HOST_ROOT");
+        hostRoot = configured != nullptr && *configured != '\0'
+                       ? std::filesystem::path(configured)
+                       : std::filesystem::temp_directory_path() /
+                             ("vessik-host-" + std::to_string(::getpid()));
+    }
+    return hostRoot;
+}
+
+GSErrCode FileSystem::GetSpecialLocation(SpecLocId id, Location* location)
+{
+    if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::FileSystem::GetSpecialLocation")) {
+        return injected;
+    }
+    const char* name = SpecialFolderName(id);
+    if (name == nullptr || location == nullptr) return GS::Error;
+    const std::filesystem::path folder = GetRoot() / name;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return GS::Error;
+    *location = Location(folder);
+    return NoError;
+}
+
+GSErrCode FileSystem::GetType(const Location& location, Type* type)
+{
+    if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::FileSystem::GetType")) {
+        return injected;
+    }
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(location.ToStdPath(), ec);
+    if (status.type() == std::filesystem::file_type::not_found) return LocationNotFound;
+    if (ec) return GS::Error;
+    if (type != nullptr) {
+        *type = status.type() == std::filesystem::file_type::directory ? Directory
+                : status.type() == std::filesystem::file_type::symlink ? Link
+                                                                       : File;
+    }
+    return NoError;
+}
+
+GSErrCode FileSystem::CreateFolder(const Location& location, AccessDeniedTreatment)
+{
+    if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::FileSystem::CreateFolder")) {
+        return injected;
+    }
+    std::error_code ec;
+    return std::filesystem::create_directory(location.ToStdPath(), ec) ? NoError : GS::Error;
+}
+
+GSErrCode FileSystem::CreateFile(const Location& location)
+{
+    if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::FileSystem::CreateFile")) {
+        return injected;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(location.ToStdPath(), ec)) return GS::Error;
+    std::ofstream out(location.ToStdPath(), std::ios::binary);
+    return out ? NoError : GS::Error;
+}
+
+GSErrCode FileSystem::Delete(const Location& location)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(location.ToStdPath(), ec);
+    return ec ? GS::Error : NoError;
+}
+
+GSErrCode File::Open(OpenMode mode, AccessDeniedTreatment)
+{
+    if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::File::Open")) return injected;
+    Close();
+    const char* fmode = mode == ReadMode ? "rb" : mode == AppendMode ? "ab" : "r+b";
+    stream_ = std::fopen(location_.ToStdPath().c_str(), fmode);
+    return stream_ != nullptr ? NoError : GS::Error;
+}
+
+GSErrCode File::Close()
+{
+    if (stream_ == nullptr) return NoError;
+    const int rc = std::fclose(stream_);
+    stream_ = nullptr;
+    return rc == 0 ? NoError : GS::Error;
+}
+
+GSErrCode File::GetDataLength(UInt64* length) const
+{
+    if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::File::GetDataLength")) {
+        return injected;
+    }
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(location_.ToStdPath(), ec);
+    if (ec || length == nullptr) return ec ? LocationNotFound : GS::Error;
+    *length = size;
+    return NoError;
+}
+
+GSErrCode File::SetDataLength(UInt64 length)
+{
+    if (stream_ != nullptr) std::fflush(stream_);
+    std::error_code ec;
+    std::filesystem::resize_file(location_.ToStdPath(), length, ec);
+    return ec ? GS::Error : NoError;
+}
+
+GSErrCode File::ReadBin(char* destination, USize count, USize* read)
+{
+    if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::File::ReadBin")) return injected;
+    if (stream_ == nullptr) return GS::Error;
+    const std::size_t got = std::fread(destination, 1, count, stream_);
+    if (read != nullptr) *read = static_cast<USize>(got);
+    return got == count ? NoError : GS::Error;
+}
+
+GSErrCode File::WriteBin(const char* source, USize count, USize* written)
+{
+    if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::File::WriteBin")) return injected;
+    if (stream_ == nullptr) return GS::Error;
+    const std::size_t put = std::fwrite(source, 1, count, stream_);
+    if (written != nullptr) *written = static_cast<USize>(put);
+    return put == count ? NoError : GS::Error;
+}
+
+GSErrCode File::Flush()
+{
+    if (stream_ == nullptr) return GS::Error;
+    return std::fflush(stream_) == 0 ? NoError : GS::Error;
+}
+
+GSErrCode File::ClearWriteProtection()
+{
+    std::error_code ec;
+    std::filesystem::permissions(location_.ToStdPath(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ec);
+    return ec ? GS::Error : NoError;
+}
+
+GSErrCode Folder::GenerateUnusedName(const GS::UniString& base, const GS::UniString& extension,
+                                     Name* name) const
+{
+    if (name == nullptr) return GS::Error;
+    const std::string suffix = extension.IsEmpty() ? "" : "." + extension.ToUtf8();
+    std::string stem = base.ToUtf8();
+    if (stem.empty()) {
+        // A fresh random stem, so concurrent callers do not race for the same name.
+        stem = GS::Guid::Generate().ToUniString().ToUtf8().substr(0, 8);
+    }
+    for (int counter = 0;; ++counter) {
+        const std::string candidate = stem + (counter == 0 ? "" : "-" + std::to_string(counter)) + suffix;
+        std::error_code ec;
+        if (!std::filesystem::exists(location_.ToStdPath() / candidate, ec)) {
+            *name = Name(GS::UniString(candidate));
+            return NoError;
+        }
+    }
+}
+
+}  // namespace IO

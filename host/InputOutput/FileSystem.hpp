@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+
+#include "GSRoot/Definitions.hpp"
+#include "InputOutput/Location.hpp"
+
+namespace IO {
+
+// Answer of the file system for a location that names no entry.
+constexpr GSErrCode LocationNotFound = static_cast<GSErrCode>(0x81010303);
+
+// How an operation treats an entry the user may not access: 2 fails with an error code.
+enum AccessDeniedTreatment : Int32 { AccessDeniedIsWarning = 1, AccessDeniedIsError = 2 };
+
+class FileSystem {
+public:
+    // The host's special folders. Each maps to a folder under the per-process host root.
+    enum SpecLocId : Int32 {
+        UserDocuments = 1,
+        ApplicationFolder = 2,
+        UserDataFolder = 5,
+        TemporaryFolder = 12,
+        ApplicationTemporaryFolder = 13,
+    };
+
+    enum Type : Int32 { File = 0, Directory = 1, Link = 2 };
+
+    // The folder under which special folders live; tests choose a fresh one per test.
+    // Without a call, VESSIK_HOST_ROOT names it, else a folder in the system temporary folder.
+    static void SetRoot(const std::filesystem::path& root);
+    static std::filesystem::path GetRoot();
+
+    static GSErrCode GetSpecialLocation(SpecLocId id, Location* location);
+    static GSErrCode GetType(const Location& location, Type* type);
+    static GSErrCode CreateFolder(const Location& location,
+                                  AccessDeniedTreatment treatment = AccessDeniedIsError);
+    static GSErrCode CreateFile(const Location& location);
+    static GSErrCode Delete(const Location& location);
+};
+
+}  // namespace IO

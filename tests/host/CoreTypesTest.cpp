@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "GSRoot/Array.hpp"
+#include "GSRoot/GSException.hpp"
+#include "GSRoot/Guid.hpp"
+#include "GSRoot/HashTable.hpp"
+#include "GSRoot/MemoryManager.hpp"
+#include "GSRoot/TimeFunctions.hpp"
+#include "GSRoot/UniString.hpp"
+
+namespace {
+
+TEST(UniString, CountsAndCutsByCodePoint)
+{
+    const GS::UniString text("aé€😀b");
+    EXPECT_EQ(text.GetLength(), 5u);
+    EXPECT_EQ(text.GetSubstring(1, 3), GS::UniString("é€😀"));
+    EXPECT_EQ(text.GetSubstring(4, 10), GS::UniString("b"));
+    EXPECT_EQ(text.GetSubstring(9, 1), GS::UniString(""));
+    EXPECT_EQ(text.FindFirst("😀"), 3u);
+    EXPECT_EQ(text.FindFirst("x"), MaxUIndex);
+}
+
+TEST(UniString, SplitKeepsOrDropsEmptyParts)
+{
+    struct Case {
+        const char* text;
+        GS::EmptyPartProcessing mode;
+        std::vector<std::string> parts;
+    };
+    const Case cases[] = {
+        {"a/b/c", GS::SkipEmptyParts, {"a", "b", "c"}},
+        {"/a//b/", GS::SkipEmptyParts, {"a", "b"}},
+        {"/a//b/", GS::KeepEmptyParts, {"", "a", "", "b", ""}},
+        {"", GS::SkipEmptyParts, {}},
+        {"name", GS::SkipEmptyParts, {"name"}},
+    };
+    for (const Case& c : cases) {
+        GS::Array<GS::UniString> parts;
+        const USize n = GS::UniString(c.text).Split("/", c.mode, &parts);
+        ASSERT_EQ(n, c.parts.size()) << c.text;
+        for (USize i = 0; i < n; ++i) EXPECT_EQ(parts[i].ToUtf8(), c.parts[i]) << c.text;
+    }
+}
+
+TEST(UniString, CaseInsensitiveCompareAndPrintf)
+{
+    EXPECT_TRUE(GS::UniString("State").IsEqual("sTATE", GS::CaseInsensitive));
+    EXPECT_FALSE(GS::UniString("State").IsEqual("sTATE"));
+    EXPECT_EQ(GS::UniString::Printf("%s-%d", "x", 42), GS::UniString("x-42"));
+    GS::UniString r("a.b.c");
+    EXPECT_EQ(r.ReplaceAll(".", "::"), GS::UniString("a::b::c"));
+}
+
+TEST(HashTable, IteratesInInsertionOrderAcrossDeletes)
+{
+    GS::HashTable<GS::UniString, int> table;
+    EXPECT_TRUE(table.Add("z", 1));
+    EXPECT_TRUE(table.Add("a", 2));
+    EXPECT_FALSE(table.Add("z", 9));
+    table.Put("m", 3);
+    table.Put("z", 4);
+    EXPECT_TRUE(table.Delete("a"));
+    EXPECT_FALSE(table.Delete("a"));
+    std::vector<std::pair<std::string, int>> seen;
+    for (const auto& [k, v] : table) seen.emplace_back(k.ToUtf8(), v);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"z", 4}, {"m", 3}}));
+    EXPECT_EQ(table.Get("m"), 3);
+    EXPECT_THROW(table.Get("a"), std::out_of_range);
+}
+
+TEST(Guid, TextRoundTripAndRejects)
+{
+    const GS::Guid g = GS::Guid::Generate();
+    EXPECT_FALSE(g.IsNull());
+    EXPECT_EQ(GS::Guid(g.ToUniString()), g);
+    EXPECT_EQ(GS::Guid(g.ToUniString().ToLowerCase()), g);
+    EXPECT_EQ(g.ToUniString().GetLength(), 36u);
+    for (const char* bad : {"", "not a guid", "12345678-1234-1234-1234-12345678901",
+                            "12345678x1234-1234-1234-123456789012", "G2345678-1234-1234-1234-123456789012"}) {
+        EXPECT_TRUE(GS::Guid(bad).IsNull()) << bad;
+    }
+    std::set<GS::UniString> texts;
+    for (int i = 0; i < 100; ++i) texts.insert(GS::Guid::Generate().ToUniString());
+    EXPECT_EQ(texts.size(), 100u);
+}
+
+TEST(Time, RecordsRoundTripFarIntoTheFuture)
+{
+    struct Case {
+        GSTimeRecord record;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{1970, 1, 0, 1, 0, 0, 0, 0}, "1970-01-01T00:00:00"},
+        {{2024, 2, 0, 29, 23, 59, 59, 999}, "2024-02-29T23:59:59"},
+        {{2038, 1, 0, 19, 3, 14, 8, 0}, "2038-01-19T03:14:08"},
+        {{2076, 12, 0, 31, 12, 0, 0, 0}, "2076-12-31T12:00:00"},
+        {{2106, 2, 0, 7, 6, 28, 16, 0}, "2106-02-07T06:28:16"},
+    };
+    for (const Case& c : cases) {
+        GSTime t = 0;
+        ASSERT_EQ(TIGetGSTime(&c.record, &t, 0), NoError) << c.text;
+        EXPECT_EQ(TIGetISO8601TimeString(t, false), GS::UniString(c.text));
+        EXPECT_EQ(TIGetISO8601TimeString(t, true), GS::UniString(c.text) + "Z");
+    }
+    for (GSTimeRecord bad : {GSTimeRecord{2023, 2, 0, 29, 0, 0, 0, 0}, GSTimeRecord{2023, 13, 0, 1, 0, 0, 0, 0},
+                             GSTimeRecord{2023, 1, 0, 1, 24, 0, 0, 0}, GSTimeRecord{2023, 1, 0, 1, 0, 0, 0, 1000}}) {
+        GSTime t = 0;
+        EXPECT_NE(TIGetGSTime(&bad, &t, 0), NoError);
+    }
+}
+
+TEST(Time, StrToValue)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        UInt64 value;
+    };
+    const Case cases[] = {{"2024", true, 2024}, {"07", true, 7},      {" 5", true, 5},
+                          {"", false, 0},       {"1a", false, 0},     {"-1", false, 0},
+                          {"+1", false, 0},     {"18446744073709551616", false, 0}};
+    for (const Case& c : cases) {
+        UInt64 v = 0;
+        EXPECT_EQ(GS::strtovalue(c.text, v, 0, 0), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+TEST(MemoryManager, HandlesAreCountedAndSized)
+{
+    const Int64 before = BMGetLiveHandleCount();
+    GSHandle h = BMAllocateHandle(5, ALLOCATE_CLEAR, 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(BMGetHandleSize(h), 5);
+    EXPECT_EQ((*h)[4], 0);
+    GSHandle copy = nullptr;
+    ASSERT_EQ(BMPtrToHandle("hello", &copy, 5), NoError);
+    EXPECT_EQ(std::string(*copy, 5), "hello");
+    EXPECT_EQ(BMGetLiveHandleCount(), before + 2);
+    BMKillHandle(&h);
+    BMKillHandle(&copy);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(BMGetLiveHandleCount(), before);
+}
+
+TEST(Exceptions, FamilyCarriesCodeAndMessage)
+{
+    try {
+        throw GS::GeneralException("boom", -7003);
+    } catch (const GS::GSException& e) {
+        EXPECT_EQ(e.GetID(), -7003);
+        EXPECT_EQ(e.GetMessage(), GS::UniString("boom"));
+        EXPECT_STREQ(e.what(), "boom");
+    }
+}
+
+}  // namespace
