@@ -1,0 +1,31 @@
+#pragma once
+
+#include "GSRoot/Definitions.hpp"
+
+// Error codes of the host's C API. Every API function answers one of these, or NoError (0).
+// Values the add-on tests by value are fixed: APIERR_BADID, APIERR_NOSEL, APIERR_MEMFULL,
+// APIERR_NOTSUPPORTED (what an element event handler answers for a kind it does not handle).
+constexpr GSErrCode APIERR_GENERAL = static_cast<GSErrCode>(0x81060001);
+constexpr GSErrCode APIERR_MEMFULL = static_cast<GSErrCode>(0x81060002);
+constexpr GSErrCode APIERR_BADPARS = static_cast<GSErrCode>(0x81060003);
+constexpr GSErrCode APIERR_BADINDEX = static_cast<GSErrCode>(0x81060004);
+constexpr GSErrCode APIERR_BADNAME = static_cast<GSErrCode>(0x81060005);
+constexpr GSErrCode APIERR_BADID = static_cast<GSErrCode>(0x81060065);
+constexpr GSErrCode APIERR_NOSEL = static_cast<GSErrCode>(0x810600CE);
+constexpr GSErrCode APIERR_NOTSUPPORTED = static_cast<GSErrCode>(0x81060387);
+
+// No host instance exists (a call before the host was created or after it went away).
+constexpr GSErrCode APIERR_NOHOST = static_cast<GSErrCode>(0x81060010);
+// A UI or model call made off the host's main thread.
+constexpr GSErrCode APIERR_NOTMAINTHREAD = static_cast<GSErrCode>(0x81060011);
+// A registration made outside the entry point that may make it, or made twice.
+constexpr GSErrCode APIERR_REFUSEDCMD = static_cast<GSErrCode>(0x81060012);
+// Module commands: no add-on with that identity; command or version not declared; declared
+// but without a handler.
+constexpr GSErrCode APIERR_MODULNOTINSTALLED = static_cast<GSErrCode>(0x81060013);
+constexpr GSErrCode APIERR_MODULCMDNOTSUPPORTED = static_cast<GSErrCode>(0x81060014);
+constexpr GSErrCode APIERR_MODULCMDNOHANDLER = static_cast<GSErrCode>(0x81060015);
+// A resource (string list, dialog description, module identity) the module does not have.
+constexpr GSErrCode APIERR_RESNOTFOUND = static_cast<GSErrCode>(0x81060016);
+// An element type that has no selection kind, or a type the operation does not take.
+constexpr GSErrCode APIERR_BADELEMENTTYPE = static_cast<GSErrCode>(0x81060017);

@@ -1,0 +1,15 @@
+#include "GSRoot/MessageLoopExecutor.hpp"
+
+#include "Host/Host.hpp"
+#include "Host/HostLog.hpp"
+
+namespace GS {
+
+void MessageLoopExecutor::Execute(const Ref<Task>& task, Message::Priority priority) {
+    if (vhost::EnterThreadSafeOperation("GS::MessageLoopExecutor::Execute") != NoError) return;
+    vhost::EventLoop* loop = vhost::MainLoop();
+    if (loop == nullptr || task == nullptr) return;
+    loop->Post([task] { task->Execute(); }, priority);
+}
+
+}  // namespace GS

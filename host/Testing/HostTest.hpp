@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include "Host/Host.hpp"
+#include "Testing/TempRoot.hpp"
+
+namespace vhost::testing {
+
+// A fresh host per test, created on the test's thread (its main thread), over a fresh root
+// folder, with the host's records and injected failures cleared.
+class HostTest : public TempRootTest {
+protected:
+    void SetUp() override {
+        TempRootTest::SetUp();
+        host_ = std::make_unique<Host>();
+    }
+
+    void TearDown() override {
+        host_.reset();
+        TempRootTest::TearDown();
+    }
+
+    Host& TheHost() { return *host_; }
+    EventLoop& Loop() { return host_->Loop(); }
+
+private:
+    std::unique_ptr<Host> host_;
+};
+
+}  // namespace vhost::testing
