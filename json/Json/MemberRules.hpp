@@ -1,0 +1,67 @@
+#pragma once
+
+// The per-kind rules by which single members and array elements are taken from JSON values and
+// made into JSON values. Property<T> and ArrayProperty<T> are built on these; records use those.
+
+#include <rapidjson/document.h>
+
+#include <string_view>
+
+#include "GSRoot/Definitions.hpp"
+#include "GSRoot/Guid.hpp"
+#include "GSRoot/UniString.hpp"
+#include "Json/BaseObject.hpp"
+#include "Json/Key.hpp"
+
+namespace Mirlec::Json::detail {
+
+// --- Member lookup ----------------------------------------------------------------------------
+
+// The first member whose name is exactly the key, or null (also when `object` is no object).
+const rapidjson::Value* FindExact(const rapidjson::Value& object, std::string_view key);
+
+// The first member, in text order, whose name equals the key ignoring ASCII letter case, or null.
+const rapidjson::Value* FindIgnoringCase(const rapidjson::Value& object, std::string_view key);
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept;
+
+// --- Taking a value: true and `out` set when the JSON value has the kind's type ----------------
+// Called with non-null values only.
+
+bool Take(const rapidjson::Value& value, Int32& out);          // integer within 32 bits
+bool Take(const rapidjson::Value& value, UInt32& out);         // integer within 32 signed bits
+bool Take(const rapidjson::Value& value, double& out);         // any number
+bool Take(const rapidjson::Value& value, bool& out);           // true or false
+bool Take(const rapidjson::Value& value, GS::UniString& out);  // string
+bool Take(const rapidjson::Value& value, GSTime& out);         // date-time text (ReadDateTime)
+bool Take(const rapidjson::Value& value, GS::Guid& out);       // string, by GS::Guid's reading
+
+// The date-time text reader: fields at fixed positions ("YYYY-MM-DDTHH:MM:SS", then an optional
+// fraction of a second and a last character such as "Z" that is not looked at). Answers false
+// when the text is not a date; a host exception on the way is reported and answers false.
+bool ReadDateTime(const GS::UniString& text, GSTime& out);
+
+// --- Making a value: false when the value cannot be written (then it counts as unset) ---------
+
+bool Make(Int32 value, Allocator& allocator, rapidjson::Value& out);
+bool Make(UInt32 value, Allocator& allocator, rapidjson::Value& out);
+bool Make(double value, Allocator& allocator, rapidjson::Value& out);  // false when not finite
+bool Make(bool value, Allocator& allocator, rapidjson::Value& out);
+bool Make(const GS::UniString& value, Allocator& allocator, rapidjson::Value& out);
+bool Make(GSTime value, Allocator& allocator, rapidjson::Value& out);  // ISO 8601 text + "Z"
+bool Make(const GS::Guid& value, Allocator& allocator, rapidjson::Value& out);
+
+// The date-time text written for a time value: the host's ISO 8601 text followed by "Z", or an
+// empty text when the host cannot express the time.
+GS::UniString WriteDateTime(GSTime value);
+
+// A JSON string holding the key: literals are referenced, other keys copied into the document.
+rapidjson::Value MakeName(const Key& key, Allocator& allocator);
+
+// A JSON string copied into the document.
+rapidjson::Value MakeString(std::string_view text, Allocator& allocator);
+
+// Text of a JSON string value (UTF-8, the whole length).
+GS::UniString TextOf(const rapidjson::Value& stringValue);
+
+}  // namespace Mirlec::Json::detail

@@ -1,0 +1,31 @@
+#include "Json/Serialization.hpp"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <string>
+
+#include "GSRoot/GSException.hpp"
+
+namespace Mirlec::Json::detail {
+
+GS::UniString WriteText(const rapidjson::Document& document) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.SetMaxDecimalPlaces(10);
+    // The member rules never put a value the writer refuses into a document (non-finite doubles
+    // count as unset); a hand-written Write that does gets an error, not half a JSON text.
+    if (!document.Accept(writer)) {
+        throw GS::GeneralException("a record holds a value that JSON cannot express");
+    }
+    return GS::UniString(std::string(buffer.GetString(), buffer.GetSize()));
+}
+
+bool ParseText(rapidjson::Document& document, const char* text) {
+    if (text == nullptr) return false;
+    // Iterative parsing keeps deeply nested input off the call stack; the result is the same.
+    document.Parse<rapidjson::kParseDefaultFlags | rapidjson::kParseIterativeFlag>(text);
+    return !document.HasParseError();
+}
+
+}  // namespace Mirlec::Json::detail
