@@ -1,0 +1,383 @@
+#include "HTTP/Client/ClientConnection.hpp"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace HTTP::Client {
+
+namespace net = boost::asio;
+namespace ssl = boost::asio::ssl;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using MessageHeader::Method::Id;
+
+namespace {
+
+// An answer's header section and body may not grow beyond these.
+constexpr std::uint32_t headerLimit = 64 * 1024;
+constexpr std::uint64_t bodyLimit = 512ull * 1024 * 1024;
+// Saying goodbye at the TLS level never waits longer than this.
+constexpr std::chrono::milliseconds shutdownBound{2000};
+
+GS::UniString Describe(const char* what, const beast::error_code& ec) {
+    return GS::UniString(std::string(what) + ": " + ec.message());
+}
+
+bool IsRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// What the request to send looks like; kept so that a redirect can send it again.
+struct PendingRequest {
+    Id method = MessageHeader::Method::Get;
+    IO::URI::URI uri;
+    MessageHeader::HTTPVersion::Version version = MessageHeader::HTTPVersion::Version11;
+    GS::Array<MessageHeader::HeaderField> fields;
+    bool hasBody = false;
+    std::string bodyCopy;  // only when redirects may need the body again
+};
+
+}  // namespace
+
+struct ClientConnection::Impl {
+    IO::URI::URI uri;
+    Int32 maxRedirects = 0;
+    Timeouts timeouts;
+    std::string extraCaFile;
+
+    net::io_context ioc;
+    std::optional<ssl::context> tlsContext;
+    std::optional<ssl::stream<beast::tcp_stream>> stream;
+    beast::flat_buffer buffer;
+    BodyChannel body;
+    std::optional<PendingRequest> pending;
+    bool connected = false;
+
+    // Runs the I/O context until the started operation has completed.
+    void RunPending() {
+        ioc.restart();
+        ioc.run();
+    }
+
+    std::string HostForName() const { return uri.GetHost().ToUtf8(); }
+    std::uint16_t Port() const { return uri.GetPort() != 0 ? uri.GetPort() : 443; }
+
+    void Connect();
+    void Write(const PendingRequest& request, const char* data, std::size_t count);
+    void ReadAnswer(Response& response, bool headRequest);
+    void Shutdown(bool graceful);
+};
+
+void ClientConnection::Impl::Connect() {
+    if (!uri.IsValid()) throw BadAddressException("not an absolute address: " + uri.ToString());
+    if (uri.GetScheme() != "https")
+        throw BadAddressException("only https addresses are supported: " + uri.ToString());
+
+    const std::string host = HostForName();
+    beast::error_code ec;
+    net::ip::make_address(host, ec);
+    const bool hostIsAddress = !ec;
+
+    // TLS context: 1.2 or newer, peers verified against the system store and the extra file.
+    tlsContext.emplace(ssl::context::tls_client);
+    SSL_CTX_set_min_proto_version(tlsContext->native_handle(), TLS1_2_VERSION);
+    tlsContext->set_options(ssl::context::default_workarounds | ssl::context::no_compression);
+    tlsContext->set_default_verify_paths(ec);
+    if (!extraCaFile.empty()) {
+        tlsContext->load_verify_file(extraCaFile, ec);
+        if (ec)
+            throw SecurityException(
+                GS::UniString("cannot load the certificate authority file " + extraCaFile));
+    }
+    tlsContext->set_verify_mode(ssl::verify_peer);
+
+    stream.emplace(ioc, *tlsContext);
+    SSL* ssl = stream->native_handle();
+    X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+    if (hostIsAddress) {
+        // An address is checked against the certificate's IP entries; SNI carries no address.
+        if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1)
+            throw BadAddressException("bad address " + uri.GetHost());
+    } else {
+        X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        if (SSL_set1_host(ssl, host.c_str()) != 1 ||
+            SSL_set_tlsext_host_name(ssl, host.c_str()) != 1)
+            throw BadAddressException("bad host name " + uri.GetHost());
+    }
+
+    // Name lookup and connect share the connect time-out.
+    const auto deadline = std::chrono::steady_clock::now() + timeouts.connect;
+    tcp::resolver resolver(ioc);
+    net::steady_timer timer(ioc);
+    tcp::resolver::results_type endpoints;
+    bool timedOut = false;
+    timer.expires_at(deadline);
+    timer.async_wait([&](const beast::error_code& waitEc) {
+        if (!waitEc) {
+            timedOut = true;
+            resolver.cancel();
+        }
+    });
+    resolver.async_resolve(host, std::to_string(Port()),
+                           [&](const beast::error_code& resolveEc, tcp::resolver::results_type r) {
+                               ec = resolveEc;
+                               endpoints = std::move(r);
+                               timer.cancel();
+                           });
+    RunPending();
+    if (timedOut) throw TimeoutException("name lookup timed out for " + uri.GetHost());
+    if (ec) throw ConnectionException(Describe(("cannot resolve " + host).c_str(), ec));
+
+    auto& tcpStream = beast::get_lowest_layer(*stream);
+    tcpStream.expires_at(deadline);
+    tcpStream.async_connect(endpoints, [&](const beast::error_code& connectEc,
+                                           const tcp::endpoint&) { ec = connectEc; });
+    RunPending();
+    if (ec == beast::error::timeout)
+        throw TimeoutException("connect timed out to " + uri.GetHost());
+    if (ec) throw ConnectionException(Describe(("cannot connect to " + host).c_str(), ec));
+
+    tcpStream.expires_after(timeouts.handshake);
+    stream->async_handshake(ssl::stream_base::client,
+                            [&](const beast::error_code& handshakeEc) { ec = handshakeEc; });
+    RunPending();
+    if (ec == beast::error::timeout) throw TimeoutException("TLS handshake timed out");
+    if (ec) {
+        const long verify = SSL_get_verify_result(ssl);
+        std::string what = "TLS handshake with " + host + " failed: " + ec.message();
+        if (verify != X509_V_OK)
+            what += " (" + std::string(X509_verify_cert_error_string(verify)) + ")";
+        throw SecurityException(GS::UniString(what));
+    }
+    connected = true;
+}
+
+void ClientConnection::Impl::Write(const PendingRequest& request, const char* data,
+                                   std::size_t count) {
+    if (!connected) throw HTTPException("HTTP request sent on a connection that is not open");
+    std::string head = MessageHeader::Method::ToString(request.method);
+    head += ' ';
+    head += request.uri.GetRequestTarget().ToUtf8();
+    head += request.version == MessageHeader::HTTPVersion::Version10 ? " HTTP/1.0\r\n"
+                                                                     : " HTTP/1.1\r\n";
+    std::string hostField = request.uri.GetHost().ToUtf8();
+    if (hostField.find(':') != std::string::npos) hostField = "[" + hostField + "]";
+    if (Port() != 443) hostField += ":" + std::to_string(Port());
+    head += "Host: " + hostField + "\r\n";
+    for (const auto& field : request.fields) {
+        head += field.GetName().ToUtf8();
+        head += ": ";
+        head += field.GetValue().ToUtf8();
+        head += "\r\n";
+    }
+    if (request.hasBody || request.method == MessageHeader::Method::Post ||
+        request.method == MessageHeader::Method::Put)
+        head += "Content-Length: " + std::to_string(count) + "\r\n";
+    head += "\r\n";
+
+    beast::error_code ec;
+    const std::vector<net::const_buffer> buffers{net::buffer(head), net::buffer(data, count)};
+    beast::get_lowest_layer(*stream).expires_after(timeouts.read);
+    net::async_write(*stream, buffers,
+                     [&](const beast::error_code& writeEc, std::size_t) { ec = writeEc; });
+    RunPending();
+    if (ec == beast::error::timeout) throw TimeoutException("sending the request timed out");
+    if (ec) throw ConnectionException(Describe("sending the request failed", ec));
+}
+
+void ClientConnection::Impl::ReadAnswer(Response& response, bool headRequest) {
+    if (!connected) throw HTTPException("HTTP answer read on a connection that is not open");
+    http::response_parser<http::string_body> parser;
+    parser.header_limit(headerLimit);
+    parser.body_limit(bodyLimit);
+    if (headRequest) parser.skip(true);
+
+    beast::error_code ec;
+    beast::get_lowest_layer(*stream).expires_after(timeouts.read);
+    http::async_read(*stream, buffer, parser,
+                     [&](const beast::error_code& readEc, std::size_t) { ec = readEc; });
+    RunPending();
+    if (ec == beast::error::timeout) throw TimeoutException("reading the answer timed out");
+    if (ec == http::error::end_of_stream || ec == http::error::partial_message ||
+        ec == net::error::eof || ec == net::error::connection_reset ||
+        ec == ssl::error::stream_truncated)
+        throw ConnectionException(Describe("the connection closed before the whole answer", ec));
+    if (ec == http::error::body_limit || ec == http::error::header_limit)
+        throw ProtocolException(Describe("the answer is too large", ec));
+    if (ec) throw ProtocolException(Describe("cannot read the answer", ec));
+
+    auto message = parser.release();
+    response.status_ = static_cast<Int32>(message.result_int());
+    response.reason_ = GS::UniString(std::string(message.reason()));
+    response.fields_ = MessageHeader::ResponseHeaderFieldCollection();
+    for (const auto& field : message) {
+        response.fields_.AddReceived(GS::UniString(std::string(field.name_string())),
+                                     GS::UniString(std::string(field.value())));
+    }
+    body.body_ = std::move(message.body());
+    body.position_ = 0;
+}
+
+void ClientConnection::Impl::Shutdown(bool graceful) {
+    if (!stream) return;
+    if (connected && graceful) {
+        beast::get_lowest_layer(*stream).expires_after(
+            std::min<std::chrono::milliseconds>(timeouts.read, shutdownBound));
+        stream->async_shutdown([](const beast::error_code&) {});
+        RunPending();
+    }
+    beast::error_code ignored;
+    beast::get_lowest_layer(*stream).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(*stream).close();
+    connected = false;
+    stream.reset();
+    tlsContext.reset();
+    buffer.clear();
+}
+
+ClientConnection::ClientConnection(const IO::URI::URI& uri) : impl_(std::make_unique<Impl>()) {
+    impl_->uri = uri;
+}
+
+ClientConnection::~ClientConnection() {
+    try {
+        impl_->Shutdown(false);
+    } catch (...) {
+        // Nothing may leave a destructor.
+    }
+}
+
+void ClientConnection::SetMaximumRedirection(Int32 count) {
+    impl_->maxRedirects = std::max(0, count);
+}
+
+void ClientConnection::SetTimeouts(const Timeouts& timeouts) {
+    impl_->timeouts = timeouts;
+}
+
+void ClientConnection::SetExtraCertificateAuthorityFile(const GS::UniString& path) {
+    impl_->extraCaFile = path.ToUtf8();
+}
+
+void ClientConnection::Connect() {
+    impl_->Shutdown(false);
+    impl_->Connect();
+}
+
+void ClientConnection::Send(const Request& request) {
+    Send(request, nullptr, -1);
+}
+
+void ClientConnection::Send(const Request& request, const char* data, GSSize count) {
+    PendingRequest pending;
+    pending.method = request.GetMethod();
+    pending.uri = request.GetURI();
+    pending.version = request.GetVersion();
+    pending.fields = request.GetRequestHeaderFieldCollection().GetFields();
+    pending.hasBody = count >= 0;
+    const std::size_t size = count > 0 ? static_cast<std::size_t>(count) : 0;
+    if (size > 0 && data == nullptr)
+        throw GS::IllegalArgumentException("HTTP request body without bytes");
+    if (impl_->maxRedirects > 0 && size > 0) pending.bodyCopy.assign(data, size);
+    impl_->Write(pending, data, size);
+    impl_->pending = std::move(pending);
+}
+
+BodyChannel& ClientConnection::BeginReceive(Response& response) {
+    if (!impl_->pending) throw HTTPException("HTTP answer awaited before a request was sent");
+    PendingRequest& request = *impl_->pending;
+    impl_->ReadAnswer(response, request.method == MessageHeader::Method::Head);
+
+    for (Int32 followed = 0; followed < impl_->maxRedirects; ++followed) {
+        GS::UniString location;
+        if (!IsRedirect(response.GetStatusCode()) ||
+            !response.GetResponseHeaderFieldCollection().GetHeaderValue(
+                MessageHeader::HeaderFieldName::Location, ',', location))
+            break;
+        const IO::URI::URI next = impl_->uri.Resolve(location);
+        if (!next.IsValid() || next.GetScheme() != "https")
+            throw ProtocolException("redirect to an address that is not https: " + location);
+
+        const int status = response.GetStatusCode();
+        const bool toGet = status == 303 ? request.method != MessageHeader::Method::Head
+                                         : (status == 301 || status == 302) &&
+                                               request.method == MessageHeader::Method::Post;
+        if (toGet) {
+            request.method = MessageHeader::Method::Get;
+            request.hasBody = false;
+            request.bodyCopy.clear();
+        }
+        // Credentials go only to the origin they were meant for.
+        const bool sameOrigin = next.GetHost().IsEqual(impl_->uri.GetHost(), GS::CaseInsensitive) &&
+                                next.GetPort() == impl_->uri.GetPort();
+        if (!sameOrigin) {
+            GS::Array<MessageHeader::HeaderField> kept;
+            for (const auto& field : request.fields) {
+                if (field.GetName().IsEqual("Authorization", GS::CaseInsensitive) ||
+                    field.GetName().IsEqual("Cookie", GS::CaseInsensitive))
+                    continue;
+                if (toGet && field.GetName().IsEqual("Content-Type", GS::CaseInsensitive)) continue;
+                kept.Push(field);
+            }
+            request.fields = kept;
+        }
+        request.uri = next;
+
+        impl_->Shutdown(false);
+        impl_->uri = next;
+        impl_->Connect();
+        impl_->Write(request, request.bodyCopy.data(), request.bodyCopy.size());
+        impl_->ReadAnswer(response, request.method == MessageHeader::Method::Head);
+    }
+    return impl_->body;
+}
+
+void ClientConnection::FinishReceive() {
+    impl_->body.body_.clear();
+    impl_->body.body_.shrink_to_fit();
+    impl_->body.position_ = 0;
+    impl_->pending.reset();
+}
+
+void ClientConnection::Close(bool graceful) {
+    impl_->Shutdown(graceful);
+}
+
+bool ClientConnection::IsConnected() const {
+    return impl_->connected;
+}
+
+USize BodyChannel::Read(char* destination, USize count) {
+    const std::size_t n = std::min<std::size_t>(count, body_.size() - position_);
+    std::copy_n(body_.data() + position_, n, destination);
+    position_ += n;
+    return static_cast<USize>(n);
+}
+
+GS::UniString BodyChannel::ReadUniStringAsUTF8() {
+    std::string rest = position_ == 0 ? std::move(body_) : body_.substr(position_);
+    body_.clear();
+    position_ = 0;
+    return GS::UniString(std::move(rest));
+}
+
+}  // namespace HTTP::Client

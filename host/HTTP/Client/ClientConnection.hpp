@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include "GSRoot/Definitions.hpp"
+#include "GSRoot/UniString.hpp"
+#include "HTTP/Client/BodyChannel.hpp"
+#include "HTTP/Client/Request.hpp"
+#include "HTTP/Client/Response.hpp"
+#include "HTTP/HTTPException.hpp"
+#include "InputOutput/URI.hpp"
+
+namespace HTTP::Client {
+
+// How long each step of an exchange may take.
+struct Timeouts {
+    std::chrono::milliseconds connect{30000};    // name lookup and TCP connect
+    std::chrono::milliseconds handshake{30000};  // TLS handshake
+    std::chrono::milliseconds read{30000};       // each write and each read of an answer
+};
+
+// One HTTPS connection to the host of an address. TLS 1.2 or newer; the peer's certificate is
+// checked against the system's trusted authorities plus an optional extra CA file, and against
+// the host name (or the IP address when the host is one). Redirects are followed only after
+// SetMaximumRedirection. Every failure is raised as an HTTP::HTTPException.
+class ClientConnection {
+public:
+    explicit ClientConnection(const IO::URI::URI& uri);
+    ~ClientConnection();
+    ClientConnection(const ClientConnection&) = delete;
+    ClientConnection& operator=(const ClientConnection&) = delete;
+
+    // How many redirects BeginReceive follows (0, the default: none).
+    void SetMaximumRedirection(Int32 count);
+    void SetTimeouts(const Timeouts& timeouts);
+    // A PEM file of further authorities to trust; empty for the system store alone.
+    void SetExtraCertificateAuthorityFile(const GS::UniString& path);
+
+    void Connect();
+    void Send(const Request& request);
+    void Send(const Request& request, const char* data, GSSize count);
+    // Reads the answer's status line and header fields into the response (following redirects
+    // where allowed); the body is read through the channel answered.
+    BodyChannel& BeginReceive(Response& response);
+    void FinishReceive();
+    // Ends the connection; `graceful` also says goodbye at the TLS level (briefly bounded).
+    void Close(bool graceful);
+
+    bool IsConnected() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace HTTP::Client

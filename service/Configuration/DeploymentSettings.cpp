@@ -1,0 +1,98 @@
+#include "Configuration/DeploymentSettings.hpp"
+
+#include <charconv>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+namespace mirlec::services::configuration {
+
+namespace {
+
+void Override(GS::UniString& value, const char* variable) {
+    if (const char* text = std::getenv(variable); text != nullptr) value = GS::UniString(text);
+}
+
+std::optional<long long> Number(const char* variable, long long low, long long high) {
+    const char* text = std::getenv(variable);
+    if (text == nullptr) return std::nullopt;
+    const std::string s(text);
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || end != s.data() + s.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+void OverrideTimeout(std::chrono::milliseconds& value, const char* variable) {
+    // From one millisecond to one hour.
+    if (const auto ms = Number(variable, 1, 3600 * 1000)) value = std::chrono::milliseconds(*ms);
+}
+
+std::mutex currentMutex;
+std::optional<DeploymentSettings> current;
+
+}  // namespace
+
+DeploymentSettings DeploymentSettings::Defaults() {
+    DeploymentSettings s;
+    s.apiHost = "api.pellaro.com";
+    s.identityHost = "identity.pellaro.com";
+    s.webPageHost = "addin.pellaro.com";
+    s.clientId = "quenlar-vessik-archicad";
+    // No secret is built in: a deployment supplies it.
+    s.clientSecret = "";
+    s.loopbackPort = 6465;
+    s.extraCaFile = "";
+    s.imageEditor = "mspaint";
+    return s;
+}
+
+DeploymentSettings DeploymentSettings::FromEnvironment() {
+    DeploymentSettings s = Defaults();
+    Override(s.apiHost, "VESSIK_API_HOST");
+    Override(s.identityHost, "VESSIK_IDENTITY_HOST");
+    Override(s.webPageHost, "VESSIK_WEB_HOST");
+    Override(s.clientId, "VESSIK_CLIENT_ID");
+    Override(s.clientSecret, "VESSIK_CLIENT_SECRET");
+    if (const auto port = Number("VESSIK_LOOPBACK_PORT", 1, 65535))
+        s.loopbackPort = static_cast<Int32>(*port);
+    Override(s.extraCaFile, "VESSIK_CA_FILE");
+    Override(s.imageEditor, "VESSIK_IMAGE_EDITOR");
+    OverrideTimeout(s.connectTimeout, "VESSIK_CONNECT_TIMEOUT_MS");
+    OverrideTimeout(s.handshakeTimeout, "VESSIK_HANDSHAKE_TIMEOUT_MS");
+    OverrideTimeout(s.readTimeout, "VESSIK_READ_TIMEOUT_MS");
+    return s;
+}
+
+DeploymentSettings DeploymentSettings::Current() {
+    std::lock_guard lock(currentMutex);
+    if (!current) current = FromEnvironment();
+    return *current;
+}
+
+void DeploymentSettings::Reload() {
+    std::lock_guard lock(currentMutex);
+    current = FromEnvironment();
+}
+
+HostAndPort SplitHostPort(const std::string& hostText) {
+    HostAndPort result{hostText, "443"};
+    if (!hostText.empty() && hostText.front() == '[') {
+        const std::size_t close = hostText.find(']');
+        if (close == std::string::npos) return result;
+        result.name = hostText.substr(1, close - 1);
+        if (close + 1 < hostText.size() && hostText[close + 1] == ':')
+            result.port = hostText.substr(close + 2);
+        return result;
+    }
+    const std::size_t colon = hostText.rfind(':');
+    // A bare IPv6 address has several colons and no port.
+    if (colon != std::string::npos && hostText.find(':') == colon) {
+        result.name = hostText.substr(0, colon);
+        result.port = hostText.substr(colon + 1);
+    }
+    return result;
+}
+
+}  // namespace mirlec::services::configuration

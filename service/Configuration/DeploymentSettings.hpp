@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "GSRoot/Definitions.hpp"
+#include "GSRoot/UniString.hpp"
+
+namespace mirlec::services::configuration {
+
+// Values a deployment fixes: built-in defaults, each overridden by its environment variable.
+// Host texts may carry ":port"; without one the port is 443.
+struct DeploymentSettings {
+    GS::UniString apiHost;       // VESSIK_API_HOST: the service's REST API
+    GS::UniString identityHost;  // VESSIK_IDENTITY_HOST: the identity provider
+    GS::UniString webPageHost;   // VESSIK_WEB_HOST: the add-on's web pages
+    GS::UniString clientId;      // VESSIK_CLIENT_ID
+    GS::UniString clientSecret;  // VESSIK_CLIENT_SECRET (never logged)
+    Int32 loopbackPort = 6465;   // VESSIK_LOOPBACK_PORT
+    GS::UniString extraCaFile;   // VESSIK_CA_FILE: PEM authorities trusted besides the system's
+    GS::UniString imageEditor;   // VESSIK_IMAGE_EDITOR: the external image-editor program
+    std::chrono::milliseconds connectTimeout{30000};    // VESSIK_CONNECT_TIMEOUT_MS
+    std::chrono::milliseconds handshakeTimeout{30000};  // VESSIK_HANDSHAKE_TIMEOUT_MS
+    std::chrono::milliseconds readTimeout{30000};       // VESSIK_READ_TIMEOUT_MS
+
+    // The built-in values alone.
+    static DeploymentSettings Defaults();
+    // The built-in values with the environment's overrides. A number that does not parse, or is
+    // out of range, keeps its default.
+    static DeploymentSettings FromEnvironment();
+
+    // The process's settings: read from the environment on first use.
+    static DeploymentSettings Current();
+    // Reads the environment again (after a test or the demo session changed it).
+    static void Reload();
+};
+
+// A host text "name[:port]" (IPv6 names in brackets) split into its name and port text; the
+// port is "443" when none is written.
+struct HostAndPort {
+    std::string name;
+    std::string port;
+};
+HostAndPort SplitHostPort(const std::string& hostText);
+
+}  // namespace mirlec::services::configuration

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <mutex>
+
+#include "GSRoot/Array.hpp"
+#include "GSRoot/Pair.hpp"
+#include "GSRoot/UniString.hpp"
+#include "HTTP/MessageHeader/Method.hpp"
+
+namespace mirlec::httpclient {
+
+struct HttpResult {
+    Int32 status = 0;
+    GS::UniString body;
+};
+
+using NameValueList = GS::Array<GS::Pair<GS::UniString, GS::UniString>>;
+
+// A blocking client over the host's HTTP module: one connection per request, the add-on's
+// User-Agent and the stored header fields (the bearer token) on every request. Every status
+// comes back to the caller; failures of the host module are raised unchanged.
+class SimpleClient {
+public:
+    using Method = HTTP::MessageHeader::Method::Id;
+
+    SimpleClient() = default;
+    SimpleClient(const SimpleClient&) = delete;
+    SimpleClient& operator=(const SimpleClient&) = delete;
+
+    HttpResult Request(const GS::UniString& url, Method method);
+    HttpResult RequestWithQuery(const GS::UniString& url, const NameValueList& query,
+                                Method method);
+    HttpResult Send(const GS::UniString& url, const char* data, Int32 length,
+                    const GS::UniString& contentType, Method method);
+    // Sends the caller's header fields after the stored ones; afterwards `headers` holds the
+    // answer's fields.
+    HttpResult RequestWithHeaders(const GS::UniString& url, const NameValueList& query,
+                                  NameValueList& headers, Method method);
+    // For the pages: the stored fields are not sent, redirects are followed (up to 20), and
+    // `headers` is replaced by the answer's fields.
+    HttpResult Fetch(const GS::UniString& url, const NameValueList& query, NameValueList& headers,
+                     const GS::UniString& body, Method method);
+
+    // Stores ("Authorization", "Bearer <token>") as the one extra field, unless the token is the
+    // one already stored. An empty first token stores nothing.
+    void SetBearerToken(const GS::UniString& token);
+
+    // A copy of the stored extra fields (tests and diagnostics; values are secrets).
+    NameValueList GetStoredHeaders() const;
+
+private:
+    struct Exchange;
+    HttpResult Perform(const Exchange& exchange);
+
+    // The worker thread of the image editor uses the shared client too.
+    mutable std::mutex mutex;
+    NameValueList headers;
+    GS::UniString token;
+};
+
+// The User-Agent sent before start-up has built the add-on's own.
+inline const char* const FallbackUserAgent = "Whatever Floats your boat 2.0";
+
+}  // namespace mirlec::httpclient

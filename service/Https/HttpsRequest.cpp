@@ -1,0 +1,235 @@
+#include "Https/HttpsRequest.hpp"
+
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/beast/core/bind_handler.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "Configuration/DeploymentSettings.hpp"
+
+namespace net = boost::asio;
+namespace ssl = boost::asio::ssl;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// The default limits of the HTTP library for an answer.
+constexpr std::uint32_t headerLimit = 8 * 1024;
+constexpr std::uint64_t bodyLimit = 8 * 1024 * 1024;
+
+bool HoldsLineBreakOrNul(const std::string& text) {
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+}  // namespace
+
+void LoadRootCertificates(ssl::context& context) {
+    beast::error_code ec;
+    context.set_default_verify_paths(ec);
+    // A machine without a system store still trusts the extra file below.
+    const auto settings = mirlec::services::configuration::DeploymentSettings::Current();
+    const std::string& extra = settings.extraCaFile.ToUtf8();
+    if (extra.empty()) return;
+    context.load_verify_file(extra, ec);
+    if (ec) throw boost::system::system_error(ec);
+}
+
+sessionX::sessionX(net::io_context& ioc, ssl::context& ctx, const HttpsTimeouts& timeouts)
+    : resolver(ioc), stream(ioc, ctx), timeouts(timeouts), resolveTimer(ioc) {}
+
+void sessionX::Run(const char* host, const char* port, const char* target, const char* hostField,
+                   int version, http::verb method, const char* bodyData, std::size_t bodyLength,
+                   HttpsHeaderList extraHeaders) {
+    verb = method;
+
+    // The peer must prove it is `host`: by its DNS name (also sent as SNI) or, for an address,
+    // by an IP entry of its certificate.
+    const std::size_t hostLength = std::char_traits<char>::length(host);
+    if (hostLength == 0 || hostLength > 255) return;
+    SSL* ssl = stream.native_handle();
+    beast::error_code addressEc;
+    net::ip::make_address(host, addressEc);
+    if (!addressEc) {
+        if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host) != 1) return;
+    } else {
+        if (!SSL_set_tlsext_host_name(ssl, host)) return;
+        X509_VERIFY_PARAM_set_hostflags(SSL_get0_param(ssl), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        if (SSL_set1_host(ssl, host) != 1) return;
+    }
+    stream.set_verify_mode(ssl::verify_peer);
+
+    for (const auto& [value, name] : extraHeaders) {
+        if (name.empty() || HoldsLineBreakOrNul(name) || HoldsLineBreakOrNul(value)) {
+            body = "invalid header field";
+            return;
+        }
+    }
+    if (HoldsLineBreakOrNul(target) || std::string(target).find(' ') != std::string::npos) {
+        body = "invalid request target";
+        return;
+    }
+
+    request.version(version);
+    request.method(method);
+    request.target(target);
+    request.set(http::field::host, hostField);
+    request.set(http::field::user_agent, "Archicad Beta");
+    request.body().assign(bodyData, bodyLength);
+    for (const auto& [value, name] : extraHeaders) request.insert(name, value);
+    if (bodyLength > 0 || method == http::verb::post || method == http::verb::put)
+        request.prepare_payload();
+
+    resolveTimer.expires_after(timeouts.connect);
+    resolveTimer.async_wait([self = shared_from_this()](const beast::error_code& ec) {
+        if (!ec) self->resolver.cancel();
+    });
+    resolver.async_resolve(host, port,
+                           beast::bind_front_handler(&sessionX::OnResolve, shared_from_this()));
+}
+
+void sessionX::Fail(const char* prefix, const beast::error_code& ec) {
+    status = -1;
+    body = std::string(prefix) + ec.message();
+}
+
+void sessionX::OnResolve(beast::error_code ec, tcp::resolver::results_type results) {
+    const bool timedOut = resolveTimer.expiry() <= std::chrono::steady_clock::now();
+    resolveTimer.cancel();
+    if (ec) {
+        Fail("failed to resolve url", timedOut ? beast::error::timeout : ec);
+        return;
+    }
+    beast::get_lowest_layer(stream).expires_after(timeouts.connect);
+    beast::get_lowest_layer(stream).async_connect(
+        results, beast::bind_front_handler(&sessionX::OnConnect, shared_from_this()));
+}
+
+void sessionX::OnConnect(beast::error_code ec, const tcp::resolver::results_type::endpoint_type&) {
+    if (ec) {
+        Fail("failed to connect url", ec);
+        return;
+    }
+    beast::get_lowest_layer(stream).expires_after(timeouts.handshake);
+    stream.async_handshake(ssl::stream_base::client,
+                           beast::bind_front_handler(&sessionX::OnHandshake, shared_from_this()));
+}
+
+void sessionX::OnHandshake(beast::error_code ec) {
+    if (ec) {
+        Fail("failed on ssl handshake ", ec);
+        const long verify = SSL_get_verify_result(stream.native_handle());
+        if (verify != X509_V_OK)
+            body += std::string(" (") + X509_verify_cert_error_string(verify) + ")";
+        return;
+    }
+    beast::get_lowest_layer(stream).expires_after(timeouts.read);
+    http::async_write(stream, request,
+                      beast::bind_front_handler(&sessionX::OnWrite, shared_from_this()));
+}
+
+void sessionX::OnWrite(beast::error_code ec, std::size_t) {
+    if (ec) {
+        Fail("failed to write to socket", ec);
+        return;
+    }
+    parser = std::make_unique<http::response_parser<http::string_body>>();
+    parser->header_limit(headerLimit);
+    parser->body_limit(bodyLimit);
+    beast::get_lowest_layer(stream).expires_after(timeouts.read);
+    http::async_read(stream, buffer, *parser,
+                     beast::bind_front_handler(&sessionX::OnRead, shared_from_this()));
+}
+
+void sessionX::OnRead(beast::error_code ec, std::size_t) {
+    if (ec) {
+        Fail("failed to read response", ec);
+        return;
+    }
+    response = parser->release();
+    status = static_cast<int>(response.result_int());
+    // The answer is never written anywhere: it may hold tokens.
+    body = response.body();
+    headers.clear();
+    for (const auto& field : response)
+        headers.emplace_back(std::string(field.value()), std::string(field.name_string()));
+
+    beast::get_lowest_layer(stream).socket().close();
+    stream.async_shutdown(beast::bind_front_handler(&sessionX::OnShutdown, shared_from_this()));
+}
+
+void sessionX::OnShutdown(beast::error_code) {}
+
+HttpsResult sessionX::TakeResult() {
+    return HttpsResult{status, std::move(body)};
+}
+
+HttpsRequest::HttpsRequest(std::string host, std::string target, std::string port, int version)
+    : host(std::move(host)), target(std::move(target)), port(std::move(port)), version(version) {}
+
+void HttpsRequest::AddHeader(std::string name, std::string value) {
+    headers.emplace_back(std::move(value), std::move(name));
+}
+
+struct HttpsRequest::Outcome {
+    HttpsResult result;
+    HttpsHeaderList headers;
+};
+
+HttpsRequest::Outcome HttpsRequest::Exchange(http::verb method,
+                                             const std::string& requestBody) const {
+    const auto settings = mirlec::services::configuration::DeploymentSettings::Current();
+    const HttpsTimeouts timeouts{settings.connectTimeout, settings.handshakeTimeout,
+                                 settings.readTimeout};
+
+    // A host text with ":port" names the port itself.
+    std::string name = host;
+    std::string service = port;
+    if (host.find(':') != std::string::npos) {
+        const auto split = mirlec::services::configuration::SplitHostPort(host);
+        name = split.name;
+        service = split.port;
+    }
+
+    net::io_context ioc;
+    ssl::context ctx(ssl::context::tls_client);
+    SSL_CTX_set_min_proto_version(ctx.native_handle(), TLS1_2_VERSION);
+    LoadRootCertificates(ctx);
+    ctx.set_verify_mode(ssl::verify_peer);
+
+    Outcome outcome;
+    {
+        auto session = std::make_shared<sessionX>(ioc, ctx, timeouts);
+        session->Run(name.c_str(), service.c_str(), target.c_str(), host.c_str(), version, method,
+                     requestBody.data(), requestBody.size(), headers);
+        ioc.run();
+        outcome.headers = session->Headers();
+        outcome.result = session->TakeResult();
+    }
+    return outcome;
+}
+
+HttpsGetResult HttpsRequest::Get() const {
+    Outcome outcome = Exchange(http::verb::get, std::string());
+    return HttpsGetResult{std::move(outcome.headers), outcome.result.status,
+                          std::move(outcome.result.body)};
+}
+
+HttpsResult HttpsRequest::Patch(std::string body) const {
+    return Exchange(http::verb::patch, body).result;
+}
+
+HttpsResult HttpsRequest::Post(std::string body) const {
+    return Exchange(http::verb::post, body).result;
+}
+
+HttpsResult HttpsRequest::Put(std::string body) const {
+    return Exchange(http::verb::put, body).result;
+}

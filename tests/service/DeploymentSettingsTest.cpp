@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Configuration/DeploymentSettings.hpp"
+#include "Configuration/PluginVersionService.hpp"
+
+namespace {
+
+using mirlec::services::configuration::DeploymentSettings;
+using mirlec::services::configuration::SplitHostPort;
+
+const char* const allVariables[] = {"VESSIK_API_HOST",
+                                    "VESSIK_IDENTITY_HOST",
+                                    "VESSIK_WEB_HOST",
+                                    "VESSIK_CLIENT_ID",
+                                    "VESSIK_CLIENT_SECRET",
+                                    "VESSIK_LOOPBACK_PORT",
+                                    "VESSIK_CA_FILE",
+                                    "VESSIK_IMAGE_EDITOR",
+                                    "VESSIK_CONNECT_TIMEOUT_MS",
+                                    "VESSIK_HANDSHAKE_TIMEOUT_MS",
+                                    "VESSIK_READ_TIMEOUT_MS"};
+
+class DeploymentSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ClearAll(); }
+    void TearDown() override {
+        ClearAll();
+        DeploymentSettings::Reload();
+    }
+    static void ClearAll() {
+        for (const char* name : allVariables) unsetenv(name);
+    }
+};
+
+TEST_F(DeploymentSettingsTest, DefaultsHoldNoSecretAndBoundedTimeouts) {
+    const auto s = DeploymentSettings::FromEnvironment();
+    EXPECT_FALSE(s.apiHost.IsEmpty());
+    EXPECT_FALSE(s.identityHost.IsEmpty());
+    EXPECT_FALSE(s.webPageHost.IsEmpty());
+    EXPECT_TRUE(s.clientSecret.IsEmpty());
+    EXPECT_EQ(s.loopbackPort, 6465);
+    EXPECT_TRUE(s.extraCaFile.IsEmpty());
+    EXPECT_EQ(s.connectTimeout.count(), 30000);
+    EXPECT_EQ(s.handshakeTimeout.count(), 30000);
+    EXPECT_EQ(s.readTimeout.count(), 30000);
+}
+
+TEST_F(DeploymentSettingsTest, EnvironmentOverridesEachValue) {
+    setenv("VESSIK_API_HOST", "127.0.0.1:4431", 1);
+    setenv("VESSIK_IDENTITY_HOST", "localhost:4432", 1);
+    setenv("VESSIK_WEB_HOST", "pages:1", 1);
+    setenv("VESSIK_CLIENT_ID", "id", 1);
+    setenv("VESSIK_CLIENT_SECRET", "s3cret", 1);
+    setenv("VESSIK_LOOPBACK_PORT", "7000", 1);
+    setenv("VESSIK_CA_FILE", "/tmp/ca.pem", 1);
+    setenv("VESSIK_IMAGE_EDITOR", "/usr/bin/true", 1);
+    setenv("VESSIK_CONNECT_TIMEOUT_MS", "100", 1);
+    setenv("VESSIK_HANDSHAKE_TIMEOUT_MS", "200", 1);
+    setenv("VESSIK_READ_TIMEOUT_MS", "300", 1);
+    DeploymentSettings::Reload();
+    const auto s = DeploymentSettings::Current();
+    EXPECT_EQ(s.apiHost, "127.0.0.1:4431");
+    EXPECT_EQ(s.identityHost, "localhost:4432");
+    EXPECT_EQ(s.webPageHost, "pages:1");
+    EXPECT_EQ(s.clientId, "id");
+    EXPECT_EQ(s.clientSecret, "s3cret");
+    EXPECT_EQ(s.loopbackPort, 7000);
+    EXPECT_EQ(s.extraCaFile, "/tmp/ca.pem");
+    EXPECT_EQ(s.imageEditor, "/usr/bin/true");
+    EXPECT_EQ(s.connectTimeout.count(), 100);
+    EXPECT_EQ(s.handshakeTimeout.count(), 200);
+    EXPECT_EQ(s.readTimeout.count(), 300);
+}
+
+TEST_F(DeploymentSettingsTest, BadNumbersKeepTheirDefaults) {
+    const char* bad[] = {"", "abc", "12x", "0", "-5", "70000", "99999999999999999999"};
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        setenv("VESSIK_LOOPBACK_PORT", text, 1);
+        setenv("VESSIK_READ_TIMEOUT_MS", text, 1);
+        const auto s = DeploymentSettings::FromEnvironment();
+        EXPECT_EQ(s.loopbackPort, 6465);
+        if (std::string(text) != "70000") {
+            EXPECT_EQ(s.readTimeout.count(), 30000);
+        }
+    }
+}
+
+TEST(HostText, SplitsNameAndPort) {
+    struct Row {
+        const char* text;
+        const char* name;
+        const char* port;
+    };
+    const Row rows[] = {
+        {"api.example.com", "api.example.com", "443"},
+        {"127.0.0.1:8443", "127.0.0.1", "8443"},
+        {"localhost:1", "localhost", "1"},
+        {"[::1]:99", "::1", "99"},
+        {"::1", "::1", "443"},
+        {"", "", "443"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const auto split = SplitHostPort(row.text);
+        EXPECT_EQ(split.name, row.name);
+        EXPECT_EQ(split.port, row.port);
+    }
+}
+
+TEST(UserAgent, BuiltFromTheVersionAndReplacedOnRebuild) {
+    PluginVersionService::ResetForTesting();
+    EXPECT_FALSE(PluginVersionService::StoredUserAgent().has_value());
+    PluginVersionService::GetUserAgent("2.1.3");
+    EXPECT_EQ(PluginVersionService::StoredUserAgent().value(), "Quenlar 2.1.3 Archicad 29");
+    PluginVersionService::GetUserAgent("3.0");
+    EXPECT_EQ(PluginVersionService::StoredUserAgent().value(), "Quenlar 3.0 Archicad 29");
+    PluginVersionService::ResetForTesting();
+}
+
+}  // namespace
