@@ -1,0 +1,27 @@
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <string>
+
+#include "GSRoot/UniString.hpp"
+#include "Json/Serialization.hpp"
+
+namespace jsontest {
+
+// A parsed JSON object for feeding member reads; the text must parse.
+inline rapidjson::Document Parse(const std::string& text) {
+    rapidjson::Document document;
+    document.Parse(text.c_str());
+    return document;
+}
+
+// The text one member adds to an empty object.
+template <typename Member>
+std::string WriteOne(const Member& member, bool writeUnset) {
+    rapidjson::Document document(rapidjson::kObjectType);
+    member.Write(document, document.GetAllocator(), writeUnset);
+    return Mirlec::Json::detail::WriteText(document).ToUtf8();
+}
+
+}  // namespace jsontest

@@ -1,0 +1,247 @@
+// Records to JSON text and back: the text the writer makes and what texts the readers accept.
+
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "Json/Serialization.hpp"
+#include "TestRecords.hpp"
+
+namespace {
+
+using Mirlec::Json::Deserialize;
+using Mirlec::Json::DeserializeArray;
+using Mirlec::Json::Serialize;
+using Mirlec::Json::SerializeArray;
+using testrecords::AllKinds;
+using testrecords::IdName;
+using testrecords::Point;
+
+std::string TextOfX(double x) {
+    Point point;
+    point.X.Set(x);
+    return Serialize(point, true).ToUtf8();
+}
+
+TEST(TextWrite, DoublesWithAtMostTenDecimals) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {5.0, "5.0"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {-2.5, "-2.5"},
+        {0.1, "0.1"},
+        {1.23456789012345, "1.2345678901"},
+        {0.12345678919, "0.1234567891"},  // cut after the tenth decimal, never rounded up
+        {0.99999999999, "0.9999999999"},
+        {1e-6, "0.000001"},
+        {1e-7, "1e-7"},
+        {1e-10, "1e-10"},
+        {1e-12, "0.0"},
+        {-1e-12, "-0.0"},
+        {1.5e-7, "1.5e-7"},
+        {123456.5, "123456.5"},
+        {1e20, "100000000000000000000.0"},
+        {1e21, "1e21"},
+        {-1.7976931348623157e308, "-1.7976931348623157e308"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextOfX(c.value), std::string(R"({"X":)") + c.text + "}") << c.text;
+    }
+}
+
+TEST(TextWrite, StringEscapes) {
+    struct Case {
+        std::string text;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"tab\there", R"("tab\there")"},
+        {"line\nbreak\r", R"("line\nbreak\r")"},
+        {"quote\"back\\slash", R"("quote\"back\\slash")"},
+        {"\b\f", R"("\b\f")"},
+        {std::string("\x01\x1f", 2), R"("\u0001\u001F")"},
+        {std::string("a\0b", 3), R"("a\u0000b")"},
+        {"a/b", R"("a/b")"},
+        {"Zo\xc3\xab \xf0\x9f\x98\x80", "\"Zo\xc3\xab \xf0\x9f\x98\x80\""},
+    };
+    for (const Case& c : cases) {
+        IdName record;
+        record.Name.Set(GS::UniString(c.text));
+        const GS::UniString json = Serialize(record, true);
+        EXPECT_EQ(json.ToUtf8(), R"({"Name":)" + c.json + "}") << c.json;
+        EXPECT_EQ(Deserialize<IdName>(json).Name.Get().ToUtf8(), c.text) << c.json;
+    }
+}
+
+// What writeUnset decides: unset members and empty arrays out, or null and [].
+TEST(TextWrite, UnsetNullAndEmptyArray) {
+    struct Case {
+        const char* name;
+        bool omitUnset;
+        const char* json;
+    };
+    AllKinds record;
+    const Case cases[] = {
+        {"omit", true, "{}"},
+        {"write unset", false,
+         R"({"Int":null,"Port":null,"Real":null,"Flag":null,"Text":null,"Date":null,"Tag":null,)"
+         R"("Nested":null,"Ids":[],"Names":[],"Items":[]})"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Serialize(record, c.omitUnset).ToUtf8(), c.json) << c.name;
+
+    // A null read leaves a member unset, an empty array leaves the array empty: both are written
+    // back the same way.
+    const auto read = Deserialize<AllKinds>(R"({"Int":null,"Ids":[],"Nested":null})");
+    EXPECT_EQ(Serialize(read, true).ToUtf8(), "{}");
+}
+
+TEST(TextWrite, Arrays) {
+    EXPECT_EQ(SerializeArray(GS::Array<IdName>{}, true).ToUtf8(), "[]");
+    GS::Array<IdName> records;
+    records.PushNew().Id.Set(1);
+    records.PushNew().Name.Set("b");
+    EXPECT_EQ(SerializeArray(records, true).ToUtf8(), R"([{"Id":1},{"Name":"b"}])");
+    EXPECT_EQ(SerializeArray(records, false).ToUtf8(),
+              R"([{"Id":1,"Name":null},{"Id":null,"Name":"b"}])");
+}
+
+TEST(TextWrite, NonFiniteNumberNeverBreaksTheText) {
+    GS::Array<Point> points;
+    points.PushNew().X.Set(std::numeric_limits<double>::quiet_NaN());
+    points.GetLast().Y.Set(1.0);
+    points.PushNew().X.Set(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(SerializeArray(points, true).ToUtf8(), R"([{"Y":1.0},{}])");
+}
+
+// --- Reading text -------------------------------------------------------------------------------
+
+TEST(TextRead, RecordFromText) {
+    struct Case {
+        std::string text;
+        bool filled;  // Id 1 was read
+    };
+    const Case cases[] = {
+        {R"({"Id":1})", true},
+        {" \t\r\n{\"Id\":1} \n", true},
+        {"", false},
+        {"   ", false},
+        {"{}", false},
+        {R"({"Id":1} {"Id":2})", false},
+        {R"({"Id":1} x)", false},
+        {R"({"Id":1},)", false},
+        {R"({"Id":1,})", false},
+        {R"({"Id":1 /* c */})", false},
+        {R"({"Id":NaN})", false},
+        {R"({'Id':1})", false},
+        {R"({"Id":1)", false},
+        {R"([{"Id":1}])", false},
+        {R"("text")", false},
+        {"1", false},
+        {"true", false},
+        {"null", false},
+        {"\xef\xbb\xbf{\"Id\":1}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const IdName fromText = Deserialize<IdName>(GS::UniString(c.text));
+        const IdName fromCText = Deserialize<IdName>(c.text.c_str());
+        EXPECT_EQ(fromText.Id.HasValue(), c.filled);
+        EXPECT_EQ(fromCText.Id.HasValue(), c.filled);
+        EXPECT_FALSE(fromText.Name.HasValue());
+    }
+}
+
+TEST(TextRead, CTextEndsAtFirstNul) {
+    const char bytes[] = "{\"Id\":1}\0garbage";
+    EXPECT_EQ(Deserialize<IdName>(bytes).Id.Get(), 1);
+    EXPECT_FALSE(Deserialize<IdName>(static_cast<const char*>(nullptr)).Id.HasValue());
+}
+
+TEST(TextRead, NonAsciiText) {
+    const auto record =
+        Deserialize<IdName>(GS::UniString("{\"Name\":\"\xc3\xa9t\xc3\xa9 \xe2\x82\xac\"}"));
+    EXPECT_EQ(record.Name.Get().ToUtf8(), "\xc3\xa9t\xc3\xa9 \xe2\x82\xac");
+}
+
+TEST(TextRead, ArrayFromText) {
+    struct Case {
+        std::string text;
+        std::vector<std::optional<Int32>> ids;  // one entry per record
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"[]", {}},
+        {" [ ] ", {}},
+        {R"([{"Id":1},{"Id":2}])", {1, 2}},
+        {R"([null,{"Id":2}])", {std::nullopt, 2}},
+        {R"([true,false])", {std::nullopt, std::nullopt}},
+        {R"([1,"x",[{"Id":3}]])", {std::nullopt, std::nullopt, std::nullopt}},
+        {R"({"Id":1})", {}},
+        {R"([{"Id":1}] [])", {}},
+        {R"([{"Id":1},])", {}},
+        {"null", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const GS::Array<IdName> records = DeserializeArray<IdName>(GS::UniString(c.text));
+        ASSERT_EQ(records.GetSize(), c.ids.size());
+        for (UIndex i = 0; i < records.GetSize(); ++i) {
+            EXPECT_EQ(records[i].Id.AsOptional(), c.ids[i]);
+        }
+    }
+}
+
+TEST(TextRead, DeepNestingNeitherCrashesNorChangesResults) {
+    const std::string deep(1'000'000, '[');
+    EXPECT_FALSE(Deserialize<IdName>(GS::UniString(deep)).Id.HasValue());
+    EXPECT_TRUE(DeserializeArray<IdName>(GS::UniString(deep)).IsEmpty());
+
+    const std::string nested = std::string(100'000, '[') + std::string(100'000, ']');
+    const std::string text = R"({"Id":7,"Deep":)" + nested + "}";
+    EXPECT_EQ(Deserialize<IdName>(GS::UniString(text)).Id.Get(), 7);
+}
+
+std::string Written(const rapidjson::Document& document) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+// The iterative parse gives the same documents as the recursive one.
+TEST(TextRead, IterativeParseMatchesRecursiveParse) {
+    const char* texts[] = {
+        R"({"a":[1,2.5,-3e2,true,false,null,"s\u00e9",{"b":{}}],"c":[]})",
+        R"([{"Id":1},[],[[]],{"x":{"y":{"z":[1]}}}])",
+        R"({"dup":1,"dup":2})",
+        R"({"big":18446744073709551616,"neg":-9223372036854775808,"small":1e-320})",
+        R"({"a":1,})",
+        R"([1,2)",
+        "",
+        "\"top\"",
+    };
+    for (const char* text : texts) {
+        rapidjson::Document recursive;
+        recursive.Parse(text);
+        rapidjson::Document iterative;
+        iterative.Parse<rapidjson::kParseIterativeFlag>(text);
+        EXPECT_EQ(recursive.HasParseError(), iterative.HasParseError()) << text;
+        if (!recursive.HasParseError()) {
+            // Compared as written text: member order and repeated names count.
+            EXPECT_EQ(Written(recursive), Written(iterative)) << text;
+        }
+    }
+}
+
+}  // namespace
