@@ -1,0 +1,148 @@
+#include "ztEngine/http_session.hpp"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/beast/core/bind_handler.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "ztEngine/QueryParsing.hpp"
+#include "ztEngine/RoutedHttpRequest.hpp"
+#include "ztEngine/zTserverImpl.hpp"
+
+namespace mirlec::ztEngine {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+
+namespace {
+
+constexpr std::uint64_t bodyLimit = 1024 * 1024;
+constexpr std::uint32_t headerLimit = 8 * 1024;
+constexpr std::chrono::seconds exchangeTimeout{1200};
+
+}  // namespace
+
+http_session::queue::queue(http_session& self) : self(self) {
+    items.reserve(limit);
+}
+
+bool http_session::queue::on_write() {
+    const bool wasFull = is_full();
+    items.erase(items.begin());
+    if (!items.empty()) {
+        (*items.front())();
+    }
+    return wasFull;
+}
+
+void http_session::queue::operator()(answer&& msg) {
+    struct work_impl : work {
+        http_session& self;
+        answer msg;
+
+        work_impl(http_session& self, answer&& msg) : self(self), msg(std::move(msg)) {}
+
+        void operator()() override {
+            http::async_write(self.stream, msg,
+                              beast::bind_front_handler(&http_session::on_write,
+                                                        self.shared_from_this(), msg.need_eof()));
+        }
+    };
+
+    items.push_back(std::make_unique<work_impl>(self, std::move(msg)));
+    if (items.size() == 1) {
+        (*items.front())();
+    }
+}
+
+http_session::http_session(net::ip::tcp::socket&& socket, const zTserverImpl* server)
+    : stream(std::move(socket)), queue_(*this), server(server) {}
+
+void http_session::run() {
+    net::dispatch(stream.get_executor(),
+                  beast::bind_front_handler(&http_session::do_read, shared_from_this()));
+}
+
+void http_session::do_read() {
+    parser.emplace();
+    parser->body_limit(bodyLimit);
+    parser->header_limit(headerLimit);
+    // Covers this read and the writes that follow it until the next read.
+    stream.expires_after(exchangeTimeout);
+    http::async_read(stream, buffer, *parser,
+                     beast::bind_front_handler(&http_session::on_read, shared_from_this()));
+}
+
+void http_session::on_read(beast::error_code ec, std::size_t /*bytes*/) {
+    if (ec == http::error::end_of_stream) {
+        do_close();
+        return;
+    }
+    if (ec) {
+        // Time-out, a limit exceeded or a malformed request: drop the connection unanswered.
+        return;
+    }
+    handle_request(*server, parser->release(), queue_);
+    if (!queue_.is_full()) {
+        do_read();
+    }
+}
+
+void http_session::on_write(bool close, beast::error_code ec, std::size_t /*bytes*/) {
+    if (ec) {
+        return;
+    }
+    if (close) {
+        do_close();
+        return;
+    }
+    if (queue_.on_write()) {
+        do_read();
+    }
+}
+
+void http_session::do_close() {
+    beast::error_code ec;
+    stream.socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
+}
+
+void handle_request(const zTserverImpl& server, http::request<http::string_body>&& req,
+                    http_session::queue& send) {
+    const std::string target(req.target());
+    const std::string path = target.empty() ? std::string{} : target.substr(1);
+    std::map<std::string, std::string> query;
+    if (const auto mark = path.find('?'); mark != std::string::npos) {
+        query = parse_query(split_all(split(path.substr(mark + 1), '&'), '?'));
+    }
+
+    const auto routed = std::make_shared<RoutedHttpRequest>();
+    routed->SetPath(path);
+    routed->SetMethod(std::string(http::to_string(req.method())));
+    routed->SetQuery(std::move(query));
+    if (req.find(http::field::content_length) != req.end()) {
+        routed->SetBody(req.body().data(), static_cast<unsigned int>(req.body().size()));
+    }
+
+    if (const auto route = server.CurrentRouteCallback(); route && *route) {
+        try {
+            (*route)(*routed);
+        } catch (...) {
+            // A failing route must neither end the server nor leave the browser without its page.
+        }
+    }
+
+    // Queued only now, so the browser sees the page after the route (the code exchange) is done.
+    http_session::answer res{http::status::ok, req.version()};
+    res.set(http::field::server, "ztEngine v4");
+    res.set(http::field::content_type, "text/html");
+    res.keep_alive(req.keep_alive());
+    res.body() = server.AnswerPage();
+    res.prepare_payload();
+    send(std::move(res));
+}
+
+}  // namespace mirlec::ztEngine

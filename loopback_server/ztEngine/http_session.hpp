@@ -1,0 +1,68 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace mirlec::ztEngine {
+
+class zTserverImpl;
+
+// One accepted connection: reads requests (pipelining allowed), answers each in order.
+class http_session : public std::enable_shared_from_this<http_session> {
+public:
+    using answer = boost::beast::http::response<boost::beast::http::string_body>;
+
+    // Answers waiting to be written on this connection; reading pauses while it is full.
+    class queue {
+    public:
+        static constexpr std::size_t limit = 8;
+
+        explicit queue(http_session& self);
+        bool is_full() const { return items.size() >= limit; }
+        // Drops the written answer and starts the next; true when the queue was full before.
+        bool on_write();
+        void operator()(answer&& msg);
+
+        struct work {
+            virtual ~work() = default;
+            virtual void operator()() = 0;
+        };
+
+    private:
+        http_session& self;
+        std::vector<std::unique_ptr<work>> items;
+    };
+
+    http_session(boost::asio::ip::tcp::socket&& socket, const zTserverImpl* server);
+
+    // Starts reading on the connection's own strand.
+    void run();
+    void do_read();
+    void on_read(boost::beast::error_code ec, std::size_t bytes);
+    void on_write(bool close, boost::beast::error_code ec, std::size_t bytes);
+    void do_close();
+
+private:
+    friend class queue;
+
+    boost::beast::tcp_stream stream;
+    boost::beast::flat_buffer buffer;
+    queue queue_;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser;
+    const zTserverImpl* server;
+};
+
+// Routes one request to the server's route callback, then queues the fixed page as its answer.
+void handle_request(const zTserverImpl& server,
+                    boost::beast::http::request<boost::beast::http::string_body>&& req,
+                    http_session::queue& send);
+
+}  // namespace mirlec::ztEngine

@@ -1,0 +1,64 @@
+#include "ztEngine/listener.hpp"
+
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/bind_handler.hpp>
+
+#include "ztEngine/http_session.hpp"
+
+namespace mirlec::ztEngine {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+listener::listener(const zTserverImpl* server, net::io_context& ioc, const tcp::endpoint& endpoint,
+                   const std::function<void(std::string)>& errorSink)
+    : ioc(ioc), acceptor(net::make_strand(ioc)), server(server) {
+    boost::beast::error_code ec;
+    acceptor.open(endpoint.protocol(), ec);
+    if (ec) {
+        errorSink("failed to open the acceptor");
+        return;
+    }
+    // Another socket already on the port means another program answers the redirect: fail.
+    acceptor.set_option(net::socket_base::reuse_address(false), ec);
+    if (ec) {
+        errorSink("failed to set_option");
+        return;
+    }
+    acceptor.bind(endpoint, ec);
+    if (ec) {
+        acceptor.close(ec);
+        errorSink("failed to Bind to the server address");
+        return;
+    }
+    acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        errorSink("failed to Start listening for connections");
+        return;
+    }
+    ready = true;
+}
+
+tcp::endpoint listener::local_endpoint() const {
+    boost::beast::error_code ec;
+    auto endpoint = acceptor.local_endpoint(ec);
+    return ec ? tcp::endpoint{} : endpoint;
+}
+
+void listener::do_accept() {
+    // Each connection gets a strand of its own.
+    acceptor.async_accept(net::make_strand(ioc), boost::beast::bind_front_handler(
+                                                     &listener::on_accept, shared_from_this()));
+}
+
+void listener::on_accept(boost::beast::error_code ec, tcp::socket socket) {
+    if (!ec) {
+        std::make_shared<http_session>(std::move(socket), server)->run();
+    }
+    // A failed accept only loses that connection; keep accepting while the acceptor is open.
+    if (acceptor.is_open()) {
+        do_accept();
+    }
+}
+
+}  // namespace mirlec::ztEngine

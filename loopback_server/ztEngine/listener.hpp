@@ -1,0 +1,38 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/error.hpp>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace mirlec::ztEngine {
+
+class zTserverImpl;
+
+// Accepts connections on one endpoint and starts an http_session for each.
+class listener : public std::enable_shared_from_this<listener> {
+public:
+    // Opens, binds and listens; a failing step hands its text to `errorSink` and leaves the
+    // listener not ready.
+    listener(const zTserverImpl* server, boost::asio::io_context& ioc,
+             const boost::asio::ip::tcp::endpoint& endpoint,
+             const std::function<void(std::string)>& errorSink);
+
+    bool is_ready() const { return ready; }
+    // The bound address as the socket reports it.
+    boost::asio::ip::tcp::endpoint local_endpoint() const;
+
+    void do_accept();
+
+private:
+    void on_accept(boost::beast::error_code ec, boost::asio::ip::tcp::socket socket);
+
+    boost::asio::io_context& ioc;
+    boost::asio::ip::tcp::acceptor acceptor;
+    const zTserverImpl* server;
+    bool ready = false;
+};
+
+}  // namespace mirlec::ztEngine

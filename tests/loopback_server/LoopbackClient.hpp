@@ -1,0 +1,48 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace mirlec::ztEngine::testing {
+
+using Response = boost::beast::http::response<boost::beast::http::string_body>;
+
+// A test client on one connection to 127.0.0.1. Every operation is bounded by `timeout`.
+class LoopbackClient {
+public:
+    static constexpr std::chrono::seconds timeout{10};
+
+    // Connects; `error()` tells whether it worked.
+    explicit LoopbackClient(std::uint16_t port);
+
+    const boost::beast::error_code& error() const { return lastError; }
+
+    // Sends raw bytes as they are; false when the connection refused them.
+    bool Write(const std::string& bytes);
+    // Reads one answer; empty when the connection ended or failed first.
+    std::optional<Response> ReadResponse();
+    // Reads until the server ends the connection; returns every byte that came.
+    std::string ReadToEnd();
+    // Waits at most `wait` for anything to read (or the end); false when nothing came.
+    bool ReadableWithin(std::chrono::milliseconds wait);
+
+private:
+    void Run();
+
+    boost::asio::io_context ioc;
+    boost::beast::tcp_stream stream{ioc};
+    boost::beast::flat_buffer buffer;
+    boost::beast::error_code lastError;
+};
+
+// One request over a fresh connection: the answer, or empty.
+std::optional<Response> Exchange(std::uint16_t port, const std::string& request);
+
+}  // namespace mirlec::ztEngine::testing

@@ -1,0 +1,466 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <boost/asio/error.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "LoopbackClient.hpp"
+#include "ztEngine/AnswerPage.hpp"
+#include "ztEngine/zTserverImpl.hpp"
+
+namespace mirlec::ztEngine {
+namespace {
+
+using testing::Exchange;
+using testing::LoopbackClient;
+using testing::Response;
+using Query = std::map<std::string, std::string>;
+using namespace std::chrono_literals;
+
+constexpr auto bounded = std::chrono::seconds(10);
+const std::string providerHost = "id.example.test";
+
+std::string Get(const std::string& target, const std::string& version = "1.1",
+                const std::string& extra = "") {
+    return "GET " + target + " HTTP/" + version + "\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+
+struct Seen {
+    std::string method;
+    std::string path;
+    Query query;
+    std::string body;
+};
+
+class LoopbackServer : public ::testing::Test {
+protected:
+    void SetUp() override { server.serverSettings = Settings(1, 0); }
+    void TearDown() override { server.StopServer(); }
+
+    static std::unique_ptr<ServerSettings> Settings(int threads, int port) {
+        return std::make_unique<ServerSettings>(ServerSettings{threads, port, 524288});
+    }
+
+    // A route that records every request it sees, then runs `extra` when given.
+    std::shared_ptr<RouteCallback> Recorder(std::function<void(const Seen&)> extra = {}) {
+        return std::make_shared<RouteCallback>([this, extra](const IRoutedHttpRequest& request) {
+            Seen seen{request.GetMethod(), request.GetPath(), request.GetQuery(),
+                      request.GetBody()};
+            {
+                std::lock_guard lock(mutex);
+                requests.push_back(seen);
+            }
+            if (extra) {
+                extra(seen);
+            }
+        });
+    }
+
+    std::shared_ptr<ErrorCallback> ErrorRecorder() {
+        return std::make_shared<ErrorCallback>([this](const std::string& text) {
+            std::lock_guard lock(mutex);
+            errors.push_back(text);
+        });
+    }
+
+    // Starts the fixture's server and reads back its port.
+    void Start(std::shared_ptr<RouteCallback> route = nullptr) {
+        ASSERT_TRUE(server.StartServer(ErrorRecorder(), route ? route : Recorder()));
+        const auto listening = server.WaitUntilListening(bounded);
+        ASSERT_TRUE(listening.has_value());
+        port = listening->port;
+    }
+
+    std::vector<Seen> Requests() {
+        std::lock_guard lock(mutex);
+        return requests;
+    }
+
+    void ExpectFixedPage(const std::optional<Response>& response) {
+        ASSERT_TRUE(response.has_value());
+        EXPECT_EQ(response->result_int(), 200);
+        EXPECT_EQ((*response)["Server"], "ztEngine v4");
+        EXPECT_EQ((*response)["Content-Type"], "text/html");
+        EXPECT_EQ(response->body(), make_answer_page(providerHost));
+        EXPECT_EQ((*response)["Content-Length"], std::to_string(response->body().size()));
+    }
+
+    zTserverImpl server{providerHost};
+    std::uint16_t port = 0;
+    std::mutex mutex;
+    std::vector<Seen> requests;
+    std::vector<std::string> errors;
+};
+
+TEST_F(LoopbackServer, AnswersEveryMethodAndPathWithTheFixedPage) {
+    Start();
+    const struct {
+        std::string request;
+        std::string method;
+        std::string path;
+    } cases[] = {
+        {Get("/"), "GET", ""},
+        {"POST /any/path HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", "POST", "any/path"},
+        {"DELETE /favicon.ico HTTP/1.1\r\nHost: x\r\n\r\n", "DELETE", "favicon.ico"},
+        {"OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n", "OPTIONS", ""},
+        {"BREW /pot HTTP/1.1\r\nHost: x\r\n\r\n", "<unknown>", "pot"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        ExpectFixedPage(Exchange(port, c.request));
+        const auto seen = Requests();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().method, c.method);
+        EXPECT_EQ(seen.back().path, c.path);
+    }
+    EXPECT_EQ(Requests().size(), std::size(cases));
+}
+
+TEST_F(LoopbackServer, RoutesTheTargetAsSentWithItsQueryDecoded) {
+    Start();
+    const struct {
+        std::string target;
+        std::string path;
+        Query query;
+    } cases[] = {
+        {"/?code=a%20b&state=x&state=y",
+         "?code=a%20b&state=x&state=y",
+         {{"code", "a b"}, {"state", "x"}}},
+        {"/p?x=1?y=2", "p?x=1?y=2", {{"x", "1"}, {"y", "2"}}},
+        {"/?flag&!other", "?flag&!other", {{"flag", "1"}, {"other", "0"}}},
+        {"/?v=a+b&w=%41%4&z=%zz",
+         "?v=a+b&w=%41%4&z=%zz",
+         {{"v", "a+b"}, {"w", "A%4"}, {"z", "%zz"}}},
+        {"/?a=1&", "?a=1&", {{"a", "1"}, {"", "1"}}},
+        {"/?", "?", {{"", "1"}}},
+        {"/favicon.ico", "favicon.ico", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        ExpectFixedPage(Exchange(port, Get(c.target)));
+        const auto seen = Requests();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().path, c.path);
+        EXPECT_EQ(seen.back().query, c.query);
+    }
+}
+
+TEST_F(LoopbackServer, PassesTheBodyOnlyWhenTheRequestCarriesContentLength) {
+    Start();
+    const std::string binary("a\0b\r\n", 5);
+    const struct {
+        std::string request;
+        std::string body;
+    } cases[] = {
+        {"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\n" + binary, binary},
+        {"POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         ""},
+        {Get("/"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        ExpectFixedPage(Exchange(port, c.request));
+        const auto seen = Requests();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().body, c.body);
+    }
+}
+
+TEST_F(LoopbackServer, ARouteThatThrowsStillGetsThePageAndTheServerKeepsServing) {
+    Start(Recorder([](const Seen& seen) {
+        if (seen.path == "std") {
+            throw std::runtime_error("route failed");
+        }
+        if (seen.path == "other") {
+            throw 42;
+        }
+    }));
+    // On one keep-alive connection, so the connection survives the failures as well.
+    LoopbackClient client(port);
+    ASSERT_FALSE(client.error()) << client.error().message();
+    for (const std::string target : {"/std", "/other", "/fine"}) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(client.Write(Get(target)));
+        ExpectFixedPage(client.ReadResponse());
+    }
+    ExpectFixedPage(Exchange(port, Get("/again")));
+    EXPECT_EQ(Requests().size(), 4u);
+}
+
+TEST_F(LoopbackServer, ThePageIsSentOnlyAfterTheRouteHasReturned) {
+    std::promise<void> entered;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::atomic<bool> returned{false};
+    Start(Recorder([&](const Seen&) {
+        entered.set_value();
+        released.wait_for(bounded);
+        returned = true;
+    }));
+
+    LoopbackClient client(port);
+    ASSERT_FALSE(client.error()) << client.error().message();
+    ASSERT_TRUE(client.Write(Get("/?code=c&state=s")));
+    ASSERT_EQ(entered.get_future().wait_for(bounded), std::future_status::ready);
+    // The route is held: nothing may reach the browser yet.
+    EXPECT_FALSE(client.ReadableWithin(300ms));
+    EXPECT_FALSE(returned);
+
+    release.set_value();
+    ExpectFixedPage(client.ReadResponse());
+    EXPECT_TRUE(returned);
+}
+
+TEST_F(LoopbackServer, KeepsOrClosesTheConnectionAsTheRequestAsks) {
+    Start();
+    const struct {
+        std::string request;
+        bool closes;
+    } cases[] = {
+        {Get("/", "1.0"), true},
+        {Get("/", "1.1", "Connection: close\r\n"), true},
+        {Get("/", "1.1"), false},
+        {Get("/", "1.0", "Connection: keep-alive\r\n"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        LoopbackClient client(port);
+        ASSERT_FALSE(client.error()) << client.error().message();
+        ASSERT_TRUE(client.Write(c.request));
+        ExpectFixedPage(client.ReadResponse());
+        if (c.closes) {
+            // The answer was complete, then the server ended its side.
+            EXPECT_EQ(client.ReadToEnd(), "");
+            EXPECT_EQ(client.error(), boost::asio::error::eof) << client.error().message();
+        } else {
+            ASSERT_TRUE(client.Write(c.request));
+            ExpectFixedPage(client.ReadResponse());
+        }
+    }
+}
+
+TEST_F(LoopbackServer, AnswersPipelinedRequestsBeyondTheQueueLimitInOrder) {
+    Start();
+    constexpr int count = 20;  // more than the 8 answers a connection queues
+    std::string burst;
+    for (int i = 0; i < count; ++i) {
+        burst += Get("/" + std::to_string(i));
+    }
+    LoopbackClient client(port);
+    ASSERT_FALSE(client.error()) << client.error().message();
+    ASSERT_TRUE(client.Write(burst));
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        ExpectFixedPage(client.ReadResponse());
+    }
+    const auto seen = Requests();
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(seen[static_cast<std::size_t>(i)].path, std::to_string(i));
+    }
+}
+
+TEST_F(LoopbackServer, DropsOversizeOrMalformedRequestsWithoutAnAnswer) {
+    Start();
+    std::string chunkedOver = "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    chunkedOver += "100001\r\n" + std::string(0x100001, 'b') + "\r\n0\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string request;
+    } cases[] = {
+        {"header over 8 KiB",
+         "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(9000, 'a') + "\r\n\r\n"},
+        {"declared body over 1 MiB",
+         "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1048577\r\n\r\n"},
+        {"chunked body over 1 MiB", chunkedOver},
+        {"not HTTP", "NOT HTTP AT ALL\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackClient client(port);
+        ASSERT_FALSE(client.error()) << client.error().message();
+        client.Write(c.request);  // the server may reset the connection before it has all
+        EXPECT_EQ(client.ReadToEnd(), "");
+        EXPECT_TRUE(client.error()) << "the connection must end";
+    }
+    EXPECT_TRUE(Requests().empty());
+
+    // A body of exactly the limit is still served, and so is everything after the refusals.
+    const std::string atLimit(1024 * 1024, 'c');
+    ExpectFixedPage(
+        Exchange(port, "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 1048576\r\n\r\n" + atLimit));
+    const auto seen = Requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.back().body, atLimit);
+}
+
+TEST_F(LoopbackServer, AStalledConnectionDoesNotHoldUpOthers) {
+    Start();
+    LoopbackClient stalled(port);
+    ASSERT_FALSE(stalled.error()) << stalled.error().message();
+    ASSERT_TRUE(stalled.Write("GET /stalled HTTP/1.1\r\nHost: 12"));
+    ExpectFixedPage(Exchange(port, Get("/other")));
+    ASSERT_EQ(Requests().size(), 1u);
+    EXPECT_EQ(Requests().back().path, "other");
+}
+
+TEST_F(LoopbackServer, ListensOnTheLoopbackAddressOnly) {
+    Start();
+    const auto listening = server.WaitUntilListening(bounded);
+    ASSERT_TRUE(listening.has_value());
+    EXPECT_EQ(listening->address, "127.0.0.1");
+    EXPECT_NE(listening->port, 0);
+
+    // The kernel's socket table agrees: every listener on the port is bound to 127.0.0.1
+    // (0100007F), none to every interface, and none over IPv6.
+    char portHex[8];
+    std::snprintf(portHex, sizeof portHex, ":%04X", static_cast<unsigned>(port));
+    const auto listenersOnPort = [&](const char* table) {
+        std::vector<std::string> locals;
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);  // column titles
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            if (state == "0A" && local.size() > 5 && local.substr(local.size() - 5) == portHex) {
+                locals.push_back(local);
+            }
+        }
+        return locals;
+    };
+    EXPECT_EQ(listenersOnPort("/proc/net/tcp"),
+              std::vector<std::string>{"0100007F" + std::string(portHex)});
+    EXPECT_TRUE(listenersOnPort("/proc/net/tcp6").empty());
+}
+
+TEST_F(LoopbackServer, StartsStopsAndRestarts) {
+    EXPECT_FALSE(server.StopServer()) << "nothing to stop before a start";
+    Start();
+    const auto firstPort = port;
+    ExpectFixedPage(Exchange(port, Get("/first")));
+
+    EXPECT_TRUE(server.StopServer());
+    EXPECT_FALSE(server.StopServer()) << "a second stop finds nothing";
+    EXPECT_FALSE(server.WaitUntilListening(0ms).has_value());
+    LoopbackClient refused(firstPort);
+    EXPECT_TRUE(refused.error()) << "nothing listens after the stop";
+
+    Start();
+    ExpectFixedPage(Exchange(port, Get("/second")));
+    ASSERT_EQ(Requests().size(), 2u);
+    EXPECT_EQ(Requests().back().path, "second");
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(errors.empty());
+    }
+}
+
+TEST_F(LoopbackServer, ASecondStartIsRefusedButItsRouteIsKept) {
+    Start();
+    std::atomic<int> replacementCalls{0};
+    auto replacement =
+        std::make_shared<RouteCallback>([&](const IRoutedHttpRequest&) { ++replacementCalls; });
+    EXPECT_FALSE(server.StartServer(ErrorRecorder(), replacement));
+    ExpectFixedPage(Exchange(port, Get("/")));
+    EXPECT_EQ(replacementCalls, 1);
+    EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(LoopbackServer, WithoutARouteEveryRequestStillGetsThePage) {
+    ASSERT_TRUE(server.StartServer(nullptr, std::make_shared<RouteCallback>()));
+    const auto listening = server.WaitUntilListening(bounded);
+    ASSERT_TRUE(listening.has_value());
+    ExpectFixedPage(Exchange(listening->port, Get("/?code=1")));
+}
+
+TEST_F(LoopbackServer, StartWithoutSettingsIsRefused) {
+    server.serverSettings.reset();
+    EXPECT_FALSE(server.StartServer(ErrorRecorder(), Recorder()));
+    EXPECT_FALSE(server.StopServer());
+}
+
+TEST_F(LoopbackServer, AStopRightAfterTheStartEndsTheThread) {
+    // The stop may come before the server thread is listening; it must still end it.
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(server.StartServer(ErrorRecorder(), Recorder()));
+        ASSERT_TRUE(server.StopServer());
+    }
+}
+
+TEST_F(LoopbackServer, DestroyingARunningServerStopsIt) {
+    {
+        zTserverImpl other(providerHost);
+        other.serverSettings = Settings(1, 0);
+        ASSERT_TRUE(other.StartServer(nullptr, Recorder()));
+        ASSERT_TRUE(other.WaitUntilListening(bounded).has_value());
+    }
+    EXPECT_FALSE(server.WaitUntilListening(0ms).has_value());
+    Start();
+    ExpectFixedPage(Exchange(port, Get("/")));
+}
+
+TEST_F(LoopbackServer, ABindFailureReachesTheErrorCallbackAndEndsTheThread) {
+    // Hold a port on 127.0.0.1 so the server's bind must fail.
+    boost::asio::io_context ioc;
+    boost::asio::ip::tcp::acceptor holder(
+        ioc, boost::asio::ip::tcp::endpoint{boost::asio::ip::address_v4::loopback(), 0});
+    const int takenPort = holder.local_endpoint().port();
+
+    for (const int badPort : {takenPort, 70000, -1}) {
+        SCOPED_TRACE(badPort);
+        server.serverSettings = Settings(1, badPort);
+        std::promise<std::string> reported;
+        auto onError = std::make_shared<ErrorCallback>(
+            [&reported](const std::string& text) { reported.set_value(text); });
+        ASSERT_TRUE(server.StartServer(onError, Recorder()));
+        auto text = reported.get_future();
+        ASSERT_EQ(text.wait_for(bounded), std::future_status::ready);
+        EXPECT_EQ(text.get(), "failed to Bind to the server address");
+        EXPECT_FALSE(server.WaitUntilListening(bounded).has_value());
+        EXPECT_FALSE(server.StartServer(onError, Recorder())) << "the ended thread is still there";
+        EXPECT_TRUE(server.StopServer());
+    }
+}
+
+TEST_F(LoopbackServer, WithTwoThreadsTwoRoutesRunAtOnce) {
+    server.serverSettings = Settings(2, 0);
+    std::mutex gate;
+    std::condition_variable changed;
+    int inside = 0;
+    std::atomic<int> metTheOther{0};
+    Start(Recorder([&](const Seen&) {
+        std::unique_lock lock(gate);
+        ++inside;
+        changed.notify_all();
+        if (changed.wait_for(lock, bounded, [&] { return inside == 2; })) {
+            ++metTheOther;
+        }
+    }));
+    LoopbackClient first(port);
+    LoopbackClient second(port);
+    ASSERT_FALSE(first.error() || second.error());
+    ASSERT_TRUE(first.Write(Get("/a")));
+    ASSERT_TRUE(second.Write(Get("/b")));
+    ExpectFixedPage(first.ReadResponse());
+    ExpectFixedPage(second.ReadResponse());
+    EXPECT_EQ(metTheOther, 2);
+}
+
+}  // namespace
+}  // namespace mirlec::ztEngine
