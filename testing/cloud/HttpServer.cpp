@@ -1,0 +1,362 @@
+#include "HttpServer.hpp"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <openssl/ssl.h>
+
+namespace vessik::cloud {
+
+namespace net = boost::asio;
+namespace ssl = boost::asio::ssl;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = boost::asio::ip::tcp;
+
+namespace {
+
+class Session;
+
+constexpr std::size_t kHeaderLimit = 64 * 1024;
+constexpr std::size_t kFillerSize = 64 * 1024;
+
+ssl::context MakeContext(const CertifiedKey& leaf) {
+    ssl::context context(ssl::context::tls_server);
+    context.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                        ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 |
+                        ssl::context::single_dh_use);
+    SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
+    context.use_certificate_chain(net::buffer(leaf.chainPem));
+    context.use_private_key(net::buffer(leaf.privateKeyPem), ssl::context::pem);
+    return context;
+}
+
+std::string StatusLine(int status) {
+    const auto reason = http::obsolete_reason(http::int_to_status(status));
+    return "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason.data(), reason.size()) +
+           "\r\n";
+}
+
+}  // namespace
+
+// What the listener and the sessions share. Everything but the contexts and the limits is
+// touched on the I/O thread only.
+struct HttpServer::State {
+    State(CloudCore& c, std::chrono::milliseconds timeout, std::uint64_t limit)
+        : core(c), ioTimeout(timeout), bodyLimit(limit) {}
+
+    CloudCore& core;
+    net::io_context ioc{1};
+    std::array<std::optional<ssl::context>, 4> contexts;
+    std::chrono::milliseconds ioTimeout;
+    std::uint64_t bodyLimit;
+    std::optional<tcp::acceptor> acceptor;
+    std::vector<std::weak_ptr<Session>> sessions;
+    bool stopping = false;
+};
+
+namespace {
+
+using State = HttpServer::State;
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket&& socket, ssl::context& context, std::shared_ptr<State> state)
+        : stream_(std::move(socket), context),
+          state_(std::move(state)),
+          id_(state_->core.NextConnectionId()),
+          stallTimer_(stream_.get_executor()) {}
+
+    void Run() {
+        net::dispatch(stream_.get_executor(),
+                      beast::bind_front_handler(&Session::DoHandshake, shared_from_this()));
+    }
+
+    // Closes the connection at once (server stopping).
+    void Abort() {
+        beast::error_code ec;
+        beast::get_lowest_layer(stream_).socket().close(ec);
+        stallTimer_.cancel();
+    }
+
+    void Release() {
+        if (stalled_) {
+            released_ = true;
+            stallTimer_.cancel();
+        }
+    }
+
+private:
+    void DoHandshake() {
+        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
+        stream_.async_handshake(
+            ssl::stream_base::server,
+            beast::bind_front_handler(&Session::OnHandshake, shared_from_this()));
+    }
+
+    void OnHandshake(beast::error_code ec) {
+        if (ec) return Close();  // a client refusing our certificate ends here
+        DoRead();
+    }
+
+    void DoRead() {
+        if (state_->stopping) return Close();
+        parser_.emplace();
+        parser_->body_limit(state_->bodyLimit);
+        parser_->header_limit(kHeaderLimit);
+        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
+        http::async_read(stream_, buffer_, *parser_,
+                         beast::bind_front_handler(&Session::OnRead, shared_from_this()));
+    }
+
+    void OnRead(beast::error_code ec, std::size_t) {
+        if (ec == http::error::body_limit) {
+            keepAlive_ = false;
+            return Write(CloudResponse::Error(413, "the body is too large"));
+        }
+        if (ec) return Close();  // end of stream, time-out, malformed request, stop
+
+        auto& message = parser_->get();
+        keepAlive_ = message.keep_alive();
+        std::vector<HeaderField> headers;
+        for (const auto& field : message)
+            headers.push_back({std::string(field.name_string()), std::string(field.value())});
+        LoggedRequest request = MakeLoggedRequest(
+            std::string(message.method_string()), std::string(message.target()), std::move(headers),
+            std::move(message.body()), static_cast<int>(message.version()));
+        request.connectionId = id_;
+        auto kept = std::make_shared<LoggedRequest>(request);
+        Plan plan = state_->core.Decide(std::move(request));
+
+        switch (plan.action) {
+            case Plan::Action::Respond:
+                return Write(std::move(plan.response));
+            case Plan::Action::Drop:
+                return Close();
+            case Plan::Action::Stall:
+                return Stall(std::move(kept));
+            case Plan::Action::HugeBody:
+                return WriteHuge(plan);
+            case Plan::Action::Chunked:
+                return WriteChunked(plan);
+        }
+    }
+
+    void Write(CloudResponse response) {
+        auto message = std::make_shared<http::response<http::string_body>>();
+        message->version(11);
+        message->result(static_cast<unsigned>(response.status));
+        message->set(http::field::server, "vessik-cloud");
+        for (const HeaderField& field : response.headers) message->insert(field.name, field.value);
+        message->keep_alive(keepAlive_);
+        message->body() = std::move(response.body);
+        message->prepare_payload();
+        pending_ = message;
+        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
+        http::async_write(stream_, *message,
+                          beast::bind_front_handler(&Session::OnWritten, shared_from_this()));
+    }
+
+    // Header text for the hand-made answers (chunked and huge ones).
+    std::string HeadText(const CloudResponse& response, const std::string& framing) const {
+        std::string head = StatusLine(response.status) + "Server: vessik-cloud\r\n";
+        for (const HeaderField& field : response.headers) {
+            if (beast::iequals(field.name, "Content-Length") ||
+                beast::iequals(field.name, "Transfer-Encoding"))
+                continue;
+            head += field.name + ": " + field.value + "\r\n";
+        }
+        head += framing;
+        if (!keepAlive_) head += "Connection: close\r\n";
+        return head + "\r\n";
+    }
+
+    void WriteChunked(const Plan& plan) {
+        std::string raw = HeadText(plan.response, "Transfer-Encoding: chunked\r\n");
+        const std::string& body = plan.response.body;
+        char size[32];
+        for (std::size_t pos = 0; pos < body.size(); pos += plan.chunkSize) {
+            const std::size_t n = std::min(plan.chunkSize, body.size() - pos);
+            std::snprintf(size, sizeof size, "%zx\r\n", n);
+            raw += size;
+            raw.append(body, pos, n);
+            raw += "\r\n";
+        }
+        raw += "0\r\n\r\n";
+        WriteRaw(std::move(raw), 0);
+    }
+
+    void WriteHuge(const Plan& plan) {
+        WriteRaw(
+            HeadText(plan.response, "Content-Length: " + std::to_string(plan.hugeBytes) + "\r\n"),
+            plan.hugeBytes);
+    }
+
+    // Writes `head`, then `fillerBytes` bytes of filler, piece by piece.
+    void WriteRaw(std::string head, std::uint64_t fillerBytes) {
+        raw_ = std::move(head);
+        fillerLeft_ = fillerBytes;
+        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
+        net::async_write(stream_, net::buffer(raw_),
+                         beast::bind_front_handler(&Session::OnRawWritten, shared_from_this()));
+    }
+
+    void OnRawWritten(beast::error_code ec, std::size_t) {
+        if (ec) return Close();
+        if (fillerLeft_ == 0) return AfterAnswer();
+        static const std::string filler(kFillerSize, 'x');
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(fillerLeft_, kFillerSize));
+        fillerLeft_ -= n;
+        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
+        net::async_write(stream_, net::buffer(filler.data(), n),
+                         beast::bind_front_handler(&Session::OnRawWritten, shared_from_this()));
+    }
+
+    void OnWritten(beast::error_code ec, std::size_t) {
+        pending_.reset();
+        if (ec) return Close();
+        AfterAnswer();
+    }
+
+    void AfterAnswer() {
+        if (!keepAlive_) return Shutdown();
+        DoRead();
+    }
+
+    void Stall(std::shared_ptr<LoggedRequest> request) {
+        stalled_ = std::move(request);
+        released_ = false;
+        state_->core.StallBegins();
+        // No time-out on purpose: a stall lasts until released or stopped.
+        beast::get_lowest_layer(stream_).expires_never();
+        stallTimer_.expires_at(net::steady_timer::time_point::max());
+        stallTimer_.async_wait(
+            beast::bind_front_handler(&Session::OnStallEnded, shared_from_this()));
+    }
+
+    void OnStallEnded(beast::error_code) {
+        state_->core.StallEnds();
+        auto request = std::move(stalled_);
+        if (!released_ || state_->stopping) return Close();
+        Write(state_->core.Serve(*request));
+    }
+
+    void Shutdown() {
+        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
+        stream_.async_shutdown(beast::bind_front_handler(&Session::OnShutdown, shared_from_this()));
+    }
+
+    void OnShutdown(beast::error_code) { Close(); }
+
+    void Close() {
+        beast::error_code ec;
+        auto& socket = beast::get_lowest_layer(stream_).socket();
+        socket.shutdown(tcp::socket::shutdown_both, ec);
+        socket.close(ec);
+    }
+
+    beast::ssl_stream<beast::tcp_stream> stream_;
+    std::shared_ptr<State> state_;
+    std::uint64_t id_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    bool keepAlive_ = false;
+    std::shared_ptr<void> pending_;
+    std::string raw_;
+    std::uint64_t fillerLeft_ = 0;
+    net::steady_timer stallTimer_;
+    std::shared_ptr<LoggedRequest> stalled_;
+    bool released_ = false;
+};
+
+void DoAccept(const std::shared_ptr<State>& state, const std::atomic<LeafKind>& leaf);
+
+void OnAccept(const std::shared_ptr<State>& state, const std::atomic<LeafKind>& leaf,
+              beast::error_code ec, tcp::socket socket) {
+    if (state->stopping || !state->acceptor || !state->acceptor->is_open()) return;
+    if (!ec) {
+        auto& context = *state->contexts[static_cast<int>(leaf.load())];
+        auto session = std::make_shared<Session>(std::move(socket), context, state);
+        std::erase_if(state->sessions, [](const auto& weak) { return weak.expired(); });
+        state->sessions.push_back(session);
+        session->Run();
+    }
+    DoAccept(state, leaf);
+}
+
+void DoAccept(const std::shared_ptr<State>& state, const std::atomic<LeafKind>& leaf) {
+    state->acceptor->async_accept(state->ioc,
+                                  [state, &leaf](beast::error_code ec, tcp::socket socket) {
+                                      OnAccept(state, leaf, ec, std::move(socket));
+                                  });
+}
+
+}  // namespace
+
+HttpServer::HttpServer(CloudCore& core, const TestCa& ca, std::chrono::milliseconds ioTimeout,
+                       std::uint64_t bodyLimit, LeafKind leaf)
+    : core_(core), state_(std::make_shared<State>(core, ioTimeout, bodyLimit)), leaf_(leaf) {
+    for (LeafKind kind :
+         {LeafKind::Good, LeafKind::Expired, LeafKind::WrongName, LeafKind::SelfSigned})
+        state_->contexts[static_cast<int>(kind)].emplace(MakeContext(ca.Leaf(kind)));
+}
+
+HttpServer::~HttpServer() {
+    Stop();
+}
+
+std::uint16_t HttpServer::Start() {
+    if (thread_.joinable()) return state_->acceptor->local_endpoint().port();
+    // A fresh I/O context and state per run: a stopped context keeps no stale work.
+    auto fresh = std::make_shared<State>(core_, state_->ioTimeout, state_->bodyLimit);
+    fresh->contexts = std::move(state_->contexts);
+    state_ = fresh;
+
+    tcp::acceptor& acceptor = state_->acceptor.emplace(state_->ioc);
+    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), 0);
+    acceptor.open(endpoint.protocol());
+    acceptor.set_option(net::socket_base::reuse_address(true));
+    acceptor.bind(endpoint);
+    acceptor.listen(net::socket_base::max_listen_connections);
+    const std::uint16_t port = acceptor.local_endpoint().port();
+
+    DoAccept(state_, leaf_);
+    thread_ = std::thread([state = state_] { state->ioc.run(); });
+    return port;
+}
+
+void HttpServer::Stop() {
+    if (!thread_.joinable()) return;
+    net::post(state_->ioc, [state = state_] {
+        state->stopping = true;
+        beast::error_code ec;
+        state->acceptor->close(ec);
+        for (const auto& weak : state->sessions)
+            if (auto session = weak.lock()) session->Abort();
+    });
+    thread_.join();
+    state_->sessions.clear();
+    state_->acceptor.reset();
+}
+
+void HttpServer::ReleaseStalls() {
+    if (!thread_.joinable()) return;
+    net::post(state_->ioc, [state = state_] {
+        for (const auto& weak : state->sessions)
+            if (auto session = weak.lock()) session->Release();
+    });
+}
+
+}  // namespace vessik::cloud
