@@ -88,23 +88,26 @@ constexpr void CheckEveryMemberListed(const Members&...) {
 
 }  // namespace Mirlec::Json
 
+// The generated functions name their parameters so that no record member name can hide them.
 #define MIRLEC_JSON_SELF_ std::remove_cvref_t<decltype(*this)>
 
 // Read in the listed order.
 #define MIRLEC_JSON_READ(...)                                                                    \
-    void Read(const rapidjson::Value& object) override {                                         \
+    void Read(const rapidjson::Value& mirlecJsonObject_) override {                              \
         ::Mirlec::Json::detail::CheckEveryMemberListed<MIRLEC_JSON_SELF_,                        \
                                                        ::Mirlec::Json::BaseObject>(__VA_ARGS__); \
-        ::Mirlec::Json::ReadMembers(object, __VA_ARGS__);                                        \
+        ::Mirlec::Json::ReadMembers(mirlecJsonObject_, __VA_ARGS__);                             \
     }
 
 // Write in the listed order (the order of the keys in the JSON text).
 #define MIRLEC_JSON_WRITE(...)                                                                   \
-    void Write(rapidjson::Value& object, ::Mirlec::Json::Allocator& allocator, bool writeUnset)  \
+    void Write(rapidjson::Value& mirlecJsonObject_,                                              \
+               ::Mirlec::Json::Allocator& mirlecJsonAllocator_, bool mirlecJsonWriteUnset_)      \
         const override {                                                                         \
         ::Mirlec::Json::detail::CheckEveryMemberListed<MIRLEC_JSON_SELF_,                        \
                                                        ::Mirlec::Json::BaseObject>(__VA_ARGS__); \
-        ::Mirlec::Json::WriteMembers(object, allocator, writeUnset, __VA_ARGS__);                \
+        ::Mirlec::Json::WriteMembers(mirlecJsonObject_, mirlecJsonAllocator_,                    \
+                                     mirlecJsonWriteUnset_, __VA_ARGS__);                        \
     }
 
 // Read and write in the listed order.
@@ -114,17 +117,19 @@ constexpr void CheckEveryMemberListed(const Members&...) {
 
 // A record derived from another record: the base record's members first (by its own Read and
 // Write), then the listed members of this class, in that order.
-#define MIRLEC_JSON_DERIVED_MEMBERS(BaseRecord, ...)                                            \
-    void Read(const rapidjson::Value& object) override {                                        \
-        ::Mirlec::Json::detail::CheckEveryMemberListed<MIRLEC_JSON_SELF_, BaseRecord>(          \
-            __VA_ARGS__);                                                                       \
-        BaseRecord::Read(object);                                                               \
-        ::Mirlec::Json::ReadMembers(object, __VA_ARGS__);                                       \
-    }                                                                                           \
-    void Write(rapidjson::Value& object, ::Mirlec::Json::Allocator& allocator, bool writeUnset) \
-        const override {                                                                        \
-        ::Mirlec::Json::detail::CheckEveryMemberListed<MIRLEC_JSON_SELF_, BaseRecord>(          \
-            __VA_ARGS__);                                                                       \
-        BaseRecord::Write(object, allocator, writeUnset);                                       \
-        ::Mirlec::Json::WriteMembers(object, allocator, writeUnset, __VA_ARGS__);               \
+#define MIRLEC_JSON_DERIVED_MEMBERS(BaseRecord, ...)                                        \
+    void Read(const rapidjson::Value& mirlecJsonObject_) override {                         \
+        ::Mirlec::Json::detail::CheckEveryMemberListed<MIRLEC_JSON_SELF_, BaseRecord>(      \
+            __VA_ARGS__);                                                                   \
+        BaseRecord::Read(mirlecJsonObject_);                                                \
+        ::Mirlec::Json::ReadMembers(mirlecJsonObject_, __VA_ARGS__);                        \
+    }                                                                                       \
+    void Write(rapidjson::Value& mirlecJsonObject_,                                         \
+               ::Mirlec::Json::Allocator& mirlecJsonAllocator_, bool mirlecJsonWriteUnset_) \
+        const override {                                                                    \
+        ::Mirlec::Json::detail::CheckEveryMemberListed<MIRLEC_JSON_SELF_, BaseRecord>(      \
+            __VA_ARGS__);                                                                   \
+        BaseRecord::Write(mirlecJsonObject_, mirlecJsonAllocator_, mirlecJsonWriteUnset_);  \
+        ::Mirlec::Json::WriteMembers(mirlecJsonObject_, mirlecJsonAllocator_,               \
+                                     mirlecJsonWriteUnset_, __VA_ARGS__);                   \
     }
