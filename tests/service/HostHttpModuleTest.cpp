@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "CloudFixture.hpp"
+#include "HTTP/Client/ClientConnection.hpp"
+#include "RawTlsCapture.hpp"
+
+namespace {
+
+using namespace HTTP::Client;
+namespace MH = HTTP::MessageHeader;
+using vessik::cloud::LeafKind;
+using vessik::cloud::Misbehaviour;
+using vessik::cloud::RouteMatch;
+
+struct Answer {
+    Int32 status = 0;
+    std::string body;
+    GS::Array<MH::HeaderField> fields;
+};
+
+class HostHttpModuleTest : public vessik::servicetest::CloudTest {
+protected:
+    Timeouts timeouts{std::chrono::milliseconds(5000), std::chrono::milliseconds(5000),
+                      std::chrono::milliseconds(5000)};
+    std::string caPath;
+
+    Answer Exchange(MH::Method::Id method, const std::string& url,
+                    const std::vector<std::pair<std::string, std::string>>& fields = {},
+                    const std::string* body = nullptr, Int32 redirects = 0,
+                    bool trustTestCa = true) {
+        const IO::URI::URI uri{GS::UniString(url)};
+        ClientConnection connection(uri);
+        connection.SetTimeouts(timeouts);
+        if (trustTestCa) connection.SetExtraCertificateAuthorityFile(caFile.string());
+        if (redirects > 0) connection.SetMaximumRedirection(redirects);
+        Request request(method, uri, MH::HTTPVersion::Version11);
+        for (const auto& [name, value] : fields)
+            request.GetRequestHeaderFieldCollection().Add(name, value);
+        connection.Connect();
+        if (body != nullptr) {
+            connection.Send(request, body->data(), static_cast<GSSize>(body->size()));
+        } else {
+            connection.Send(request);
+        }
+        Response response;
+        Answer answer;
+        answer.body = connection.BeginReceive(response).ReadUniStringAsUTF8().ToUtf8();
+        answer.status = response.GetStatusCode();
+        response.GetResponseHeaderFieldCollection().GetHeaderFields(answer.fields);
+        connection.FinishReceive();
+        connection.Close(body != nullptr);
+        return answer;
+    }
+};
+
+TEST_F(HostHttpModuleTest, EveryMethodGoesOutWithItsFieldsInTheOrderAdded) {
+    const std::string binary("a\0b\r\nc", 6);
+    for (Int32 id = 0; id <= 15; ++id) {
+        const auto method = static_cast<MH::Method::Id>(id);
+        SCOPED_TRACE(MH::Method::ToString(method));
+        cloud->ClearRequests();
+        const bool withBody = method != MH::Method::Head && method != MH::Method::Get &&
+                              method != MH::Method::Connect;
+        Exchange(method, Url("/probe/x?q=a%20b"),
+                 {{"X-B", "1"}, {"x-a", "2"}, {"Authorization", "Bearer t"}},
+                 withBody ? &binary : nullptr);
+        const auto logged = OnlyRequest();
+        EXPECT_EQ(logged.method, MH::Method::ToString(method));
+        EXPECT_EQ(logged.target, "/probe/x?q=a%20b");
+        std::vector<std::string> expected{"Host", "X-B", "x-a", "Authorization"};
+        if (withBody) expected.push_back("Content-Length");
+        EXPECT_EQ(vessik::servicetest::FieldNames(logged), expected);
+        EXPECT_EQ(logged.Header("Host").value_or(""), cloud->HostPort());
+        EXPECT_EQ(std::string(logged.body), withBody ? binary : "");
+    }
+}
+
+TEST_F(HostHttpModuleTest, TheRequestHeadIsExactlyWhatWasAdded) {
+    vessik::servicetest::RawTlsCapture capture(cloud->Ca().Leaf(LeafKind::Good));
+    const std::string body("x\0y", 3);
+    const Answer answer = Exchange(
+        MH::Method::Propfind, "https://127.0.0.1:" + std::to_string(capture.Port()) + "/a%2Fb?c=d",
+        {{"X-B", "1"}, {"x-a", "2"}, {"X-B", "3"}}, &body);
+    EXPECT_EQ(answer.status, 204);
+    EXPECT_EQ(capture.Take(),
+              "PROPFIND /a%2Fb?c=d HTTP/1.1\r\n"
+              "Host: 127.0.0.1:" +
+                  std::to_string(capture.Port()) +
+                  "\r\n"
+                  "X-B: 1\r\nx-a: 2\r\nX-B: 3\r\n"
+                  "Content-Length: 3\r\n\r\n" +
+                  body);
+}
+
+TEST_F(HostHttpModuleTest, PostAndPutWithoutBodyCarryAZeroLength) {
+    for (const auto method : {MH::Method::Post, MH::Method::Put}) {
+        cloud->ClearRequests();
+        Exchange(method, Url("/probe"));
+        EXPECT_EQ(OnlyRequest().Header("Content-Length").value_or("none"), "0");
+    }
+}
+
+TEST_F(HostHttpModuleTest, RedirectsAreFollowedOnlyWhereAsked) {
+    struct Row {
+        Int32 allowed;
+        int hops;
+        Int32 expectedStatus;
+        std::size_t expectedRequests;
+    };
+    // The last hop lands on the service itself, which refuses a request without a token.
+    const Row rows[] = {{0, 1, 302, 1}, {1, 2, 302, 2}, {20, 2, 401, 3}, {20, 20, 401, 21}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.allowed);
+        cloud->ClearRequests();
+        cloud->ClearMisbehaviours();
+        cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::Redirect(row.hops));
+        const Answer answer = Exchange(MH::Method::Get, Url("/v3/hubs"), {}, nullptr, row.allowed);
+        EXPECT_EQ(answer.status, row.expectedStatus);
+        EXPECT_EQ(cloud->RequestCount(), row.expectedRequests);
+    }
+}
+
+TEST_F(HostHttpModuleTest, ARedirectToAnotherOriginDropsCredentials) {
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::Redirect(1, "/v3/hubs", 307));
+    // The server hands out 127.0.0.1 addresses; asking through "localhost" makes the hop
+    // cross origins.
+    const std::string url = "https://localhost:" + std::to_string(cloud->Port()) + "/v3/hubs";
+    Exchange(MH::Method::Get, url, {{"Authorization", "Bearer secret"}, {"X-Keep", "1"}}, nullptr,
+             5);
+    const auto requests = cloud->Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_TRUE(requests.front().Header("Authorization").has_value());
+    EXPECT_FALSE(requests.back().Header("Authorization").has_value());
+    EXPECT_TRUE(requests.back().Header("X-Keep").has_value());
+}
+
+TEST_F(HostHttpModuleTest, AnswersOfAnyStatusComeBackWithBodyAndFields) {
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"},
+                     Misbehaviour::WithStatus(500, "{\"Message\":\"boom\"}"));
+    const Answer failed = Exchange(MH::Method::Get, Url("/v3/hubs"));
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_EQ(failed.body, "{\"Message\":\"boom\"}");
+
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::Chunked(5));
+    const Answer chunked = Exchange(MH::Method::Get, Url("/v3/hubs"));
+    EXPECT_EQ(chunked.status, 401);  // no token: the service refuses, in pieces
+    EXPECT_FALSE(chunked.body.empty());
+}
+
+TEST_F(HostHttpModuleTest, RefusedCertificatesRaiseSecurityExceptions) {
+    for (const LeafKind kind : {LeafKind::SelfSigned, LeafKind::Expired, LeafKind::WrongName}) {
+        SCOPED_TRACE(std::string(vessik::cloud::ToString(kind)));
+        cloud->SetLeaf(kind);
+        EXPECT_THROW(Exchange(MH::Method::Get, Url("/v3/hubs")), SecurityException);
+    }
+    cloud->SetLeaf(LeafKind::Good);
+    // The test CA is not in the system store.
+    EXPECT_THROW(Exchange(MH::Method::Get, Url("/v3/hubs"), {}, nullptr, 0, false),
+                 SecurityException);
+    // Both names the good leaf carries are accepted.
+    const std::string port = std::to_string(cloud->Port());
+    EXPECT_EQ(Exchange(MH::Method::Get, "https://localhost:" + port + "/v3/hubs").status, 401);
+    EXPECT_EQ(Exchange(MH::Method::Get, "https://127.0.0.1:" + port + "/v3/hubs").status, 401);
+}
+
+TEST_F(HostHttpModuleTest, TransportFailuresRaiseHostExceptions) {
+    // A stalled answer ends at the read time-out.
+    timeouts.read = std::chrono::milliseconds(300);
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::Stall());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(Exchange(MH::Method::Get, Url("/v3/hubs")), TimeoutException);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    cloud->ReleaseStalls();
+
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::Drop());
+    EXPECT_THROW(Exchange(MH::Method::Get, Url("/v3/hubs")), ConnectionException);
+
+    // A listener that accepts and never speaks TLS: the handshake times out.
+    boost::asio::io_context ioc;
+    boost::asio::ip::tcp::acceptor silent(ioc, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    const std::string silentPort = std::to_string(silent.local_endpoint().port());
+    timeouts.handshake = std::chrono::milliseconds(300);
+    EXPECT_THROW(Exchange(MH::Method::Get, "https://127.0.0.1:" + silentPort + "/"),
+                 TimeoutException);
+    silent.close();
+    // Nobody listens there any more.
+    EXPECT_THROW(Exchange(MH::Method::Get, "https://127.0.0.1:" + silentPort + "/"),
+                 ConnectionException);
+
+    EXPECT_THROW(Exchange(MH::Method::Get, "http://127.0.0.1:1/"), BadAddressException);
+    EXPECT_THROW(Exchange(MH::Method::Get, "not an address"), BadAddressException);
+    // All of them belong to the host's family.
+    EXPECT_THROW(Exchange(MH::Method::Get, "https://127.0.0.1:" + silentPort + "/"),
+                 GS::GSException);
+}
+
+}  // namespace

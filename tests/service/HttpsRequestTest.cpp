@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/system/system_error.hpp>
+
+#include "CloudFixture.hpp"
+#include "Https/HttpsRequest.hpp"
+
+namespace {
+
+using vessik::cloud::LeafKind;
+using vessik::cloud::Misbehaviour;
+using vessik::cloud::RouteMatch;
+
+class HttpsRequestTest : public vessik::servicetest::CloudTest {
+protected:
+    HttpsRequest To(const std::string& target) const {
+        return HttpsRequest(cloud->HostPort(), target, "443", 11);
+    }
+};
+
+TEST_F(HttpsRequestTest, FieldsOfEachVerbOnTheWire) {
+    struct Row {
+        const char* verb;
+        std::string body;
+        std::vector<std::string> fields;
+        const char* length;
+    };
+    const Row rows[] = {
+        {"GET", "", {"Host", "User-Agent"}, nullptr},
+        {"POST", "", {"Host", "User-Agent", "Content-Length"}, "0"},
+        {"PUT", "{}", {"Host", "User-Agent", "Content-Length"}, "2"},
+        {"PATCH", "{\n\"ArchiveIssue\":true\n}", {"Host", "User-Agent", "Content-Length"}, "23"},
+        {"PATCH", "", {"Host", "User-Agent"}, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.verb) + " " + row.body);
+        cloud->ClearRequests();
+        const HttpsRequest request = To("/v3/hubs?a=1");
+        const std::string verb = row.verb;
+        int status = 0;
+        if (verb == "GET") status = request.Get().status;
+        if (verb == "POST") status = request.Post(row.body).status;
+        if (verb == "PUT") status = request.Put(row.body).status;
+        if (verb == "PATCH") status = request.Patch(row.body).status;
+        EXPECT_GT(status, 0);
+        const auto logged = OnlyRequest();
+        EXPECT_EQ(logged.method, verb);
+        EXPECT_EQ(logged.target, "/v3/hubs?a=1");
+        EXPECT_EQ(vessik::servicetest::FieldNames(logged), row.fields);
+        EXPECT_EQ(logged.Header("Host").value(), cloud->HostPort());
+        EXPECT_EQ(logged.Header("User-Agent").value(), "Archicad Beta");
+        if (row.length != nullptr) {
+            EXPECT_EQ(logged.Header("Content-Length").value_or(""), row.length);
+        }
+        EXPECT_EQ(std::string(logged.body), row.body);
+    }
+}
+
+TEST_F(HttpsRequestTest, ARepeatedNameGoesNextToItsNamesake) {
+    HttpsRequest request = To("/v3/hubs");
+    request.AddHeader("User-Agent", "Mine");
+    request.AddHeader("Authorization", "Bearer x");
+    request.AddHeader("content-type", "application/json");
+    request.Post("{}");
+    const auto logged = OnlyRequest();
+    EXPECT_EQ(vessik::servicetest::FieldNames(logged),
+              (std::vector<std::string>{"Host", "User-Agent", "User-Agent", "Authorization",
+                                        "content-type", "Content-Length"}));
+    EXPECT_EQ(logged.headers[1].value, "Archicad Beta");
+    EXPECT_EQ(logged.headers[2].value, "Mine");
+}
+
+TEST_F(HttpsRequestTest, AnswersComeBackWithStatusBodyAndFieldsAndNothingIsPrinted) {
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"},
+                     Misbehaviour::ExtraHeaders({{"X-Answer", "yes"}}));
+    testing::internal::CaptureStdout();
+    const HttpsGetResult got = To("/v3/hubs").Get();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(got.status, 401);
+    bool found = false;
+    for (const auto& [value, name] : got.headers)
+        found = found || (name == "X-Answer" && value == "yes");
+    EXPECT_TRUE(found);
+
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::WithStatus(404, "nope"));
+    const HttpsGetResult missing = To("/v3/hubs").Get();
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.body, "nope");
+}
+
+TEST_F(HttpsRequestTest, OneRequestSentTwiceMakesTwoExchanges) {
+    const HttpsRequest request = To("/v3/hubs");
+    request.Get();
+    request.Get();
+    const auto requests = cloud->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0].connectionId, requests[1].connectionId);
+}
+
+TEST_F(HttpsRequestTest, FailedExchangesAreStatusMinusOneWithTheStepsText) {
+    // Refused certificates.
+    for (const LeafKind kind : {LeafKind::SelfSigned, LeafKind::Expired, LeafKind::WrongName}) {
+        SCOPED_TRACE(std::string(vessik::cloud::ToString(kind)));
+        cloud->SetLeaf(kind);
+        const HttpsResult result = To("/v3/hubs").Post("{}");
+        EXPECT_EQ(result.status, -1);
+        EXPECT_EQ(result.body.rfind("failed on ssl handshake ", 0), 0u) << result.body;
+    }
+    cloud->SetLeaf(LeafKind::Good);
+    EXPECT_EQ(cloud->RequestCount(), 0u);
+
+    // The name given as "localhost" is verified as such.
+    const HttpsRequest byName("localhost:" + std::to_string(cloud->Port()), "/v3/hubs", "443", 11);
+    EXPECT_EQ(byName.Get().status, 401);
+
+    // Nothing is sent for an empty host or a field that would split the message.
+    EXPECT_EQ(HttpsRequest("", "/v3/hubs", "443", 11).Get().status, -1);
+    EXPECT_TRUE(HttpsRequest("", "/v3/hubs", "443", 11).Get().body.empty());
+    HttpsRequest injected = To("/v3/hubs");
+    injected.AddHeader("Authorization", "Bearer a\r\nX-Injected: 1");
+    EXPECT_EQ(injected.Get().status, -1);
+    EXPECT_EQ(cloud->RequestCount(), 1u);
+
+    // An answer larger than 8 MiB.
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::HugeBody(8 * 1024 * 1024 + 1));
+    const auto huge = To("/v3/hubs").Get();
+    EXPECT_EQ(huge.status, -1);
+    EXPECT_EQ(huge.body.rfind("failed to read response", 0), 0u) << huge.body;
+
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::Drop());
+    const auto dropped = To("/v3/hubs").Get();
+    EXPECT_EQ(dropped.status, -1);
+    EXPECT_EQ(dropped.body.rfind("failed to read response", 0), 0u) << dropped.body;
+
+    UseShortReadTimeout();
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::Stall());
+    const auto start = std::chrono::steady_clock::now();
+    const auto stalled = To("/v3/hubs").Get();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(stalled.status, -1);
+    EXPECT_EQ(stalled.body.rfind("failed to read response", 0), 0u) << stalled.body;
+    cloud->ReleaseStalls();
+
+    // A listener that never speaks TLS, then nobody listening.
+    boost::asio::io_context ioc;
+    boost::asio::ip::tcp::acceptor silent(ioc, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    const std::string port = std::to_string(silent.local_endpoint().port());
+    const auto handshake = HttpsRequest("127.0.0.1", "/", port, 11).Get();
+    EXPECT_EQ(handshake.status, -1);
+    EXPECT_EQ(handshake.body.rfind("failed on ssl handshake ", 0), 0u) << handshake.body;
+    silent.close();
+    const auto refused = HttpsRequest("127.0.0.1:" + port, "/", "443", 11).Get();
+    EXPECT_EQ(refused.status, -1);
+    EXPECT_EQ(refused.body.rfind("failed to connect url", 0), 0u) << refused.body;
+}
+
+TEST_F(HttpsRequestTest, RootCertificatesComeFromTheSystemAndTheExtraFile) {
+    boost::asio::ssl::context context(boost::asio::ssl::context::tls_client);
+    EXPECT_NO_THROW(LoadRootCertificates(context));
+    setenv("VESSIK_CA_FILE", (Root() / "missing.pem").c_str(), 1);
+    mirlec::services::configuration::DeploymentSettings::Reload();
+    boost::asio::ssl::context other(boost::asio::ssl::context::tls_client);
+    EXPECT_THROW(LoadRootCertificates(other), boost::system::system_error);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "CloudFixture.hpp"
+#include "Configuration/PluginVersionService.hpp"
+#include "HTTP/HTTPException.hpp"
+#include "HttpClient/SimpleClient.hpp"
+
+namespace {
+
+using mirlec::httpclient::NameValueList;
+using mirlec::httpclient::SimpleClient;
+using vessik::cloud::Misbehaviour;
+using vessik::cloud::RouteMatch;
+namespace Method = HTTP::MessageHeader::Method;
+
+TEST(SimpleClientToken, BearerFieldFollowsTheTokenExactly) {
+    SimpleClient client;
+    client.SetBearerToken("");
+    EXPECT_TRUE(client.GetStoredHeaders().IsEmpty());
+
+    client.SetBearerToken("abc");
+    ASSERT_EQ(client.GetStoredHeaders().GetSize(), 1u);
+    EXPECT_EQ(client.GetStoredHeaders()[0].first, "Authorization");
+    EXPECT_EQ(client.GetStoredHeaders()[0].second, "Bearer abc");
+
+    client.SetBearerToken("abc");
+    EXPECT_EQ(client.GetStoredHeaders().GetSize(), 1u);
+    client.SetBearerToken("ABC");
+    ASSERT_EQ(client.GetStoredHeaders().GetSize(), 1u);
+    EXPECT_EQ(client.GetStoredHeaders()[0].second, "Bearer ABC");
+
+    client.SetBearerToken("");
+    ASSERT_EQ(client.GetStoredHeaders().GetSize(), 1u);
+    EXPECT_EQ(client.GetStoredHeaders()[0].second, "Bearer ");
+}
+
+class SimpleClientTest : public vessik::servicetest::CloudTest {
+protected:
+    void SetUp() override {
+        CloudTest::SetUp();
+        PluginVersionService::ResetForTesting();
+    }
+    void TearDown() override {
+        PluginVersionService::ResetForTesting();
+        CloudTest::TearDown();
+    }
+    SimpleClient client;
+};
+
+TEST_F(SimpleClientTest, FieldsGoOutAsUserAgentStoredCallerAndContentType) {
+    client.SetBearerToken("tok");
+    client.Request(GS::UniString(Url("/v3/hubs?x=1")), Method::Get);
+    auto logged = OnlyRequest();
+    EXPECT_EQ(logged.target, "/v3/hubs?x=1");
+    EXPECT_EQ(vessik::servicetest::FieldNames(logged),
+              (std::vector<std::string>{"Host", "User-Agent", "Authorization"}));
+    EXPECT_EQ(logged.Header("User-Agent").value(), "Whatever Floats your boat 2.0");
+    EXPECT_EQ(logged.Header("Authorization").value(), "Bearer tok");
+
+    PluginVersionService::GetUserAgent("2.1.3");
+    cloud->ClearRequests();
+    NameValueList query{{"a b", "c&d"}, {"e", ""}};
+    NameValueList headers{{"X-One", "1"}, {"X-Two", "2"}};
+    client.RequestWithHeaders(GS::UniString(Url("/v3/hubs?x=1")), query, headers, Method::Get);
+    logged = OnlyRequest();
+    EXPECT_EQ(logged.target, "/v3/hubs?x=1&a%20b=c%26d&e=");
+    EXPECT_EQ(vessik::servicetest::FieldNames(logged),
+              (std::vector<std::string>{"Host", "User-Agent", "Authorization", "X-One", "X-Two"}));
+    EXPECT_EQ(logged.Header("User-Agent").value(), "Quenlar 2.1.3 Archicad 29");
+    // Afterwards the list holds the answer's fields only.
+    bool sawContentType = false;
+    for (const auto& pair : headers) {
+        EXPECT_NE(pair.first, "X-One");
+        sawContentType = sawContentType || pair.first.IsEqual("Content-Type", GS::CaseInsensitive);
+    }
+    EXPECT_TRUE(sawContentType);
+
+    cloud->ClearRequests();
+    const std::string bytes("{\"FolderId\": 3}");
+    client.Send(GS::UniString(Url("/v3/x")), bytes.data(), static_cast<Int32>(bytes.size()),
+                "application/json", Method::Put);
+    logged = OnlyRequest();
+    EXPECT_EQ(logged.method, "PUT");
+    EXPECT_EQ(vessik::servicetest::FieldNames(logged),
+              (std::vector<std::string>{"Host", "User-Agent", "Authorization", "Content-Type",
+                                        "Content-Length"}));
+    EXPECT_EQ(std::string(logged.body), bytes);
+}
+
+TEST_F(SimpleClientTest, FetchSendsNoStoredFieldsFollowsRedirectsAndJoinsAnswerFields) {
+    client.SetBearerToken("stored-token");
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::Redirect(3));
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::ExtraHeaders({{"X-Multi", "a"}}));
+    NameValueList headers{{"Authorization", "Bearer page"}};
+    const auto result =
+        client.Fetch(GS::UniString(Url("/v3/hubs")), {}, headers, GS::UniString(), Method::Get);
+    const auto requests = cloud->Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    for (const auto& logged : requests) {
+        EXPECT_EQ(logged.Header("Authorization").value_or(""), "Bearer page");
+        EXPECT_FALSE(logged.Header("Content-Length").has_value());
+        EXPECT_TRUE(logged.body.empty());
+    }
+    EXPECT_NE(result.status, 302);
+    bool found = false;
+    for (const auto& pair : headers) found = found || pair.first == "X-Multi";
+    EXPECT_TRUE(found);
+
+    cloud->ClearRequests();
+    NameValueList none;
+    client.Fetch(GS::UniString(Url("/v3/x")), {}, none, "{\"a\":\"é\"}", Method::Post);
+    EXPECT_EQ(std::string(OnlyRequest().body), "{\"a\":\"é\"}");
+}
+
+TEST_F(SimpleClientTest, StatusesAndBodiesComeBackUnjudged) {
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::WithStatus(404, "missing"));
+    auto result = client.Request(GS::UniString(Url("/v3/hubs")), Method::Get);
+    EXPECT_EQ(result.status, 404);
+    EXPECT_EQ(result.body, "missing");
+
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::WithStatus(500, ""));
+    result = client.Request(GS::UniString(Url("/v3/hubs")), Method::Get);
+    EXPECT_EQ(result.status, 500);
+    EXPECT_TRUE(result.body.IsEmpty());
+
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::Drop());
+    EXPECT_THROW(client.Request(GS::UniString(Url("/v3/hubs")), Method::Get), GS::GSException);
+}
+
+TEST_F(SimpleClientTest, HeaderFieldsWithLineBreaksAreRefusedBeforeSending) {
+    client.SetBearerToken("evil\r\nX-Injected: 1");
+    EXPECT_THROW(client.Request(GS::UniString(Url("/v3/hubs")), Method::Get),
+                 GS::IllegalArgumentException);
+    NameValueList headers{{"X-Page", "a\nb"}};
+    EXPECT_THROW(client.Fetch(GS::UniString(Url("/v3/hubs")), {}, headers, "", Method::Get),
+                 GS::IllegalArgumentException);
+    EXPECT_EQ(cloud->RequestCount(), 0u);
+}
+
+}  // namespace
