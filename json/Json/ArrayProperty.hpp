@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include <concepts>
 #include <functional>
 #include <limits>
 #include <memory>

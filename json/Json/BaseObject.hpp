@@ -2,6 +2,8 @@
 
 #include <rapidjson/document.h>
 
+#include <concepts>
+
 namespace Mirlec::Json {
 
 // The allocator of the JSON document a record is written into.

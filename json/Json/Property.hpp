@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include <concepts>
 #include <optional>
 #include <string_view>
 #include <type_traits>
