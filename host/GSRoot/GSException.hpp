@@ -40,4 +40,17 @@ public:
     using GeneralException::GeneralException;
 };
 
+// A missing object where one is required.
+class NullPointerException : public GeneralException {
+public:
+    using GeneralException::GeneralException;
+};
+
+// A checked down-cast to a class the object does not have. A programming error, so it stands
+// outside the general family: handlers that catch GeneralException do not swallow it.
+class ClassCastException : public GSException {
+public:
+    using GSException::GSException;
+};
+
 }  // namespace GS

@@ -3,6 +3,8 @@
 #include <memory>
 #include <utility>
 
+#include "GSRoot/GSException.hpp"
+
 namespace GS {
 
 // Counted reference. Shares ownership like std::shared_ptr and converts along the class tree.
@@ -36,6 +38,17 @@ template <typename U, typename T>
 Ref<U> DynamicCast(const Ref<T>& ref)
 {
     return Ref<U>(std::dynamic_pointer_cast<U>(ref.AsShared()));
+}
+
+// Checked down-cast that insists: a null reference stays null, an object that is not a U
+// raises ClassCastException ("Bad cast.").
+template <typename U, typename T>
+Ref<U> CheckedCast(const Ref<T>& ref)
+{
+    if (ref.IsNull()) return Ref<U>();
+    Ref<U> cast = DynamicCast<U>(ref);
+    if (cast.IsNull()) throw ClassCastException("Bad cast.");
+    return cast;
 }
 
 }  // namespace GS

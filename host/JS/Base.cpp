@@ -1,0 +1,7 @@
+#include "JS/Base.hpp"
+
+namespace JS {
+
+Base::~Base() = default;
+
+}  // namespace JS
