@@ -14,6 +14,7 @@ struct Block {
 };
 
 std::atomic<Int64> liveHandles{0};
+std::atomic<Int64> livePointers{0};
 
 char* BytesOf(Block* block) { return reinterpret_cast<char*>(block + 1); }
 Block* BlockOf(char* bytes) { return reinterpret_cast<Block*>(bytes) - 1; }
@@ -79,3 +80,30 @@ void BNCopyMemory(void* destination, const void* source, GSSize size)
 }
 
 Int64 BMGetLiveHandleCount() { return liveHandles.load(); }
+
+GSErrCode BMHandleToHandle(GSConstHandle source, GSHandle* destination)
+{
+    if (source == nullptr || *source == nullptr || destination == nullptr) return GS::Error;
+    return BMPtrToHandle(*source, destination, BMGetHandleSize(source));
+}
+
+GSPtr BMAllocatePtr(GSSize size, GSFlags flags, Int32)
+{
+    if (size < 0 || vhost::TakeInjectedFailure("BMAllocatePtr") != NoError) return nullptr;
+    auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + static_cast<std::size_t>(size)));
+    if (block == nullptr) return nullptr;
+    block->size = size;
+    if ((flags & ALLOCATE_CLEAR) != 0) std::memset(BytesOf(block), 0, static_cast<std::size_t>(size));
+    ++livePointers;
+    return BytesOf(block);
+}
+
+void BMKillPtr(GSPtr* pointer)
+{
+    if (pointer == nullptr || *pointer == nullptr) return;
+    std::free(BlockOf(*pointer));
+    *pointer = nullptr;
+    --livePointers;
+}
+
+Int64 BMGetLivePtrCount() { return livePointers.load(); }

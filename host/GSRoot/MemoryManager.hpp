@@ -12,5 +12,15 @@ void BMKillHandle(GSHandle* handle);
 GSErrCode BMPtrToHandle(const void* source, GSHandle* handle, GSSize size);
 void BNCopyMemory(void* destination, const void* source, GSSize size);
 
+// A new handle holding a copy of the source handle's bytes.
+GSErrCode BMHandleToHandle(GSConstHandle source, GSHandle* destination);
+
+// Host memory pointers: plain blocks a caller may hand over to another module, which releases
+// them with BMKillPtr.
+GSPtr BMAllocatePtr(GSSize size, GSFlags flags, Int32 reserved);
+void BMKillPtr(GSPtr* pointer);
+
 // Number of handles allocated and not yet killed; tests use it to find leaks.
 Int64 BMGetLiveHandleCount();
+// Number of pointers allocated with BMAllocatePtr and not yet killed.
+Int64 BMGetLivePtrCount();

@@ -32,6 +32,11 @@ void EventLoop::Post(Task task, Int32 priority) {
     posted_.notify_all();
 }
 
+void EventLoop::SetIdleHandler(std::function<bool()> handler) {
+    if (!CheckMainThread("SetIdleHandler")) return;
+    idleHandler_ = std::move(handler);
+}
+
 void EventLoop::Wake() {
     {
         std::lock_guard lock(mutex_);
@@ -108,6 +113,21 @@ USize EventLoop::RunUntilIdle() {
     return count;
 }
 
+bool EventLoop::RunIdleHandler() {
+    const std::function<bool()> handler = idleHandler_;  // it may replace itself
+    ++depth_;
+    bool worked = false;
+    try {
+        worked = handler();
+    } catch (const std::exception& e) {
+        Record(channel::Debug, std::string("uncaught exception in idle handler: ") + e.what());
+    } catch (...) {
+        Record(channel::Debug, "uncaught exception in idle handler: unknown");
+    }
+    --depth_;
+    return worked;
+}
+
 bool EventLoop::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     if (!CheckMainThread("RunUntil")) return false;
     const auto deadline = Clock::now() + timeout;
@@ -116,6 +136,8 @@ bool EventLoop::RunUntil(const std::function<bool()>& done, std::chrono::millise
         Task task;
         if (TakeNext(&task)) {
             RunTask(task);
+        } else if (idleHandler_ && RunIdleHandler()) {
+            // it did some work: look at the condition and the queue again
         } else {
             std::unique_lock lock(mutex_);
             const UInt64 seen = wakeups_;

@@ -55,6 +55,11 @@ public:
     // passes first, with a "stall" debug entry: a test fails instead of hanging.
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
+    // Sets (or, with an empty function, clears) the handler RunUntil calls when the queue is empty,
+    // before it waits for posts. The handler answers whether it did some work. devhost feeds its
+    // script this way, so a modal dialog's nested loop also plays the script's next lines.
+    void SetIdleHandler(std::function<bool()> handler);
+
     // Wakes a RunUntil that waits for posts, so it checks its condition again. For state that
     // other threads change without posting.
     void Wake();
@@ -72,6 +77,7 @@ private:
     bool CheckMainThread(const char* operation) const;
     bool TakeNext(Task* task);
     void RunTask(Task& task);
+    bool RunIdleHandler();
 
     const std::thread::id mainThread_;
     mutable std::mutex mutex_;
@@ -80,7 +86,8 @@ private:
     std::map<Int32, std::deque<Task>, std::greater<>> queues_;
     USize pending_ = 0;
     UInt64 wakeups_ = 0;
-    Int32 depth_ = 0;  // main thread only
+    Int32 depth_ = 0;                    // main thread only
+    std::function<bool()> idleHandler_;  // main thread only
 };
 
 // The default time-out of loops that wait for something outside the host's control (a modal

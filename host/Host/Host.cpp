@@ -5,7 +5,9 @@
 #include <string>
 
 #include "ACAPI/APIErrors.hpp"
+#include "Host/AddOnRegistry.hpp"
 #include "Host/HostLog.hpp"
+#include "Host/Model.hpp"
 
 namespace vhost {
 
@@ -20,6 +22,8 @@ Host::Host() {
     if (!current.compare_exchange_strong(expected, this)) {
         throw std::logic_error("a host instance exists already");
     }
+    addOn_ = std::make_unique<AddOnRegistry>();
+    model_ = std::make_unique<Model>(*addOn_);
 }
 
 Host::~Host() {
@@ -28,6 +32,8 @@ Host::~Host() {
         Record(channel::Debug,
                "host shut down with " + std::to_string(dropped) + " pending tasks dropped");
     }
+    model_.reset();
+    addOn_.reset();
     current.store(nullptr);
 }
 

@@ -7,6 +7,9 @@
 
 namespace vhost {
 
+class AddOnRegistry;
+class Model;
+
 // The one host instance. The thread that constructs it is the host's main thread. Tests make a
 // fresh one per test (see Testing/HostTest.hpp); devhost makes one for its run. Only one may
 // exist at a time: constructing a second throws std::logic_error.
@@ -26,9 +29,15 @@ public:
     static Host* Current();
 
     EventLoop& Loop() { return loop_; }
+    // What the loaded add-on registered (menus, module commands, notification handlers).
+    AddOnRegistry& AddOn() { return *addOn_; }
+    // The in-memory project.
+    Model& GetModel() { return *model_; }
 
 private:
     EventLoop loop_;
+    std::unique_ptr<AddOnRegistry> addOn_;
+    std::unique_ptr<Model> model_;
 };
 
 // The current host's loop, or null when no host exists.

@@ -91,6 +91,34 @@ TEST_F(EventLoopTest, StallGuardsEndInsteadOfHanging) {
     EXPECT_EQ(Loop().DropPending(), 1u);
 }
 
+TEST_F(EventLoopTest, IdleHandlerFeedsWorkWhenTheQueueIsEmpty) {
+    // As devhost feeds its script: each piece runs only once the queue is empty, also inside a
+    // nested loop (a modal dialog waiting for a close request the script makes).
+    std::vector<std::string> ran;
+    bool closed = false;
+    int fed = 0;
+    Loop().SetIdleHandler([&] {
+        switch (fed++) {
+            case 0:
+                ran.push_back("line 1 opens a dialog");
+                Loop().Post([&] { ran.push_back("task of line 1"); });
+                EXPECT_TRUE(Loop().RunUntil([&] { return closed; }, 5s));
+                ran.push_back("dialog closed");
+                return true;
+            case 1:
+                ran.push_back("line 2 closes it");
+                closed = true;
+                return true;
+            default:
+                return false;
+        }
+    });
+    EXPECT_TRUE(Loop().RunUntil([&] { return fed > 2; }, 5s));  // the third call finds no work
+    Loop().SetIdleHandler({});
+    EXPECT_EQ(ran, (std::vector<std::string>{"line 1 opens a dialog", "task of line 1",
+                                             "line 2 closes it", "dialog closed"}));
+}
+
 TEST_F(EventLoopTest, RunnableTaskThroughTheExecutorRunsOnceAndIsDestroyed) {
     struct Work : GS::Runnable {
         int* runs;

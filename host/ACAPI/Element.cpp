@@ -1,0 +1,124 @@
+#include "ACAPI/Element.hpp"
+
+#include <vector>
+
+#include "ACAPI/APIErrors.hpp"
+#include "Host/Host.hpp"
+#include "Host/Model.hpp"
+
+namespace {
+
+vhost::Model& TheModel() {
+    return vhost::Host::Current()->GetModel();
+}
+
+bool HasNeigKind(API_ElemTypeID type) {
+    return type > API_ZombieElemID && type <= API_LastElemTypeID;
+}
+
+}  // namespace
+
+GSErrCode ACAPI_Element_GetHeader(API_Elem_Head* head) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_GetHeader")) return err;
+    if (head == nullptr) return APIERR_BADPARS;
+    const vhost::Element* element = TheModel().FindElement(APIGuid2GSGuid(head->guid));
+    if (element == nullptr) return APIERR_BADID;
+    head->type = element->type;
+    head->layer = element->layer;
+    head->floorInd = element->story;
+    return NoError;
+}
+
+GSErrCode ACAPI_Element_GetElemList(const API_ElemType& type, GS::Array<API_Guid>* elemList,
+                                    API_ElemFilterFlags filterBits) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_GetElemList")) return err;
+    if (elemList == nullptr) return APIERR_BADPARS;
+    elemList->Clear();
+    for (const GS::Guid& guid : TheModel().ElementsOfType(type, filterBits)) {
+        elemList->Push(GSGuid2APIGuid(guid));
+    }
+    return NoError;
+}
+
+GSErrCode ACAPI_Element_ElemTypeToNeigID(const API_ElemType& type, API_NeigID* neigID) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_ElemTypeToNeigID")) return err;
+    if (neigID == nullptr) return APIERR_BADPARS;
+    if (!HasNeigKind(type.typeID)) return APIERR_BADELEMENTTYPE;
+    *neigID = APINeig_FirstElemKind + type.typeID;
+    return NoError;
+}
+
+GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_AttachObserver")) return err;
+    return TheModel().SetObserved(APIGuid2GSGuid(guid), true) ? NoError : APIERR_BADID;
+}
+
+GSErrCode ACAPI_Element_DetachObserver(const API_Guid& guid) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_DetachObserver")) return err;
+    return TheModel().SetObserved(APIGuid2GSGuid(guid), false) ? NoError : APIERR_BADID;
+}
+
+GSErrCode ACAPI_Selection_Get(API_SelectionInfo* selectionInfo, GS::Array<API_Neig>* selNeigs,
+                              bool) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Selection_Get")) return err;
+    if (selectionInfo == nullptr || selNeigs == nullptr) return APIERR_BADPARS;
+    *selectionInfo = API_SelectionInfo{};
+    selNeigs->Clear();
+    const vhost::Model& model = TheModel();
+    for (const GS::Guid& guid : model.Selection()) {
+        const vhost::Element* element = model.FindElement(guid);
+        API_Neig neig;
+        neig.guid = GSGuid2APIGuid(guid);
+        if (element != nullptr && HasNeigKind(element->type.typeID)) {
+            neig.neigID = APINeig_FirstElemKind + element->type.typeID;
+        }
+        selNeigs->Push(neig);
+    }
+    if (selNeigs->IsEmpty()) return APIERR_NOSEL;
+    selectionInfo->typeID = API_SelElems;
+    selectionInfo->sel_nElem = static_cast<Int32>(selNeigs->GetSize());
+    return NoError;
+}
+
+GSErrCode ACAPI_Selection_DeselectAll() {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Selection_DeselectAll")) return err;
+    TheModel().ClearSelection();
+    return NoError;
+}
+
+GSErrCode ACAPI_Selection_Select(const GS::Array<API_Neig>& selNeigs, bool add) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Selection_Select")) return err;
+    vhost::Model& model = TheModel();
+    std::vector<GS::Guid> guids;
+    for (const API_Neig& neig : selNeigs) {
+        const GS::Guid guid = APIGuid2GSGuid(neig.guid);
+        const vhost::Element* element = model.FindElement(guid);
+        if (element == nullptr) return APIERR_BADID;
+        if (!HasNeigKind(element->type.typeID) ||
+            neig.neigID != APINeig_FirstElemKind + element->type.typeID) {
+            return APIERR_BADPARS;
+        }
+        guids.push_back(guid);
+    }
+    if (add) {
+        model.AddToSelection(guids);
+    } else {
+        model.RemoveFromSelection(guids);
+    }
+    return NoError;
+}
+
+GSErrCode ACAPI_View_ZoomToSelected() {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_View_ZoomToSelected")) return err;
+    TheModel().ZoomToSelection();
+    return NoError;
+}
+
+GSErrCode ACAPI_Window_GetCurrentWindow(API_WindowInfo* windowInfo) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Window_GetCurrentWindow")) return err;
+    if (windowInfo == nullptr) return APIERR_BADPARS;
+    const vhost::FrontWindow& front = TheModel().GetFrontWindow();
+    windowInfo->typeID = front.kind;
+    windowInfo->viewGuid = GSGuid2APIGuid(front.view);
+    return NoError;
+}

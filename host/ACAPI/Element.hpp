@@ -1,0 +1,105 @@
+#pragma once
+
+#include "ACAPI/APIGuid.hpp"
+#include "GSRoot/Array.hpp"
+#include "GSRoot/Definitions.hpp"
+
+// Elements, selection, zoom and the front window: the model calls of the host's C API. Every
+// function must be called on the host's main thread and answers NoError or an APIERR_ code.
+
+// Element type numbers. 0 to 69 are the host's element types (1 wall, 6 object, 30 drawing, ...);
+// the model may hold elements of other numbers, which have no name and no selection kind.
+using API_ElemTypeID = Int32;
+constexpr API_ElemTypeID API_ZombieElemID = 0;
+constexpr API_ElemTypeID API_WallID = 1;
+constexpr API_ElemTypeID API_ObjectID = 6;
+constexpr API_ElemTypeID API_DrawingID = 30;
+constexpr API_ElemTypeID API_LastElemTypeID = 69;
+
+using API_ElemVariationID = UInt32;
+constexpr API_ElemVariationID APIVarId_Generic = 0;
+
+// An element type as the host names it: the type number, a variation (0: none) and a
+// classification (null: none).
+struct API_ElemType {
+    API_ElemTypeID typeID = API_ZombieElemID;
+    API_ElemVariationID variationID = APIVarId_Generic;
+    API_Guid classificationID{};
+};
+
+// The header every element has.
+struct API_Elem_Head {
+    API_ElemType type;
+    API_Guid guid{};
+    Int32 layer = 0;     // layer index, 1 = the first layer
+    Int16 floorInd = 0;  // story index, 0 = ground floor
+};
+
+// Selection-record kind. The kind of an element of type t (1 to 69) is APINeig_FirstElemKind + t;
+// other types have none.
+using API_NeigID = Int32;
+constexpr API_NeigID APINeig_None = 0;
+constexpr API_NeigID APINeig_FirstElemKind = 1000;
+
+// One selected element: its kind and its identifier.
+struct API_Neig {
+    API_NeigID neigID = APINeig_None;
+    API_Guid guid{};
+    Int32 inIndex = 0;
+};
+
+enum API_SelTypeID : Int32 { API_SelEmpty = 0, API_SelElems = 1, API_MarqueePoly = 2 };
+
+// What comes with a selection read. The marquee's coordinates, when there are any, are a host
+// memory handle the caller releases with BMKillHandle.
+struct API_SelectionInfo {
+    API_SelTypeID typeID = API_SelEmpty;
+    Int32 sel_nElem = 0;
+    GSHandle marqueeCoords = nullptr;
+};
+
+// Element list filter flags. 0x20: only elements on a shown layer.
+using API_ElemFilterFlags = GSFlags;
+constexpr API_ElemFilterFlags APIFilt_None = 0;
+constexpr API_ElemFilterFlags APIFilt_OnVisLayer = 0x20;
+
+// Front window kinds.
+enum API_WindowTypeID : Int32 {
+    APIWind_FloorPlanID = 1,
+    APIWind_SectionID = 2,
+    APIWind_DetailID = 3,
+    APIWind_3DModelID = 4,
+    APIWind_LayoutID = 5,
+};
+
+struct API_WindowInfo {
+    API_WindowTypeID typeID = APIWind_FloorPlanID;
+    API_Guid viewGuid{};  // the navigator item whose view the window shows; null when none
+};
+
+// Reads the header of the element head->guid names. APIERR_BADID for an unknown identifier.
+GSErrCode ACAPI_Element_GetHeader(API_Elem_Head* head);
+// Lists the identifiers of every element of the type, in creation order. A non-zero variation or
+// classification lists only elements that carry it.
+GSErrCode ACAPI_Element_GetElemList(const API_ElemType& type, GS::Array<API_Guid>* elemList,
+                                    API_ElemFilterFlags filterBits = APIFilt_None);
+// The selection-record kind of an element type; APIERR_BADELEMENTTYPE for a type without one.
+GSErrCode ACAPI_Element_ElemTypeToNeigID(const API_ElemType& type, API_NeigID* neigID);
+// Element events of an observed element reach the element observer (ACAPI/Notification.hpp).
+GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid);
+GSErrCode ACAPI_Element_DetachObserver(const API_Guid& guid);
+
+// The selected elements in selection order. APIERR_NOSEL when nothing is selected (selNeigs is
+// then empty and the info says API_SelEmpty).
+GSErrCode ACAPI_Selection_Get(API_SelectionInfo* selectionInfo, GS::Array<API_Neig>* selNeigs,
+                              bool onlyEditable = false);
+GSErrCode ACAPI_Selection_DeselectAll();
+// add = true adds the records to the selection (an element already selected stays where it is);
+// add = false removes them. Every record must name an existing element with its own kind
+// (APIERR_BADID, APIERR_BADPARS), else nothing changes.
+GSErrCode ACAPI_Selection_Select(const GS::Array<API_Neig>& selNeigs, bool add);
+
+// Zooms the front window to the selected elements.
+GSErrCode ACAPI_View_ZoomToSelected();
+
+GSErrCode ACAPI_Window_GetCurrentWindow(API_WindowInfo* windowInfo);

@@ -1,0 +1,75 @@
+#include "ACAPI/ProjectOperation.hpp"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "ACAPI/APIErrors.hpp"
+#include "GSRoot/MemoryManager.hpp"
+#include "GSRoot/TimeFunctions.hpp"
+#include "Host/Host.hpp"
+#include "Host/HostChannels.hpp"
+#include "Host/HostLog.hpp"
+#include "Host/IfcWriter.hpp"
+#include "Host/Model.hpp"
+#include "InputOutput/FileSystem.hpp"
+
+namespace {
+
+GS::UniString DisplayNameOf(const vhost::NavigatorItem& item) {
+    GS::UniString name;
+    if (!item.uiId.empty()) name = GS::UniString(item.uiId) + " ";
+    return name + item.name;
+}
+
+GSErrCode SaveIfc(const IO::Location& file, const API_SavePars_Ifc* pars) {
+    if (pars == nullptr) return APIERR_BADPARS;
+    if (pars->subType != 0) return APIERR_NOTSUPPORTED;
+    if (pars->elementsSet < 0 || pars->elementsSet > 2) return APIERR_BADPARS;
+    const GSHandle reference = pars->translatorIdentifier.innerReference;
+    Int32 translatorId = 0;
+    if (reference == nullptr || BMGetHandleSize(reference) != sizeof translatorId) {
+        return APIERR_BADPARS;
+    }
+    std::memcpy(&translatorId, *reference, sizeof translatorId);
+    const vhost::Model& model = vhost::Host::Current()->GetModel();
+    const vhost::IfcTranslator* translator = model.FindIfcTranslator(translatorId);
+    if (translator == nullptr) return APIERR_BADPARS;
+
+    const std::filesystem::path& path = file.ToStdPath();
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_directory(path.parent_path(), ec)) {
+        return IO::LocationNotFound;
+    }
+    vhost::IfcFileInfo info;
+    info.fileName = path.filename().string();
+    info.translatorName = translator->name;
+    info.elementsSet = pars->elementsSet;
+    info.time = TIGetTime();
+    if (const vhost::NavigatorItem* view = model.FindNavigatorItem(model.GetFrontWindow().view)) {
+        info.viewName = DisplayNameOf(*view);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << vhost::WriteIfcText(model, info);
+    out.close();
+    if (!out) return APIERR_GENERAL;
+    vhost::Record(vhost::channel::Save, "ifc " + path.string() + " view \"" +
+                                            info.viewName.ToUtf8() + "\" translator \"" +
+                                            translator->name.ToUtf8() + "\"");
+    return NoError;
+}
+
+}  // namespace
+
+GSErrCode ACAPI_ProjectOperation_Save(const API_FileSavePars* fileSavePars,
+                                      const void* saveParsSpecific, const void*) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_ProjectOperation_Save")) return err;
+    if (fileSavePars == nullptr || fileSavePars->file == nullptr) return APIERR_BADPARS;
+    switch (fileSavePars->fileTypeID) {
+        case APIFType_IfcFile:
+            return SaveIfc(*fileSavePars->file,
+                           static_cast<const API_SavePars_Ifc*>(saveParsSpecific));
+        default:
+            return APIERR_NOTSUPPORTED;
+    }
+}

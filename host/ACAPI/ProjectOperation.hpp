@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ACAPI/IFC.hpp"
+#include "GSRoot/Definitions.hpp"
+#include "InputOutput/Location.hpp"
+
+// Saving the project (or its current view) in another format.
+
+using API_FTypeID = Int32;
+constexpr API_FTypeID APIFType_IfcFile = 35;
+constexpr API_FTypeID APIFType_PdfFile = 48;
+
+// Value-initialise (`API_FileSavePars fsp{};`), then set the type and the file.
+struct API_FileSavePars {
+    API_FTypeID fileTypeID = 0;
+    IO::Location* file = nullptr;  // the caller's; the file is created or replaced
+};
+
+// IFC save parameters. subType 0 is the STEP text file (.ifc); elementsSet says which elements
+// of the current view go into the file: 1 the elements shown in it, 2 the whole model behind it
+// (the stand-in's model shows every element, so both write every element).
+struct API_SavePars_Ifc {
+    Int32 subType = 0;
+    API_IFCTranslatorIdentifier translatorIdentifier;
+    Int32 elementsSet = 0;
+};
+
+// Saves as the file type says. For APIFType_IfcFile, saveParsSpecific points to an
+// API_SavePars_Ifc; the file names the current view and the translator. Answers APIERR_BADPARS
+// for missing or unknown parameters (an unknown translator included), APIERR_NOTSUPPORTED for a
+// file type or sub-type the host cannot write, and the file system's code when the file cannot
+// be written.
+GSErrCode ACAPI_ProjectOperation_Save(const API_FileSavePars* fileSavePars,
+                                      const void* saveParsSpecific, const void* reserved = nullptr);

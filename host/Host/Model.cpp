@@ -1,0 +1,255 @@
+#include "Host/Model.hpp"
+
+#include <algorithm>
+
+#include "ACAPI/Notification.hpp"
+#include "Host/AddOnRegistry.hpp"
+#include "Host/HostChannels.hpp"
+#include "Host/HostLog.hpp"
+
+namespace vhost {
+
+namespace {
+
+API_Elem_Head HeadOf(const Element& element) {
+    API_Elem_Head head;
+    head.type = element.type;
+    head.guid = GSGuid2APIGuid(element.guid);
+    head.layer = element.layer;
+    head.floorInd = element.story;
+    return head;
+}
+
+}  // namespace
+
+Model::Model(AddOnRegistry& notifications) : notifications_(notifications) {
+    for (API_NavigatorMapID map : {API_ProjectMap, API_PublicViewMap, API_LayoutMap}) {
+        NavigatorRoot(map);
+    }
+    SetIfcTranslators({"Coordination View 2.0", "General Export"});
+}
+
+GS::UniString Model::IfcGlobalIdOf(const GS::Guid& guid) {
+    static const char alphabet[] =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+    const auto& bytes = guid.GetBytes();
+    // Bit n of the 128-bit number, bit 0 the lowest bit of the last byte.
+    auto bit = [&](int n) { return n < 128 ? (bytes[15 - n / 8] >> (n % 8)) & 1 : 0; };
+    std::string text;
+    for (int digit = 21; digit >= 0; --digit) {
+        int value = 0;
+        for (int b = 5; b >= 0; --b) value = value * 2 + bit(digit * 6 + b);
+        text += alphabet[value];
+    }
+    return GS::UniString(text);
+}
+
+API_WindowTypeID Model::WindowKindOf(API_NavigatorItemTypeID itemType) {
+    switch (itemType) {
+        case API_PerspectiveNavItem:
+        case API_AxonometryNavItem:
+            return APIWind_3DModelID;
+        case API_LayoutNavItem:
+            return APIWind_LayoutID;
+        default:
+            return APIWind_FloorPlanID;
+    }
+}
+
+GS::Guid Model::AddElement(const ElementSpec& spec) {
+    Element element;
+    element.guid = spec.guid.IsNull() ? GS::Guid::Generate() : spec.guid;
+    if (elements_.ContainsKey(element.guid)) return GS::Guid();
+    element.type.typeID = spec.type;
+    element.layer = spec.layer;
+    element.story = spec.story;
+    element.libraryPart = spec.libraryPart;
+    element.userData = spec.userData;
+    element.ifcGlobalId =
+        spec.ifcGlobalId.IsEmpty() ? IfcGlobalIdOf(element.guid) : spec.ifcGlobalId;
+    elements_.Add(element.guid, element);
+
+    API_NotifyElementType event;
+    event.notifID = APINotifyElement_New;
+    event.elemHead = HeadOf(element);
+    notifications_.DeliverNewElement(event);
+    return element.guid;
+}
+
+bool Model::DeleteElement(const GS::Guid& guid) {
+    const Element* element = FindElement(guid);
+    if (element == nullptr) return false;
+    API_NotifyElementType event;
+    event.notifID = APINotifyElement_Delete;
+    event.elemHead = HeadOf(*element);
+    const bool observed = IsObserved(guid);
+    elements_.Delete(guid);
+    observed_.erase(guid);
+    RemoveFromSelection({guid});
+    if (observed) notifications_.DeliverElementEvent(event);
+    return true;
+}
+
+bool Model::ChangeElement(const GS::Guid& guid, API_ElementDBEventID eventId) {
+    const Element* element = FindElement(guid);
+    if (element == nullptr) return false;
+    if (!IsObserved(guid)) return true;
+    API_NotifyElementType event;
+    event.notifID = eventId;
+    event.elemHead = HeadOf(*element);
+    notifications_.DeliverElementEvent(event);
+    return true;
+}
+
+const Element* Model::FindElement(const GS::Guid& guid) const {
+    return elements_.GetPtr(guid);
+}
+Element* Model::FindElement(const GS::Guid& guid) {
+    return elements_.GetPtr(guid);
+}
+
+std::vector<GS::Guid> Model::ElementsOfType(const API_ElemType& type,
+                                            API_ElemFilterFlags filter) const {
+    std::vector<GS::Guid> result;
+    for (const auto& [guid, element] : elements_) {
+        if (element.type.typeID != type.typeID) continue;
+        if (type.variationID != APIVarId_Generic && element.type.variationID != type.variationID) {
+            continue;
+        }
+        if (!IsNullAPIGuid(type.classificationID) &&
+            element.type.classificationID != type.classificationID) {
+            continue;
+        }
+        if ((filter & APIFilt_OnVisLayer) != 0 && hiddenLayers_.count(element.layer) != 0) continue;
+        result.push_back(guid);
+    }
+    return result;
+}
+
+void Model::SetLayerShown(Int32 layer, bool shown) {
+    if (shown) {
+        hiddenLayers_.erase(layer);
+    } else {
+        hiddenLayers_.insert(layer);
+    }
+}
+
+bool Model::SetObserved(const GS::Guid& guid, bool observed) {
+    if (FindElement(guid) == nullptr) return false;
+    if (observed) {
+        observed_.insert(guid);
+    } else {
+        observed_.erase(guid);
+    }
+    return true;
+}
+
+void Model::ClearSelection() {
+    if (selection_.empty()) return;
+    selection_.clear();
+    SelectionChanged();
+}
+
+void Model::AddToSelection(const std::vector<GS::Guid>& guids) {
+    bool changed = false;
+    for (const GS::Guid& guid : guids) {
+        if (std::find(selection_.begin(), selection_.end(), guid) != selection_.end()) continue;
+        selection_.push_back(guid);
+        changed = true;
+    }
+    if (changed) SelectionChanged();
+}
+
+void Model::RemoveFromSelection(const std::vector<GS::Guid>& guids) {
+    const auto before = selection_.size();
+    std::erase_if(selection_, [&](const GS::Guid& g) {
+        return std::find(guids.begin(), guids.end(), g) != guids.end();
+    });
+    if (selection_.size() != before) SelectionChanged();
+}
+
+void Model::SelectionChanged() {
+    API_Neig neig;
+    if (!selection_.empty()) {
+        const Element* element = FindElement(selection_.front());
+        neig.guid = GSGuid2APIGuid(selection_.front());
+        if (element != nullptr && element->type.typeID > API_ZombieElemID &&
+            element->type.typeID <= API_LastElemTypeID) {
+            neig.neigID = APINeig_FirstElemKind + element->type.typeID;
+        }
+    }
+    notifications_.DeliverSelectionChange(neig);
+}
+
+void Model::ZoomToSelection() {
+    zooms_.push_back(selection_);
+    Record(channel::View, "zoom to selection: " + std::to_string(selection_.size()) + " elements");
+}
+
+void Model::SetFrontWindow(API_WindowTypeID kind, const GS::Guid& view) {
+    if (front_.kind == kind && front_.view == view) return;
+    front_.kind = kind;
+    front_.view = view;
+    notifications_.FireProjectEvent(APINotify_ChangeWindow, 0);
+}
+
+bool Model::OpenView(const GS::Guid& itemGuid) {
+    const NavigatorItem* item = FindNavigatorItem(itemGuid);
+    if (item == nullptr || item->itemType == API_UndefinedNavItem) return false;
+    Record(channel::View, "open view: " + item->name.ToUtf8());
+    SetFrontWindow(WindowKindOf(item->itemType), itemGuid);
+    return true;
+}
+
+GS::Guid Model::NavigatorRoot(API_NavigatorMapID mapId) {
+    const auto it = roots_.find(mapId);
+    if (it != roots_.end()) return it->second;
+    NavigatorItem root;
+    root.guid = GS::Guid::Generate();
+    root.mapId = mapId;
+    navigator_.Add(root.guid, root);
+    roots_.emplace(mapId, root.guid);
+    return root.guid;
+}
+
+GS::Guid Model::AddNavigatorItem(API_NavigatorMapID mapId, const GS::Guid& parent,
+                                 API_NavigatorItemTypeID itemType, const GS::UniString& name,
+                                 const std::string& uiId) {
+    const GS::Guid parentGuid = parent.IsNull() ? NavigatorRoot(mapId) : parent;
+    NavigatorItem* parentItem = navigator_.GetPtr(parentGuid);
+    if (parentItem == nullptr || parentItem->mapId != mapId) return GS::Guid();
+    NavigatorItem item;
+    item.guid = GS::Guid::Generate();
+    item.mapId = mapId;
+    item.itemType = itemType;
+    item.name = name;
+    item.uiId = uiId;
+    item.parent = parentGuid;
+    parentItem->children.push_back(item.guid);
+    navigator_.Add(item.guid, item);
+    return item.guid;
+}
+
+const NavigatorItem* Model::FindNavigatorItem(API_NavigatorMapID mapId,
+                                              const GS::Guid& guid) const {
+    const NavigatorItem* item = navigator_.GetPtr(guid);
+    return item != nullptr && item->mapId == mapId ? item : nullptr;
+}
+
+const NavigatorItem* Model::FindNavigatorItem(const GS::Guid& guid) const {
+    return navigator_.GetPtr(guid);
+}
+
+void Model::SetIfcTranslators(const std::vector<GS::UniString>& names) {
+    translators_.clear();
+    for (const GS::UniString& name : names) translators_.push_back({nextTranslatorId_++, name});
+}
+
+const IfcTranslator* Model::FindIfcTranslator(Int32 id) const {
+    for (const IfcTranslator& t : translators_) {
+        if (t.id == id) return &t;
+    }
+    return nullptr;
+}
+
+}  // namespace vhost

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ACAPI/Element.hpp"
+#include "ACAPI/Navigator.hpp"
+#include "ACAPI/Notification.hpp"
+#include "GSRoot/Guid.hpp"
+#include "GSRoot/HashTable.hpp"
+#include "GSRoot/UniString.hpp"
+
+namespace vhost {
+
+class AddOnRegistry;
+
+// One element of the in-memory project.
+struct Element {
+    GS::Guid guid;
+    API_ElemType type;
+    Int32 layer = 1;
+    Int16 story = 0;
+    GS::UniString libraryPart;  // the library part an object is placed from; empty for others
+    std::string userData;       // the add-on's bytes attached to the element
+    GS::UniString ifcGlobalId;  // 22 characters; derived from the guid unless given
+};
+
+// What a test or devhost gives to create an element; a null guid gets a new one.
+struct ElementSpec {
+    API_ElemTypeID type = API_ZombieElemID;
+    Int32 layer = 1;
+    Int16 story = 0;
+    GS::UniString libraryPart;
+    std::string userData;
+    GS::UniString ifcGlobalId;
+    GS::Guid guid;
+};
+
+struct NavigatorItem {
+    GS::Guid guid;
+    API_NavigatorMapID mapId = 0;
+    API_NavigatorItemTypeID itemType = API_UndefinedNavItem;
+    GS::UniString name;
+    std::string uiId;
+    GS::Guid parent;  // null for a map's root
+    std::vector<GS::Guid> children;
+};
+
+struct IfcTranslator {
+    Int32 id = 0;
+    GS::UniString name;
+};
+
+// The front window: its kind and the navigator item whose view it shows (null: none).
+struct FrontWindow {
+    API_WindowTypeID kind = APIWind_FloorPlanID;
+    GS::Guid view;
+};
+
+// The host's in-memory project, as far as the add-on's calls reach it: elements, selection and
+// zoom, the front window, the navigator maps and the IFC translators. Main thread only. Changes
+// notify the add-on through the registry (new and deleted elements, selection, front window).
+class Model {
+public:
+    explicit Model(AddOnRegistry& notifications);
+
+    // The IFC global id the host gives an element: the guid's 128 bits in 22 characters of the
+    // IFC base-64 alphabet.
+    static GS::UniString IfcGlobalIdOf(const GS::Guid& guid);
+    // The kind of a front window that shows a navigator item of this type.
+    static API_WindowTypeID WindowKindOf(API_NavigatorItemTypeID itemType);
+
+    // ---- Elements
+    // Creates the element and tells the add-on's new-element handlers. Answers its guid; a null
+    // guid when the spec's guid is already used.
+    GS::Guid AddElement(const ElementSpec& spec);
+    // Deletes the element (it leaves the selection) and tells the element observer when the
+    // element is observed. False for an unknown element.
+    bool DeleteElement(const GS::Guid& guid);
+    // Tells the element observer of a change (event 3 or 4) of an observed element.
+    bool ChangeElement(const GS::Guid& guid, API_ElementDBEventID event);
+    const Element* FindElement(const GS::Guid& guid) const;
+    Element* FindElement(const GS::Guid& guid);
+    std::vector<GS::Guid> ElementsOfType(const API_ElemType& type,
+                                         API_ElemFilterFlags filter) const;
+    USize GetElementCount() const { return elements_.GetSize(); }
+    // Every element in creation order.
+    const GS::HashTable<GS::Guid, Element>& Elements() const { return elements_; }
+    // The project's own identifier (its IFC project id comes from it).
+    const GS::Guid& ProjectGuid() const { return projectGuid_; }
+    void SetLayerShown(Int32 layer, bool shown);
+    bool SetObserved(const GS::Guid& guid, bool observed);
+    bool IsObserved(const GS::Guid& guid) const { return observed_.count(guid) != 0; }
+
+    // ---- Selection and zoom
+    const std::vector<GS::Guid>& Selection() const { return selection_; }
+    void ClearSelection();
+    void AddToSelection(const std::vector<GS::Guid>& guids);
+    void RemoveFromSelection(const std::vector<GS::Guid>& guids);
+    void ZoomToSelection();
+    // Every zoom so far, each the selection it zoomed to.
+    const std::vector<std::vector<GS::Guid>>& Zooms() const { return zooms_; }
+
+    // ---- Front window and views
+    const FrontWindow& GetFrontWindow() const { return front_; }
+    // Tells the add-on (project event APINotify_ChangeWindow) when kind or view changes.
+    void SetFrontWindow(API_WindowTypeID kind, const GS::Guid& view = GS::Guid());
+    // Makes the navigator item's view the current one. False for an unknown item.
+    bool OpenView(const GS::Guid& item);
+
+    // ---- Navigator
+    // The root item of a map (maps 1, 2 and 4 exist from the start; others on first use).
+    GS::Guid NavigatorRoot(API_NavigatorMapID mapId);
+    // Adds an item under the parent (null: the map's root). A null guid for an unknown parent.
+    GS::Guid AddNavigatorItem(API_NavigatorMapID mapId, const GS::Guid& parent,
+                              API_NavigatorItemTypeID itemType, const GS::UniString& name,
+                              const std::string& uiId = std::string());
+    const NavigatorItem* FindNavigatorItem(API_NavigatorMapID mapId, const GS::Guid& guid) const;
+    const NavigatorItem* FindNavigatorItem(const GS::Guid& guid) const;  // in any map
+
+    // ---- IFC translators (at start: "Coordination View 2.0", "General Export")
+    const std::vector<IfcTranslator>& IfcTranslators() const { return translators_; }
+    void SetIfcTranslators(const std::vector<GS::UniString>& names);
+    const IfcTranslator* FindIfcTranslator(Int32 id) const;
+
+private:
+    void SelectionChanged();
+
+    AddOnRegistry& notifications_;
+    GS::Guid projectGuid_ = GS::Guid::Generate();
+    GS::HashTable<GS::Guid, Element> elements_;
+    std::set<GS::Guid> observed_;
+    std::set<Int32> hiddenLayers_;
+    std::vector<GS::Guid> selection_;
+    std::vector<std::vector<GS::Guid>> zooms_;
+    FrontWindow front_;
+    std::map<API_NavigatorMapID, GS::Guid> roots_;
+    GS::HashTable<GS::Guid, NavigatorItem> navigator_;
+    std::vector<IfcTranslator> translators_;
+    Int32 nextTranslatorId_ = 1;
+};
+
+}  // namespace vhost

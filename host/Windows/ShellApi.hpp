@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "GSRoot/Definitions.hpp"
+
+// The Windows shell's open call, as the add-on calls it. The stand-in opens nothing itself: it
+// records "<operation> <file>" (and " <parameters>" when given) on the "shell" channel and hands
+// the open to the shell handler when one is set (devhost can play the system browser with it).
+
+using HWND = void*;
+using HINSTANCE = void*;
+using LPCSTR = const char*;
+using INT = Int32;
+
+inline constexpr INT SW_SHOWNORMAL = 1;
+
+// Answers a value greater than 32 on success (as the shell does); 2 ("file not found") when the
+// file is missing or empty or a failure is injected for "ShellExecuteA". Any thread.
+HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR operation, LPCSTR file, LPCSTR parameters,
+                        LPCSTR directory, INT showCmd);
+
+namespace vhost {
+
+using ShellOpenHandler = std::function<void(const std::string& operation, const std::string& file)>;
+// Sets (or with an empty function clears) the handler of shell opens. Thread-safe.
+void SetShellOpenHandler(ShellOpenHandler handler);
+
+}  // namespace vhost

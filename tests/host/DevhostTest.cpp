@@ -1,0 +1,208 @@
+#include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ACAPI/AddOn.hpp"
+#include "Host/AddOnModule.hpp"
+#include "Host/AddOnRegistry.hpp"
+#include "Host/HostChannels.hpp"
+#include "Host/HostLog.hpp"
+#include "Testing/HostTest.hpp"
+
+extern char** environ;
+
+namespace {
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string out;
+};
+
+// Runs the program (no shell) and collects its stdout; kills it after the time-out.
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    ProcessResult result;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        return result;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    char buffer[4096];
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(pid, SIGKILL);
+            ADD_FAILURE() << "the child process did not end in time";
+            break;
+        }
+        pollfd fd{pipeFds[0], POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        result.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class DevhostTest : public vhost::testing::TempRootTest {
+protected:
+    ProcessResult RunScript(const std::string& script, const char* module = VK_TEST_ADDON_PATH) {
+        const std::string path = (Root() / "session.txt").string();
+        std::ofstream(path) << script;
+        return RunProcess({VK_DEVHOST_PATH, module, path});
+    }
+};
+
+TEST_F(DevhostTest, PlaysASessionAgainstTheTestAddOn) {
+    const ProcessResult run = RunScript(R"(# a session
+menu Ping
+menu Post
+debug
+reports
+menu Help
+shell
+command TA01 {"parameterJson": "[\"a\"]"}
+command TA01 {"result": false}
+command TA02
+queue-command TA01
+element add 6 as obj
+select $obj
+project-event open
+element event 9 $obj
+unload
+)");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const std::string expected = R"(add-on: "Test Add-On" "0.1"
+  addon: CheckEnvironment -> 2
+  addon: menu 32500 "Tests" > "Test Add-On": "Ping" "Post" "Help"
+  addon: command TA01 v1 declared
+  addon: command TA02 v1 declared
+  addon: RegisterInterface -> 0
+  addon: keep in memory on
+  addon: Initialize -> 0
+> menu Ping
+  menu: "Ping" -> 0
+> menu Post
+  menu: "Post" -> 0
+> debug
+  debug: ping checked
+  debug: posted
+> reports
+  report: posted task ran
+> menu Help
+  menu: "Help" -> 0
+> shell
+  shell: open https://help.example.test/hc/en-ca
+> command TA01 {"parameterJson": "[\"a\"]"}
+  command: TA01 v1 -> 0
+  result: ok "["a"]"
+> command TA01 {"result": false}
+  command: TA01 v1 -> -7003
+> command TA02
+  command: TA02 v1 -> -2130313195
+  result: no answer
+> queue-command TA01
+  queued
+  command: TA01 v1 from the event loop -> -7003
+> element add 6 as obj
+)";
+    EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+    for (const char* line :
+         {"  notify: new element type 6 ", "> select $obj\n  notify: selection change 1006 -> 0",
+          "  notify: project event 0x4 -> 0", "  notify: element event 9 type 6 ",
+          "> unload\n  addon: FreeData -> 0\n"}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+}
+
+TEST_F(DevhostTest, ScriptErrorsAndLoadFailuresEndWithTheirExitCodes) {
+    const ProcessResult bad = RunScript("echo before\nno such line\necho after\n");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.out.find("> no such line\n  error: unknown line\ndevhost: unloading\n"),
+              std::string::npos)
+        << bad.out;
+    EXPECT_EQ(bad.out.find("after"), std::string::npos);
+
+    // A library without the entry points is not an add-on.
+    const ProcessResult notAnAddOn = RunScript("", VK_HOST_LIBRARY_PATH);
+    EXPECT_EQ(notAnAddOn.exitCode, 1);
+    EXPECT_NE(
+        notAnAddOn.out.find("cannot load the module: the module does not export CheckEnvironment"),
+        std::string::npos)
+        << notAnAddOn.out;
+
+    const ProcessResult missing = RunScript("", "/nonexistent/module.so");
+    EXPECT_EQ(missing.exitCode, 1);
+}
+
+TEST(TestAddOnModule, ExportsExactlyTheFourEntryPoints) {
+    const ProcessResult nm = RunProcess({"nm", "-D", "--defined-only", VK_TEST_ADDON_PATH});
+    ASSERT_EQ(nm.exitCode, 0);
+    std::set<std::string> functions;
+    std::istringstream lines(nm.out);
+    std::string address, type, name;
+    while (lines >> address >> type >> name) {
+        if (name[0] == '_') continue;  // the toolchain's own (_init, _fini, sanitizer hooks)
+        if (type == "T" || type == "W" || type == "i") functions.insert(name);
+    }
+    EXPECT_EQ(functions, (std::set<std::string>{"CheckEnvironment", "FreeData", "Initialize",
+                                                "RegisterInterface"}))
+        << nm.out;
+
+    void* handle = dlopen(VK_TEST_ADDON_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    for (const char* entry : {"CheckEnvironment", "RegisterInterface", "Initialize", "FreeData"}) {
+        EXPECT_NE(dlsym(handle, entry), nullptr) << entry;
+    }
+    EXPECT_EQ(dlsym(handle, "MenuHandler"), nullptr);  // its own functions stay hidden
+    dlclose(handle);
+}
+
+class InProcessModuleTest : public vhost::testing::HostTest {};
+
+TEST_F(InProcessModuleTest, OpenResolvesAndStartsTheModule) {
+    std::string error;
+    EXPECT_EQ(vhost::AddOnModule::Open(VK_HOST_LIBRARY_PATH, &error), nullptr);
+    EXPECT_EQ(error, "the module does not export CheckEnvironment");
+
+    auto module = vhost::AddOnModule::Open(VK_TEST_ADDON_PATH, &error);
+    ASSERT_NE(module, nullptr) << error;
+    const vhost::StartResult start = vhost::StartAddOn(module->GetEntryPoints());
+    EXPECT_TRUE(start.running);
+    EXPECT_EQ(start.environment.addOnInfo.name, GS::UniString("Test Add-On"));
+    EXPECT_EQ(TheHost().AddOn().Commands().size(), 2u);
+    EXPECT_EQ(vhost::StopAddOn(module->GetEntryPoints()), NoError);
+    TheHost().AddOn().Clear();
+}
+
+}  // namespace

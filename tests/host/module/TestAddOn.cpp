@@ -1,0 +1,150 @@
+// A tiny add-on module for the host's tests: it exports the four entry points only, registers a
+// menu and two module commands, and answers through the host's C API.
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "ACAPI/APIErrors.hpp"
+#include "ACAPI/AddOn.hpp"
+#include "ACAPI/ModuleCommand.hpp"
+#include "ACAPI/Notification.hpp"
+#include "ACAPI/Reporting.hpp"
+#include "GSRoot/MessageLoopExecutor.hpp"
+#include "GSRoot/RS.hpp"
+#include "Host/CallerCommandResult.hpp"
+#include "Windows/ShellApi.hpp"
+
+namespace {
+
+constexpr Int16 MenuId = 32500;
+constexpr Int16 PromptId = 32520;
+constexpr GSType EchoCommand = FourCharCode("TA01");
+constexpr GSType DeclaredOnly = FourCharCode("TA02");
+constexpr GSErrCode MissingResult = -7003;
+
+const RSModuleData& Resources() {
+    static const RSModuleData data{
+        "vessik-test-addon",
+        {{32500, 0x51554E4C, 0x54455354}},
+        {{32000, {"Test Add-On", "0.1"}},
+         {MenuId,
+          {"Tests", "Test Add-On", "Ping^ES^EE^EI^ED^EW^E3^EL", "Post^ES^EE^EI^ED^EW^E3^EL",
+           "Help^ES^EE^EI^ED^EW^E3^EL"}},
+         {PromptId, {"Tests", "Test Add-On", "Ping", "Post", "Help"}}},
+        {{32600, "Test Dialog", 300, 200, {{"browser", 0, 0, 300, 200, ""}}}}};
+    return data;
+}
+
+void* PointerParameter(GSHandle params, const char* name) {
+    Int32 count = 0;
+    if (ACAPI_ModuleCommand_GetParamNum(params, &count) != NoError) return nullptr;
+    for (Int32 i = count; i >= 1; --i) {
+        API_MDCLParameter par{};
+        par.index = i;
+        if (ACAPI_ModuleCommand_GetParameter(params, &par) != NoError) continue;
+        if (std::strcmp(par.name, name) == 0 && par.type == MDCLPar_pointer) return par.ptr_par;
+    }
+    return nullptr;
+}
+
+GSErrCode EchoHandler(GSHandle params, GSPtr, bool) {
+    auto* result = static_cast<vhost::CallerCommandResult*>(PointerParameter(params, "result"));
+    if (result == nullptr) return MissingResult;
+    const auto* text = static_cast<const std::string*>(PointerParameter(params, "parameterJson"));
+    {
+        std::lock_guard lock(*result->mutex);
+        result->value.ok = text != nullptr;
+        result->value.text = text != nullptr ? *text : "no parameterJson";
+        result->ready = true;
+    }
+    result->condition->notify_all();
+    return NoError;
+}
+
+class ReportTask : public GS::Runnable {
+public:
+    void Run() override { ACAPI_WriteReport("posted task ran", false); }
+};
+
+GSErrCode MenuHandler(const API_MenuParams* params) {
+    switch (params->menuItemRef.itemIndex) {
+        case 1: {  // Ping: toggles its check mark
+            GSFlags flags = 0;
+            ACAPI_MenuItem_GetMenuItemFlags(&params->menuItemRef, &flags);
+            flags ^= API_MenuItemChecked;
+            ACAPI_MenuItem_SetMenuItemFlags(&params->menuItemRef, &flags);
+            DBPrintf("ping %s", (flags & API_MenuItemChecked) != 0 ? "checked" : "unchecked");
+            break;
+        }
+        case 2:  // Post: work that must run after the handler returned
+            GS::MessageLoopExecutor().Execute(
+                GS::Ref<GS::Task>(new GS::RunnableTask(new ReportTask)));
+            DBPrintf("posted");
+            break;
+        case 3:
+            ShellExecuteA(nullptr, "open", "https://help.example.test/hc/en-ca", nullptr, nullptr,
+                          SW_SHOWNORMAL);
+            break;
+        default:
+            break;
+    }
+    return NoError;
+}
+
+GSErrCode ProjectEventHandler(API_NotifyEventID event, Int32) {
+    DBPrintf("project event 0x%X", static_cast<unsigned>(event));
+    return NoError;
+}
+
+GSErrCode ElementEventHandler(const API_NotifyElementType* event) {
+    if (event->notifID < 1 || event->notifID > 5) return APIERR_NOTSUPPORTED;
+    DBPrintf("element event %d type %d", static_cast<int>(event->notifID),
+             static_cast<int>(event->elemHead.type.typeID));
+    if (event->notifID == APINotifyElement_New) ACAPI_Element_AttachObserver(event->elemHead.guid);
+    return NoError;
+}
+
+GSErrCode SelectionHandler(const API_Neig* neig) {
+    DBPrintf("selection %d", static_cast<int>(neig->neigID));
+    return NoError;
+}
+
+}  // namespace
+
+API_AddonType CheckEnvironment(API_EnvirParams* envir) {
+    const GSResModule own = RSRegisterModule(Resources());
+    RSGetIndString(&envir->addOnInfo.name, 32000, 1, own);
+    RSGetIndString(&envir->addOnInfo.description, 32000, 2, own);
+    return APIAddon_Normal;
+}
+
+GSErrCode RegisterInterface() {
+    if (const GSErrCode err = ACAPI_MenuItem_RegisterMenu(MenuId, PromptId, MenuCode_UserDef, 0)) {
+        DBPrintf("failed to register the menu");
+        return err;
+    }
+    for (GSType code : {EchoCommand, DeclaredOnly}) {
+        if (const GSErrCode err = ACAPI_ModuleCommand_Register(code, 1)) return err;
+    }
+    return NoError;
+}
+
+GSErrCode Initialize() {
+    ACAPI_MenuItem_InstallMenuHandler(MenuId, MenuHandler);
+    ACAPI_ModuleCommand_InstallHandler(EchoCommand, 1, EchoHandler);
+    ACAPI_ProjectOperation_CatchProjectEvent(
+        APINotify_New | APINotify_NewAndReset | APINotify_Open | APINotify_ChangeWindow,
+        ProjectEventHandler);
+    ACAPI_Notification_InstallElementObserver(ElementEventHandler);
+    API_ElemType objects;
+    objects.typeID = API_ObjectID;
+    ACAPI_Notification_CatchNewElement(&objects, ElementEventHandler);
+    ACAPI_Notification_CatchSelectionChange(SelectionHandler);
+    return ACAPI_KeepInMemory(true);
+}
+
+GSErrCode FreeData() {
+    DBPrintf("FreeData");
+    return NoError;
+}
