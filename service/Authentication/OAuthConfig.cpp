@@ -12,8 +12,8 @@ void oauthConfig::Read(const rapidjson::Value& object) {
 void oauthConfig::Write(rapidjson::Value& object, Mirlec::Json::Allocator& allocator,
                         bool writeUnset) const {
     // The client secret is never written out.
-    Mirlec::Json::WriteMembers(object, allocator, writeUnset, oAuthEndpoint, clientId,
-                               loopbackPort, scopes, hint);
+    Mirlec::Json::WriteMembers(object, allocator, writeUnset, oAuthEndpoint, clientId, loopbackPort,
+                               scopes, hint);
 }
 
 }  // namespace mirlec::authentication

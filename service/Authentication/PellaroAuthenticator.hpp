@@ -1,28 +1,35 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
+#include <optional>
 
+#include "GSRoot/Definitions.hpp"
 #include "GSRoot/UniString.hpp"
 
 namespace mirlec::services::authentication {
 
-// The token holder the service operations ask for the current access token.
-// LOGIN STEP: this is the minimal holder the REST client needs; the login completes it
-// (refresh on expiry, refresh token, validity, logout).
+// The token façade the rest of the add-on uses: the service operations take the current
+// access token from it before every request; the pages read the token information and log out
+// through it. It holds nothing itself: the login's Authenticator keeps the token.
 class PellaroAuthenticator {
 public:
     static std::shared_ptr<PellaroAuthenticator> GetInstance();
 
-    // The held access token, or the empty text when nobody is logged in.
+    // The held access token (refreshed first when it has expired), or the empty text when none
+    // is held.
     GS::UniString GetAccessToken();
+    // Likewise the refresh token.
+    GS::UniString GetRefreshToken();
+    // The host time from which the access token is no longer used, when a token is held.
+    std::optional<Int32> GetValidity();
 
-    // Test seam: makes `token` the held access token (empty: none held).
-    void SetAccessTokenForTesting(const GS::UniString& token);
+    // Drops the held token and ends the session at the identity provider. True when the
+    // provider answered 200. No token goes into the end-session address, and no refresh is made
+    // for it.
+    bool Logout();
 
-private:
-    std::mutex mutex;
-    GS::UniString accessToken;
+    // Test seam: holds `accessToken` as an unexpiring token (empty: none held).
+    void SetAccessTokenForTesting(const GS::UniString& accessToken);
 };
 
 }  // namespace mirlec::services::authentication

@@ -51,10 +51,9 @@ public:
                         request_object_signing_alg_values_supported, response_modes_supported,
                         token_endpoint_auth_methods_supported,
                         token_endpoint_auth_signing_alg_values_supported, claims_supported,
-                        claim_types_supported, scopes_supported,
-                        code_challenge_methods_supported, claims_parameter_supported,
-                        request_parameter_supported, request_uri_parameter_supported,
-                        tls_client_certificate_bound_access_tokens)
+                        claim_types_supported, scopes_supported, code_challenge_methods_supported,
+                        claims_parameter_supported, request_parameter_supported,
+                        request_uri_parameter_supported, tls_client_certificate_bound_access_tokens)
 };
 
 }  // namespace mirlec::authentication::models::requests

@@ -1,0 +1,344 @@
+#include "Authentication/Authenticator.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "Authentication/Pkce.hpp"
+#include "GSRoot/GSException.hpp"
+#include "GSRoot/Guid.hpp"
+#include "GSRoot/TimeFunctions.hpp"
+#include "Https/HttpsRequest.hpp"
+#include "Json/Serialization.hpp"
+
+namespace mirlec::authentication {
+
+namespace {
+
+using models::requests::tokenResponse;
+using models::requests::wellKnow;
+
+constexpr GSErrCode metadataErrorCode = -7003;
+constexpr const char* metadataErrorMessage =
+    "Failed to retrieve authentication information, oauth2 well known.. ";
+
+// The host text an HTTPS request goes to: the address's host, with its port when it names one.
+std::string HostText(const IO::URI::URI& address) {
+    if (!address.IsValid()) return {};
+    std::string host = address.GetHost().ToUtf8();
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    if (address.GetPort() != 0) host += ":" + std::to_string(address.GetPort());
+    return host;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "%XX" escapes decoded; a "%" without two hexadecimal digits after it stays as it is.
+std::string PercentDecode(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = HexValue(text[i + 1]);
+            const int low = HexValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The first value of each parameter of the query after the first "?" of `path`.
+GS::HashTable<GS::UniString, GS::UniString> RedirectParameters(const GS::UniString& path) {
+    GS::HashTable<GS::UniString, GS::UniString> parameters;
+    const std::string& text = path.ToUtf8();
+    const std::size_t question = text.find('?');
+    if (question == std::string::npos) return parameters;
+    std::string query = text.substr(question + 1);
+    if (const std::size_t hash = query.find('#'); hash != std::string::npos) query.erase(hash);
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string piece = query.substr(start, end - start);
+        const std::size_t equals = piece.find('=');
+        const std::string name = PercentDecode(piece.substr(0, equals));
+        const std::string value =
+            equals == std::string::npos ? std::string() : PercentDecode(piece.substr(equals + 1));
+        parameters.Add(GS::UniString(name), GS::UniString(value));  // the first value wins
+        start = end + 1;
+    }
+    return parameters;
+}
+
+GS::UniString ValueOf(const GS::HashTable<GS::UniString, GS::UniString>& table, const char* name) {
+    GS::UniString value;
+    table.Get(GS::UniString(name), &value);
+    return value;
+}
+
+// The host time the access token stops being used: now plus its lifetime (a missing lifetime
+// counts as 0), held within the 32-bit range.
+Int32 ValidityOf(const tokenResponse& answer) {
+    const Int64 now = TIGetTime();
+    const Int64 lifetime = answer.expires_in.ValueOr(0);
+    Int64 sum = 0;
+    if (__builtin_add_overflow(now, lifetime, &sum)) sum = lifetime > 0 ? INT64_MAX : INT64_MIN;
+    return static_cast<Int32>(std::clamp<Int64>(sum, std::numeric_limits<Int32>::min(),
+                                                std::numeric_limits<Int32>::max()));
+}
+
+// The token of a 200 answer; an answer without an access token gives none. A refresh answer
+// without a new refresh token keeps the one it was made with.
+std::optional<AuthToken> TokenOf(const TokenRequestResult& result,
+                                 const std::optional<GS::UniString>& previousRefreshToken) {
+    if (result.status != 200 || !result.answer) return std::nullopt;
+    const tokenResponse& answer = *result.answer;
+    if (!answer.access_token.HasValue() || answer.access_token.Get().IsEmpty()) return std::nullopt;
+    AuthToken token;
+    token.bearerToken.Set(answer.access_token.Get());
+    if (answer.refresh_token.HasValue()) {
+        token.refreshToken.Set(answer.refresh_token.Get());
+    } else if (previousRefreshToken) {
+        token.refreshToken.Set(*previousRefreshToken);
+    }
+    token.validity.Set(ValidityOf(answer));
+    return token;
+}
+
+bool IsUnexpired(const AuthToken& token) {
+    return token.validity.HasValue() && TIGetTime() < token.validity.Get();
+}
+
+bool HasEndpoints(const wellKnow& metadata) {
+    return !metadata.authorization_endpoint.ValueOr({}).IsEmpty() &&
+           !metadata.token_endpoint.ValueOr({}).IsEmpty();
+}
+
+void AddParameter(FormParameters& form, const char* name, const GS::UniString& value) {
+    GS::Array<GS::UniString> values;
+    values.Push(value);
+    form.Add(GS::UniString(name), values);
+}
+
+}  // namespace
+
+std::shared_ptr<Authenticator> Authenticator::GetInstance() {
+    static const std::shared_ptr<Authenticator> instance = std::make_shared<Authenticator>();
+    return instance;
+}
+
+Authenticator::Snapshot Authenticator::TakeSnapshot() const {
+    Snapshot snapshot;
+    if (metadata) {
+        snapshot.authorizationEndpoint = metadata->authorization_endpoint.ValueOr({});
+        snapshot.tokenEndpoint = metadata->token_endpoint.ValueOr({});
+    }
+    snapshot.clientId = settings.clientId.ValueOr({});
+    snapshot.clientSecret = settings.clientSecret.AsOptional();
+    snapshot.redirectAddress =
+        "http://127.0.0.1:" + GS::UniString(std::to_string(settings.loopbackPort.ValueOr(0)));
+    for (const GS::UniString& scope : settings.scopes) {
+        if (!snapshot.scopeText.IsEmpty()) snapshot.scopeText += " ";
+        snapshot.scopeText += scope;
+    }
+    return snapshot;
+}
+
+void Authenticator::StoreToken(std::optional<AuthToken> newToken) {
+    token = std::move(newToken);
+    ++tokenGeneration;
+}
+
+void Authenticator::Configure(const oauthConfig& given) {
+    {
+        std::lock_guard lock(mutex);
+        settings = given;
+    }
+    const IO::URI::URI address(given.oAuthEndpoint.ValueOr({}));
+    WellKnownResult result = GetWellKnown(address, nullptr);
+    if (result.status != 200 || !result.metadata || !HasEndpoints(*result.metadata))
+        throw GS::GSException(metadataErrorMessage, metadataErrorCode);
+    std::lock_guard lock(mutex);
+    metadata = std::move(result.metadata);
+}
+
+WellKnownResult Authenticator::GetWellKnown(const IO::URI::URI& address,
+                                            const GS::UniString* bearerToken) const {
+    HttpsRequest request(HostText(address), address.GetRequestTarget().ToUtf8(), "443", 11);
+    if (bearerToken != nullptr)
+        request.AddHeader("Authorization", "Bearer " + bearerToken->ToUtf8());
+    const HttpsGetResult answer = request.Get();
+    return {answer.status, ParseWellKnow(GS::UniString(answer.body))};
+}
+
+GS::UniString Authenticator::GetAuthorizationUrl() {
+    const GS::UniString state = GS::Guid::Generate().ToUniString();
+    const std::string verifier = GenerateCodeVerifier(32);
+    const std::string challenge = Base64UrlEncode(ComputeSha256(verifier));
+
+    Snapshot snapshot;
+    {
+        std::lock_guard lock(mutex);
+        if (!metadata) return {};
+        pendingState = state;
+        codeVerifier = GS::UniString(verifier);
+        snapshot = TakeSnapshot();
+    }
+
+    IO::URI::URI address(snapshot.authorizationEndpoint);
+    address.AddQueryParameterValue("response_type", "code");
+    address.AddQueryParameterValue("scope", snapshot.scopeText);
+    address.AddQueryParameterValue("redirect_uri", snapshot.redirectAddress);
+    address.AddQueryParameterValue("client_id", snapshot.clientId);
+    address.AddQueryParameterValue("state", state);
+    address.AddQueryParameterValue("code_challenge", GS::UniString(challenge));
+    address.AddQueryParameterValue("code_challenge_method", "S256");
+    return address.ToString();
+}
+
+bool Authenticator::HandleRedirect(const GS::UniString& path) {
+    const auto parameters = RedirectParameters(path);
+    const GS::UniString code = ValueOf(parameters, "code");
+    const GS::UniString state = ValueOf(parameters, "state");
+    const GS::UniString sessionState = ValueOf(parameters, "session_state");
+
+    GS::UniString verifier;
+    {
+        std::lock_guard lock(mutex);
+        if (!pendingState || state != *pendingState) return false;
+        // One redirect per login: a replayed or late one finds nothing pending.
+        verifier = codeVerifier.value_or(GS::UniString());
+        pendingState.reset();
+        codeVerifier.reset();
+    }
+
+    std::optional<AuthToken> newToken = ExchangeCode(code, verifier, sessionState);
+    if (!newToken) return false;
+    std::lock_guard lock(mutex);
+    StoreToken(std::move(newToken));
+    return true;
+}
+
+std::optional<AuthToken> Authenticator::ExchangeCode(const GS::UniString& code,
+                                                     const GS::UniString& verifier,
+                                                     const GS::UniString& /*sessionState*/) {
+    Snapshot snapshot;
+    {
+        std::lock_guard lock(mutex);
+        snapshot = TakeSnapshot();
+    }
+    FormParameters form;
+    AddParameter(form, "code", code);
+    AddParameter(form, "client_id", snapshot.clientId);
+    if (snapshot.clientSecret) AddParameter(form, "client_secret", *snapshot.clientSecret);
+    AddParameter(form, "redirect_uri", snapshot.redirectAddress);
+    AddParameter(form, "grant_type", "authorization_code");
+    AddParameter(form, "code_verifier", verifier);
+    return TokenOf(PostTokenRequest(IO::URI::URI(snapshot.tokenEndpoint), form, nullptr),
+                   std::nullopt);
+}
+
+TokenRequestResult Authenticator::PostTokenRequest(const IO::URI::URI& endpoint,
+                                                   const FormParameters& form,
+                                                   const GS::UniString* bearerToken) const {
+    HttpsRequest request(HostText(endpoint), endpoint.GetRequestTarget().ToUtf8(), "443", 11);
+    if (bearerToken != nullptr)
+        request.AddHeader("Authorization", "Bearer " + bearerToken->ToUtf8());
+    IO::URI::URI body;
+    for (const auto& [name, values] : form)
+        body.AddQueryParameterValue(name, values.IsEmpty() ? GS::UniString() : values[0]);
+    request.AddHeader("Content-Type", "application/x-www-form-urlencoded");
+    request.AddHeader("Accept", "*/*");
+    const HttpsResult answer = request.Post(body.GetQuery().ToUtf8());
+    return {answer.status, Mirlec::Json::Deserialize<tokenResponse>(GS::UniString(answer.body))};
+}
+
+std::optional<AuthToken> Authenticator::GetToken() {
+    std::unique_lock lock(mutex);
+    if (!token) return std::nullopt;
+    if (IsUnexpired(*token)) return token;
+    if (refreshing) {
+        // Someone refreshes this token already: take what that refresh brings.
+        ++refreshWaiters;
+        refreshFinished.wait(lock, [this] { return !refreshing; });
+        --refreshWaiters;
+        return token;
+    }
+
+    refreshing = true;
+    const AuthToken current = *token;
+    const UInt64 generation = tokenGeneration;
+    lock.unlock();
+
+    std::optional<AuthToken> renewed;
+    try {
+        renewed = RefreshToken(current);
+    } catch (...) {
+        lock.lock();
+        refreshing = false;
+        refreshFinished.notify_all();
+        throw;
+    }
+
+    lock.lock();
+    // A login or logout meanwhile decided the held token; the refresh does not overrule it.
+    if (generation == tokenGeneration) StoreToken(std::move(renewed));
+    refreshing = false;
+    refreshFinished.notify_all();
+    return token;
+}
+
+std::optional<AuthToken> Authenticator::RefreshToken(const AuthToken& current) {
+    Snapshot snapshot;
+    {
+        std::lock_guard lock(mutex);
+        snapshot = TakeSnapshot();
+    }
+    // Neither the client secret nor the redirect address goes with a refresh.
+    FormParameters form;
+    AddParameter(form, "refresh_token", current.refreshToken.ValueOr({}));
+    AddParameter(form, "client_id", snapshot.clientId);
+    AddParameter(form, "grant_type", "refresh_token");
+    return TokenOf(PostTokenRequest(IO::URI::URI(snapshot.tokenEndpoint), form, nullptr),
+                   current.refreshToken.AsOptional());
+}
+
+void Authenticator::DropToken() {
+    std::lock_guard lock(mutex);
+    StoreToken(std::nullopt);
+}
+
+void Authenticator::SetTokenForTesting(std::optional<AuthToken> newToken) {
+    std::lock_guard lock(mutex);
+    StoreToken(std::move(newToken));
+}
+
+std::size_t Authenticator::RefreshWaitersForTesting() const {
+    std::lock_guard lock(mutex);
+    return refreshWaiters;
+}
+
+void Authenticator::ResetForTesting() {
+    std::lock_guard lock(mutex);
+    metadata.reset();
+    StoreToken(std::nullopt);
+    settings = oauthConfig();
+    codeVerifier.reset();
+    pendingState.reset();
+}
+
+}  // namespace mirlec::authentication
+
+bool IsLoggedIn() {
+    return mirlec::authentication::Authenticator::GetInstance()->GetToken().has_value();
+}

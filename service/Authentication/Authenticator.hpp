@@ -1,0 +1,125 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "Authentication/AuthToken.hpp"
+#include "Authentication/OAuthConfig.hpp"
+#include "Authentication/TokenResponse.hpp"
+#include "Authentication/WellKnow.hpp"
+#include "GSRoot/Array.hpp"
+#include "GSRoot/HashTable.hpp"
+#include "GSRoot/UniString.hpp"
+#include "InputOutput/URI.hpp"
+
+namespace mirlec::authentication {
+
+// Form parameters of a token request, in the order added.
+using FormParameters = GS::HashTable<GS::UniString, GS::Array<GS::UniString>>;
+
+// The answer of a token request: the HTTP status (-1 when the exchange failed) and the parsed
+// answer body, present whatever the status.
+struct TokenRequestResult {
+    Int32 status = -1;
+    std::optional<models::requests::tokenResponse> answer;
+};
+
+// The answer of a metadata request, likewise.
+struct WellKnownResult {
+    Int32 status = -1;
+    std::optional<models::requests::wellKnow> metadata;
+};
+
+// The login with the authorization code grant and PKCE (S256) against the identity provider,
+// and the token store.
+//
+// The main thread (start-up, menu, service requests), the loopback server thread (the code
+// exchange after the redirect) and the image-editor worker (service requests) all use the one
+// instance. One lock guards the metadata, the settings, the held token and the pending login;
+// it is never held during a network exchange. Only one refresh runs at a time: a caller that
+// finds the token expired while another refreshes it waits for that refresh's result.
+class Authenticator {
+public:
+    static std::shared_ptr<Authenticator> GetInstance();
+
+    // Keeps the settings and loads the provider metadata. Raises GS::GSException -7003 when the
+    // metadata cannot be loaded or lacks the authorization or token endpoint; the metadata
+    // held before stays then.
+    void Configure(const oauthConfig& settings);
+
+    // One GET of the discovery document (with a bearer token when one is given).
+    WellKnownResult GetWellKnown(const IO::URI::URI& address,
+                                 const GS::UniString* bearerToken) const;
+
+    // Starts a new login: a new state and code verifier replace the pending ones. Answers the
+    // authorization address to open in the browser, or an empty text when not configured.
+    GS::UniString GetAuthorizationUrl();
+
+    // The browser's redirect, as the loopback server's path ("?code=...&state=..."). A state
+    // that matches the pending login (letter case counts) uses that login up, whatever comes of
+    // it, and the code is exchanged. True when a new token is held.
+    bool HandleRedirect(const GS::UniString& path);
+
+    // The token for an authorization code, or nothing when the provider does not give one.
+    std::optional<AuthToken> ExchangeCode(const GS::UniString& code,
+                                          const GS::UniString& codeVerifier,
+                                          const GS::UniString& sessionState);
+
+    // One form POST to the token endpoint.
+    TokenRequestResult PostTokenRequest(const IO::URI::URI& endpoint, const FormParameters& form,
+                                        const GS::UniString* bearerToken) const;
+
+    // A copy of the held token, refreshed first when it has expired (a refused refresh drops
+    // it); nothing when no token is held.
+    std::optional<AuthToken> GetToken();
+
+    // A new token for the current one's refresh token, or nothing when the provider refuses.
+    std::optional<AuthToken> RefreshToken(const AuthToken& current);
+
+    // Forgets the held token; a refresh still in flight does not bring it back.
+    void DropToken();
+
+    // ---- Tests
+    // Holds `token` (or none) as if a login had brought it.
+    void SetTokenForTesting(std::optional<AuthToken> token);
+    // How many callers wait for a refresh in flight.
+    std::size_t RefreshWaitersForTesting() const;
+    // Back to the state of a new instance.
+    void ResetForTesting();
+
+private:
+    // The parts of the settings and metadata one exchange needs, copied under the lock.
+    struct Snapshot {
+        GS::UniString authorizationEndpoint;
+        GS::UniString tokenEndpoint;
+        GS::UniString clientId;
+        std::optional<GS::UniString> clientSecret;
+        GS::UniString redirectAddress;
+        GS::UniString scopeText;
+    };
+    Snapshot TakeSnapshot() const;                       // the caller holds `mutex`
+    void StoreToken(std::optional<AuthToken> newToken);  // the caller holds `mutex`
+
+    mutable std::mutex mutex;
+    std::condition_variable refreshFinished;
+
+    std::optional<models::requests::wellKnow> metadata;
+    std::optional<AuthToken> token;
+    oauthConfig settings;
+    std::optional<GS::UniString> codeVerifier;
+    std::optional<GS::UniString> pendingState;
+
+    // Counts the changes of `token`, so a refresh can tell whether the token it started from
+    // is still the held one when it ends.
+    UInt64 tokenGeneration = 0;
+    bool refreshing = false;
+    std::size_t refreshWaiters = 0;
+};
+
+}  // namespace mirlec::authentication
+
+// Whether a token is held (an expired one is refreshed first).
+bool IsLoggedIn();
