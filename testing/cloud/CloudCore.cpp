@@ -44,6 +44,7 @@ bool Under(std::string_view path, std::string_view folder) {
 CloudCore::CloudCore(const CloudServerOptions& options)
     : publicHost_(options.publicHost), data_(options.fixturesDir) {
     identity_.SetSignedInUser(data_.FirstUserId());
+    data_.SetBaseUrl(BaseUrl());
 }
 
 void CloudCore::SetPort(std::uint16_t port) {

@@ -48,6 +48,55 @@ std::string StatusLine(int status) {
            "\r\n";
 }
 
+// Reads one request keeping its header fields exactly in wire order (Beast's own message
+// container moves a repeated name up next to its first occurrence).
+class WireRequestParser : public http::basic_parser<true> {
+public:
+    std::string method;
+    std::string target;
+    int version = 11;
+    std::vector<HeaderField> fields;
+    std::string body;
+
+    bool expectsContinue() const {
+        for (const HeaderField& field : fields)
+            if (beast::iequals(field.name, "Expect") && beast::iequals(field.value, "100-continue"))
+                return true;
+        return false;
+    }
+
+private:
+    void on_request_impl(http::verb, beast::string_view methodText, beast::string_view targetText,
+                         int httpVersion, beast::error_code&) override {
+        method.assign(methodText.data(), methodText.size());
+        target.assign(targetText.data(), targetText.size());
+        version = httpVersion;
+    }
+    void on_response_impl(int, beast::string_view, int, beast::error_code&) override {}
+    void on_field_impl(http::field, beast::string_view name, beast::string_view value,
+                       beast::error_code&) override {
+        fields.push_back(
+            {std::string(name.data(), name.size()), std::string(value.data(), value.size())});
+    }
+    void on_header_impl(beast::error_code&) override {}
+    void on_body_init_impl(const boost::optional<std::uint64_t>& length,
+                           beast::error_code&) override {
+        // The body limit has been checked against the length already.
+        if (length) body.reserve(static_cast<std::size_t>(*length));
+    }
+    std::size_t on_body_impl(beast::string_view piece, beast::error_code&) override {
+        body.append(piece.data(), piece.size());
+        return piece.size();
+    }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view piece,
+                                   beast::error_code&) override {
+        body.append(piece.data(), piece.size());
+        return piece.size();
+    }
+    void on_finish_impl(beast::error_code&) override {}
+};
+
 }  // namespace
 
 // What the listener and the sessions share. Everything but the contexts and the limits is
@@ -116,6 +165,25 @@ private:
         parser_->body_limit(state_->bodyLimit);
         parser_->header_limit(kHeaderLimit);
         beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                beast::bind_front_handler(&Session::OnHeader, shared_from_this()));
+    }
+
+    // A client that asks to be told before it sends its body gets "100 Continue".
+    void OnHeader(beast::error_code ec, std::size_t) {
+        if (ec) return OnRead(ec, 0);
+        if (!parser_->expectsContinue()) return ReadBody();
+        static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
+        net::async_write(stream_, net::buffer(kContinue),
+                         [self = shared_from_this()](beast::error_code error, std::size_t) {
+                             if (error) return self->Close();
+                             self->ReadBody();
+                         });
+    }
+
+    void ReadBody() {
+        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
         http::async_read(stream_, buffer_, *parser_,
                          beast::bind_front_handler(&Session::OnRead, shared_from_this()));
     }
@@ -127,14 +195,10 @@ private:
         }
         if (ec) return Close();  // end of stream, time-out, malformed request, stop
 
-        auto& message = parser_->get();
-        keepAlive_ = message.keep_alive();
-        std::vector<HeaderField> headers;
-        for (const auto& field : message)
-            headers.push_back({std::string(field.name_string()), std::string(field.value())});
+        keepAlive_ = parser_->keep_alive();
         LoggedRequest request = MakeLoggedRequest(
-            std::string(message.method_string()), std::string(message.target()), std::move(headers),
-            std::move(message.body()), static_cast<int>(message.version()));
+            std::move(parser_->method), std::move(parser_->target), std::move(parser_->fields),
+            std::move(parser_->body), parser_->version);
         request.connectionId = id_;
         auto kept = std::make_shared<LoggedRequest>(request);
         Plan plan = state_->core.Decide(std::move(request));
@@ -271,7 +335,7 @@ private:
     std::shared_ptr<State> state_;
     std::uint64_t id_;
     beast::flat_buffer buffer_;
-    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<WireRequestParser> parser_;
     bool keepAlive_ = false;
     std::shared_ptr<void> pending_;
     std::string raw_;

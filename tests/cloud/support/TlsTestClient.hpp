@@ -1,0 +1,66 @@
+#pragma once
+
+// A small blocking HTTPS client for the stand-in cloud's tests: one TLS connection to
+// 127.0.0.1, requests written byte for byte as given, answers read with Beast, every step
+// bounded by a time-out.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/system/error_code.hpp>
+
+#include "LoggedRequest.hpp"
+
+namespace vessik::cloud::testing {
+
+struct WireResponse {
+    int status = 0;
+    std::vector<HeaderField> headers;
+    std::string body;
+    std::optional<std::string> Header(std::string_view name) const {
+        return FindHeader(headers, name);
+    }
+};
+
+class TlsTestClient {
+public:
+    struct Options {
+        std::string host = "127.0.0.1";  // the name checked against the certificate
+        std::string caPem;               // the only trusted authority
+        std::chrono::milliseconds timeout{10000};
+        std::uint64_t bodyLimit = 8ull << 20;
+    };
+
+    TlsTestClient(std::uint16_t port, Options options);
+    ~TlsTestClient();
+
+    // TCP connect and TLS handshake with peer and host-name verification.
+    boost::system::error_code Connect();
+    boost::system::error_code Write(const std::string& raw);
+    boost::system::error_code Read(WireResponse& response);
+    // Write(Build(...)) then Read.
+    boost::system::error_code Exchange(const std::string& method, const std::string& target,
+                                       const std::vector<HeaderField>& headers,
+                                       const std::string& body, WireResponse& response);
+
+    // A request in wire form: request line, Host, the given fields in order, Content-Length
+    // when there is a body or the method is POST, PUT or PATCH, blank line, body.
+    std::string Build(const std::string& method, const std::string& target,
+                      const std::vector<HeaderField>& headers, const std::string& body) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Connects, sends one request and reads its answer; the error of the first failing step.
+boost::system::error_code Fetch(std::uint16_t port, const TlsTestClient::Options& options,
+                                const std::string& method, const std::string& target,
+                                const std::vector<HeaderField>& headers, const std::string& body,
+                                WireResponse& response);
+
+}  // namespace vessik::cloud::testing
