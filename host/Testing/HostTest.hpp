@@ -2,22 +2,26 @@
 
 #include <memory>
 
+#include "DG/HostUi.hpp"
 #include "Host/Host.hpp"
 #include "Testing/TempRoot.hpp"
 
 namespace vhost::testing {
 
 // A fresh host per test, created on the test's thread (its main thread), over a fresh root
-// folder, with the host's records and injected failures cleared.
+// folder, with the host's records and injected failures cleared, and the UI's hooks, stall
+// time-out and records of closed windows forgotten (a hook must not outlive its test).
 class HostTest : public TempRootTest {
 protected:
     void SetUp() override {
         TempRootTest::SetUp();
+        vhost::ui::Reset();
         host_ = std::make_unique<Host>();
     }
 
     void TearDown() override {
         host_.reset();
+        vhost::ui::Reset();
         TempRootTest::TearDown();
     }
 

@@ -1,0 +1,28 @@
+#include "DG/MainFrame.hpp"
+
+#include "DG/HostUi.hpp"
+#include "Host/Host.hpp"
+#include "Host/HostLog.hpp"
+
+namespace DG {
+
+Rect FrameWindow::GetWorkAreaRect(bool /*ofFrameScreen*/) const {
+    return workArea_;
+}
+
+void FrameWindow::BringToForeground() {
+    if (vhost::EnterOperation("DG::FrameWindow::BringToForeground") != NoError) return;
+    ++foregroundCount_;
+    vhost::Record(vhost::ui::channel::Frame, "bring to foreground");
+}
+
+void FrameWindow::ResetForHost() {
+    *this = FrameWindow();
+}
+
+Application& GetApplication() {
+    static Application application;
+    return application;
+}
+
+}  // namespace DG

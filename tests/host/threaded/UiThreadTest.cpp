@@ -1,0 +1,43 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "DG/Browser.hpp"
+#include "DG/HostUi.hpp"
+#include "DG/ModelessDialog.hpp"
+#include "GSRoot/RS.hpp"
+#include "Host/HostLog.hpp"
+#include "Testing/HostTest.hpp"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+class UiThreadTest : public vhost::testing::HostTest {};
+
+TEST_F(UiThreadTest, UiCallsOffTheMainThreadFailLoudlyAndChangeNothing) {
+    RSModuleData data;
+    data.name = "host-ui-thread-test";
+    data.dialogs = {{1, "Edit Issue", 100, 100, {{"browser", 0, 0, 96, 96, ""}}}};
+    const GSResModule module = RSRegisterModule(data);
+    DG::ModelessDialog dialog(module, 1, module);
+    DG::Browser browser(dialog, 1);
+    vhost::ClearAllRecorded();
+
+    bool ran = true;
+    std::thread worker([&] {
+        ran = browser.ExecuteJS("updateImage({});");
+        dialog.Show();
+    });
+    worker.join();
+
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(browser.GetRecord().scripts.empty());
+    EXPECT_FALSE(dialog.IsVisible());
+    EXPECT_THAT(vhost::Recorded(vhost::channel::Debug),
+                ElementsAre("off-main-thread call: DG::BrowserBase::ExecuteJS",
+                            "off-main-thread call: DG::ModelessBase::Show"));
+}
+
+}  // namespace
