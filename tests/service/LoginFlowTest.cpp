@@ -1,0 +1,521 @@
+// The login end to end: curl as the browser, the stand-in identity provider over TLS, the
+// loopback server and the host's event loop.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "ACAPI/APIErrors.hpp"
+#include "GSRoot/GSException.hpp"
+#include "GSRoot/Guid.hpp"
+#include "GSRoot/MemoryManager.hpp"
+#include "LoginFixture.hpp"
+#include "ztEngine/AnswerPage.hpp"
+
+namespace vessik::logintest {
+namespace {
+
+using cloud::Misbehaviour;
+using cloud::RouteMatch;
+
+// The query parameters of an address, decoded, in order.
+std::vector<std::pair<std::string, std::string>> QueryOf(const std::string& address) {
+    const std::size_t question = address.find('?');
+    return question == std::string::npos ? std::vector<std::pair<std::string, std::string>>{}
+                                         : cloud::ParseFormEncoded(address.substr(question + 1));
+}
+
+std::string ParameterOf(const std::string& address, const std::string& name) {
+    for (const auto& [key, value] : QueryOf(address))
+        if (key == name) return value;
+    return {};
+}
+
+// The address with one query parameter's value replaced.
+std::string WithParameter(const std::string& address, const std::string& name,
+                          const std::string& value) {
+    std::string result = address.substr(0, address.find('?') + 1);
+    bool first = true;
+    for (const auto& [key, old] : QueryOf(address)) {
+        result += (first ? "" : "&") + key + "=" + cloud::PercentEncode(key == name ? value : old);
+        first = false;
+    }
+    return result;
+}
+
+TEST_F(LoginTest, AuthorizationAddressStartsALogin) {
+    const std::string first = Auth().GetAuthorizationUrl().ToUtf8();
+    const std::string second = Auth().GetAuthorizationUrl().ToUtf8();
+
+    EXPECT_EQ(first.substr(0, first.find('?')), cloud->BaseUrl() + "/connect/authorize");
+    std::vector<std::string> names;
+    for (const auto& [name, value] : QueryOf(first)) names.push_back(name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"response_type", "scope", "redirect_uri", "client_id",
+                                        "state", "code_challenge", "code_challenge_method"}));
+    EXPECT_EQ(ParameterOf(first, "response_type"), "code");
+    EXPECT_EQ(ParameterOf(first, "scope"), "Pellaro_Api offline_access openid FileManagement_Api");
+    EXPECT_NE(first.find("scope=Pellaro_Api%20offline_access%20openid%20FileManagement_Api"),
+              std::string::npos);
+    EXPECT_EQ(ParameterOf(first, "redirect_uri"), redirectAddress);
+    EXPECT_EQ(ParameterOf(first, "client_id"), cloud->GetOAuthClient().clientId);
+    EXPECT_EQ(ParameterOf(first, "code_challenge_method"), "S256");
+    EXPECT_EQ(ParameterOf(first, "code_challenge").size(), 43u);
+    EXPECT_FALSE(GS::Guid(GS::UniString(ParameterOf(first, "state"))).IsNull());
+
+    // Built within the same second: new state and new verifier each time.
+    EXPECT_NE(ParameterOf(first, "state"), ParameterOf(second, "state"));
+    EXPECT_NE(ParameterOf(first, "code_challenge"), ParameterOf(second, "code_challenge"));
+    EXPECT_EQ(cloud->RequestCount(), 0u);
+}
+
+TEST_F(LoginTest, BrowserLoginEndsWithTokenPageAndOneLoginCommand) {
+    const std::string address = Auth().GetAuthorizationUrl().ToUtf8();
+    const Int64 before = TIGetTime();
+    const BrowserVisit visit = Browse(address);
+    const Int64 after = TIGetTime();
+
+    // The browser ended on the loopback server's page, which sends it on to the provider.
+    EXPECT_EQ(visit.exitCode, 0);
+    EXPECT_EQ(visit.output, mirlec::ztEngine::make_answer_page(cloud->HostPort()));
+    EXPECT_NE(
+        visit.output.find("URL =https://" + cloud->HostPort() + "/Account/LoggedIn?ui_locales=en"),
+        std::string::npos);
+
+    // The page came after the code exchange: the token is held already.
+    const GS::UniString accessToken = Tokens().GetAccessToken();
+    EXPECT_TRUE(cloud->IsAccessTokenValid(accessToken.ToUtf8()));
+    EXPECT_TRUE(cloud->IsRefreshTokenValid(Tokens().GetRefreshToken().ToUtf8()));
+    ASSERT_TRUE(Tokens().GetValidity().has_value());
+    EXPECT_GE(*Tokens().GetValidity(), before + 3600);
+    EXPECT_LE(*Tokens().GetValidity(), after + 3600);
+    EXPECT_TRUE(IsLoggedIn());
+
+    // Exactly one KX10, run from the host's event loop on the main thread.
+    EXPECT_EQ(RunQueuedCommands(), 1);
+    EXPECT_EQ(vhost::Recorded(vhost::channel::Command),
+              (std::vector<std::string>{"KX10 v1 from the event loop -> 0"}));
+
+    // The provider saw the authorization, then one code exchange that proves the verifier.
+    const auto requests = cloud->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].path, "/connect/authorize");
+    const auto& exchange = requests[1];
+    EXPECT_EQ(exchange.method, "POST");
+    EXPECT_EQ(exchange.path, "/connect/token");
+    EXPECT_EQ(exchange.Header("Content-Type").value_or(""), "application/x-www-form-urlencoded");
+    EXPECT_EQ(exchange.Header("Accept").value_or(""), "*/*");
+    EXPECT_FALSE(exchange.Header("Authorization").has_value());
+    EXPECT_EQ(FormNames(exchange),
+              (std::vector<std::string>{"code", "client_id", "client_secret", "redirect_uri",
+                                        "grant_type", "code_verifier"}));
+    EXPECT_EQ(FormValue(exchange, "grant_type"), "authorization_code");
+    EXPECT_EQ(FormValue(exchange, "redirect_uri"), redirectAddress);
+    EXPECT_EQ(cloud::S256Challenge(FormValue(exchange, "code_verifier")),
+              ParameterOf(address, "code_challenge"));
+}
+
+TEST_F(LoginTest, RedirectsThatMustNotLogIn) {
+    struct Row {
+        const char* name;
+        // Answers the redirect address the browser is sent to.
+        std::function<std::string()> redirect;
+        std::size_t tokenRequests;
+    };
+    const Row rows[] = {
+        {"wrong state",
+         [&] {
+             const std::string redirect = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
+             return WithParameter(redirect, "state", GS::Guid::Generate().ToUniString().ToUtf8());
+         },
+         0},
+        {"state in other letter case",
+         [&] {
+             const std::string redirect = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
+             return WithParameter(redirect, "state",
+                                  cloud::ToLower(ParameterOf(redirect, "state")));
+         },
+         0},
+        {"no login started",
+         [&] {
+             // Someone else's authorization, pushed into this browser: a genuine code and state.
+             std::string foreign = Auth().GetAuthorizationUrl().ToUtf8();
+             Auth().ResetForTesting();
+             Auth().Configure(Settings());
+             return RedirectOf(foreign);
+         },
+         0},
+        {"refused code",
+         [&] {
+             const std::string redirect = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
+             return WithParameter(redirect, "code", "not-a-code-the-provider-gave");
+         },
+         1},
+        {"no query at all",
+         [&] {
+             Auth().GetAuthorizationUrl();
+             return redirectAddress + "/favicon.ico";
+         },
+         0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string redirect = row.redirect();
+        cloud->ClearRequests();
+        const BrowserVisit visit = Visit(redirect);
+        EXPECT_EQ(visit.exitCode, 0);
+        EXPECT_EQ(visit.output, server->AnswerPage());  // the browser still gets its page
+        EXPECT_EQ(TokenRequests().size(), row.tokenRequests);
+        EXPECT_TRUE(Tokens().GetAccessToken().IsEmpty());
+        EXPECT_FALSE(IsLoggedIn());
+        EXPECT_EQ(RunQueuedCommands(), 0);
+    }
+}
+
+TEST_F(LoginTest, RedirectIsUsedOnce) {
+    const std::string redirect = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
+    ASSERT_EQ(Visit(redirect).exitCode, 0);
+    const GS::UniString token = Tokens().GetAccessToken();
+    ASSERT_FALSE(token.IsEmpty());
+    cloud->ClearRequests();
+
+    // Replayed: nothing is pending any more, so no second exchange is even tried.
+    const BrowserVisit replay = Visit(redirect);
+    EXPECT_EQ(replay.output, server->AnswerPage());
+    EXPECT_EQ(TokenRequests().size(), 0u);
+    EXPECT_EQ(Tokens().GetAccessToken(), token);
+    EXPECT_EQ(RunQueuedCommands(), 1);
+
+    // A refused code uses the login up as well: the genuine redirect after it is refused.
+    const std::string second = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
+    Visit(WithParameter(second, "code", "forged"));
+    Visit(second);
+    EXPECT_EQ(TokenRequests().size(), 1u);
+    EXPECT_EQ(Tokens().GetAccessToken(), token);
+    EXPECT_EQ(RunQueuedCommands(), 1);
+}
+
+TEST_F(LoginTest, OnlyTheLatestLoginIsAccepted) {
+    const std::string older = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
+    const std::string newer = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
+    Visit(older);
+    EXPECT_TRUE(Tokens().GetAccessToken().IsEmpty());
+    Visit(newer);
+    EXPECT_FALSE(Tokens().GetAccessToken().IsEmpty());
+    EXPECT_EQ(RunQueuedCommands(), 1);
+}
+
+TEST_F(LoginTest, ExpiredTokenIsRefreshedOnUse) {
+    LogIn();
+    const GS::UniString oldAccess = Tokens().GetAccessToken();
+    const GS::UniString oldRefresh = Tokens().GetRefreshToken();
+    const Int32 validity = *Tokens().GetValidity();
+    cloud->ClearRequests();
+
+    SetClockTo(validity - 30);  // still valid: no request
+    EXPECT_EQ(Tokens().GetAccessToken(), oldAccess);
+    EXPECT_EQ(cloud->RequestCount(), 0u);
+
+    SetClockTo(validity);  // used only while the time is below its validity
+    const GS::UniString newAccess = Tokens().GetAccessToken();
+    EXPECT_NE(newAccess, oldAccess);
+    EXPECT_TRUE(cloud->IsAccessTokenValid(newAccess.ToUtf8()));
+    EXPECT_NE(Tokens().GetRefreshToken(), oldRefresh);  // the provider rotates it
+    EXPECT_GE(*Tokens().GetValidity(), validity + 3600);
+    EXPECT_LE(*Tokens().GetValidity(), validity + 3602);  // the clock may tick meanwhile
+
+    const auto refreshes = TokenRequests();
+    ASSERT_EQ(refreshes.size(), 1u);
+    EXPECT_EQ(FormNames(refreshes[0]),
+              (std::vector<std::string>{"refresh_token", "client_id", "grant_type"}));
+    EXPECT_EQ(FormValue(refreshes[0], "refresh_token"), oldRefresh.ToUtf8());
+    EXPECT_EQ(FormValue(refreshes[0], "grant_type"), "refresh_token");
+    EXPECT_EQ(RunQueuedCommands(), 1);  // the login's, none for the refresh
+}
+
+TEST_F(LoginTest, RefusedRefreshLogsOut) {
+    LogIn();
+    const Int32 validity = *Tokens().GetValidity();
+    cloud->RevokeTokens();
+    cloud->ClearRequests();
+    SetClockTo(validity + 10);
+
+    EXPECT_TRUE(Tokens().GetAccessToken().IsEmpty());
+    EXPECT_FALSE(IsLoggedIn());
+    EXPECT_FALSE(Tokens().GetValidity().has_value());
+    EXPECT_TRUE(Tokens().GetRefreshToken().IsEmpty());
+    EXPECT_EQ(TokenRequests().size(), 1u);  // dropped after one refusal, not asked again
+}
+
+TEST_F(LoginTest, LogoutEndsTheSessionWithoutTokenInTheAddress) {
+    LogIn();
+    const GS::UniString access = Tokens().GetAccessToken();
+    SetClockTo(*Tokens().GetValidity() + 1);  // expired: still no refresh just to log out
+    cloud->ClearRequests();
+
+    EXPECT_TRUE(Tokens().Logout());
+    const auto requests = cloud->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, "/connect/endsession");
+    EXPECT_FALSE(requests[0].Header("Authorization").has_value());
+    EXPECT_EQ(requests[0].target.find(access.ToUtf8()), std::string::npos);
+    EXPECT_FALSE(IsLoggedIn());
+
+    // Without a token the request still goes out.
+    EXPECT_TRUE(Tokens().Logout());
+    EXPECT_EQ(cloud->RequestCount(), 2u);
+}
+
+TEST_F(LoginTest, LogoutDropsTheTokenWhateverTheProviderAnswers) {
+    struct Row {
+        const char* name;
+        std::function<void()> provider;
+    };
+    const Row rows[] = {
+        {"500",
+         [&] {
+             cloud->Misbehave({"GET", "/connect/endsession", {}}, Misbehaviour::WithStatus(500));
+         }},
+        {"dropped",
+         [&] {
+             cloud->Misbehave({"GET", "/connect/endsession", {}}, Misbehaviour::Drop());
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Tokens().SetAccessTokenForTesting("held");
+        row.provider();
+        EXPECT_FALSE(Tokens().Logout());
+        EXPECT_TRUE(Tokens().GetAccessToken().IsEmpty());
+    }
+}
+
+TEST_F(LoginTest, HostRefusingTheLoginCommandKeepsTheToken) {
+    for (const char* operation :
+         {"ACAPI_ModuleCommand_CreateParamList", "ACAPI_ModuleCommand_CallFromEventLoop"}) {
+        SCOPED_TRACE(operation);
+        Auth().DropToken();
+        vhost::InjectFailure(operation, APIERR_GENERAL);
+        const Int64 handles = BMGetLiveHandleCount();
+        LogIn();
+        EXPECT_FALSE(Tokens().GetAccessToken().IsEmpty());
+        EXPECT_EQ(RunQueuedCommands(), 0);
+        EXPECT_EQ(BMGetLiveHandleCount(), handles);  // the parameter list was freed
+    }
+    // Accepted, the list is freed once the command has run.
+    Auth().DropToken();
+    const Int64 handles = BMGetLiveHandleCount();
+    LogIn();
+    EXPECT_EQ(RunQueuedCommands(), 1);
+    EXPECT_EQ(BMGetLiveHandleCount(), handles);
+}
+
+TEST_F(LoginTest, RouteCallbackRaisesNothing) {
+    // A request whose every accessor throws: the route swallows it on the server thread.
+    struct Throwing : mirlec::ztEngine::IRoutedHttpRequest {
+        std::string GetMethod() const override { throw std::runtime_error("method"); }
+        std::string GetBody() const override { throw std::runtime_error("body"); }
+        std::map<std::string, std::string> GetQuery() const override {
+            throw std::runtime_error("query");
+        }
+        void SetMethod(std::string) override {}
+        void SetQuery(std::map<std::string, std::string>) override {}
+        void SetBody(const char*, unsigned int) override {}
+        std::string GetPath() const override { throw std::runtime_error("path"); }
+        void SetPath(std::string) override {}
+    };
+    Throwing request;
+    EXPECT_NO_THROW(LoginRedirectRoute(request));
+}
+
+TEST_F(LoginTest, ConfigurationNeedsUsableMetadata) {
+    const std::string discovery = "/.well-known/openid-configuration";
+    struct Row {
+        const char* name;
+        std::function<void()> provider;
+        std::string endpoint;
+    };
+    const Row rows[] = {
+        {"500",
+         [&] {
+             cloud->Misbehave({"GET", discovery, {}}, Misbehaviour::WithStatus(500, "{}"));
+         },
+         ""},
+        {"not JSON",
+         [&] {
+             cloud->Misbehave({"GET", discovery, {}}, Misbehaviour::WithStatus(200, "<html>"));
+         },
+         ""},
+        {"no token endpoint",
+         [&] {
+             cloud->Misbehave(
+                 {"GET", discovery, {}},
+                 Misbehaviour::WithStatus(200, R"({"authorization_endpoint":"https://x/a"})"));
+         },
+         ""},
+        {"no authorization endpoint",
+         [&] {
+             cloud->Misbehave({"GET", discovery, {}},
+                              Misbehaviour::WithStatus(200, R"({"token_endpoint":"https://x/t"})"));
+         },
+         ""},
+        {"dropped connection",
+         [&] {
+             cloud->Misbehave({"GET", discovery, {}}, Misbehaviour::Drop());
+         },
+         ""},
+        {"unreachable", [] {}, "https://127.0.0.1:1" + discovery},
+        {"not an address", [] {}, "identity provider"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.provider();
+        mirlec::authentication::oauthConfig settings = Settings();
+        if (!row.endpoint.empty()) settings.oAuthEndpoint.Set(GS::UniString(row.endpoint));
+        try {
+            Auth().Configure(settings);
+            ADD_FAILURE() << "configured";
+        } catch (const GS::GSException& e) {
+            EXPECT_EQ(e.GetErrorCode(), -7003);
+            EXPECT_EQ(e.GetMessage(),
+                      "Failed to retrieve authentication information, oauth2 well known.. ");
+        }
+        // The metadata loaded before stays in use.
+        const std::string address = Auth().GetAuthorizationUrl().ToUtf8();
+        EXPECT_EQ(address.rfind(cloud->BaseUrl() + "/connect/authorize?", 0), 0u);
+        cloud->ClearMisbehaviours();
+    }
+}
+
+TEST_F(LoginTest, TokenAnswersThatGiveNoToken) {
+    struct Row {
+        const char* name;
+        int status;
+        const char* body;
+    };
+    const Row rows[] = {
+        {"no access token", 200, R"({"refresh_token":"r","expires_in":60})"},
+        {"empty access token", 200, R"({"access_token":"","expires_in":60})"},
+        {"not JSON", 200, "access_token=a"},
+        {"refused", 400, R"({"access_token":"a","expires_in":60})"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        cloud->Misbehave({"POST", "/connect/token", {}},
+                         Misbehaviour::WithStatus(row.status, row.body));
+        EXPECT_FALSE(Auth().ExchangeCode("code", "verifier", "").has_value());
+    }
+}
+
+TEST_F(LoginTest, TokenLifetimeIsBounded) {
+    struct Row {
+        const char* body;
+        Int64 lifetime;  // the validity is now plus this, within 32 bits
+    };
+    const Row rows[] = {
+        {R"({"access_token":"a"})", 0},
+        {R"({"access_token":"a","expires_in":300.5})", 0},
+        {R"({"access_token":"a","expires_in":60})", 60},
+        {R"({"access_token":"a","expires_in":2147483647})", 2147483647},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.body);
+        cloud->Misbehave({"POST", "/connect/token", {}}, Misbehaviour::WithStatus(200, row.body));
+        const Int64 before = TIGetTime();
+        const auto token = Auth().ExchangeCode("code", "verifier", "");
+        const Int64 after = TIGetTime();
+        ASSERT_TRUE(token.has_value());
+        EXPECT_EQ(token->bearerToken.Get(), "a");
+        EXPECT_FALSE(token->refreshToken.HasValue());
+        const Int64 max = std::numeric_limits<Int32>::max();
+        EXPECT_GE(token->validity.Get(), std::min(before + row.lifetime, max));
+        EXPECT_LE(token->validity.Get(), std::min(after + row.lifetime, max));
+    }
+}
+
+TEST_F(LoginTest, ExchangeWithoutClientSecretSendsFiveParameters) {
+    mirlec::authentication::oauthConfig settings = Settings();
+    settings.clientSecret.Reset();
+    Auth().Configure(settings);
+    cloud->ClearRequests();
+    Auth().ExchangeCode("code", "verifier", "");
+    const auto requests = TokenRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(FormNames(requests[0]), (std::vector<std::string>{"code", "client_id", "redirect_uri",
+                                                                "grant_type", "code_verifier"}));
+}
+
+// ---- Threads: the server thread, workers and the main thread share the token store.
+
+TEST_F(LoginTest, OneRefreshAtATimeAndOthersWaitForIt) {
+    LogIn();
+    const GS::UniString oldAccess = Tokens().GetAccessToken();
+    cloud->ClearRequests();
+    cloud->Misbehave({"POST", "/connect/token", {}}, Misbehaviour::Stall());
+    SetClockTo(*Tokens().GetValidity());
+
+    GS::UniString first;
+    GS::UniString second;
+    std::thread refresher([&] { first = Tokens().GetAccessToken(); });
+    EXPECT_TRUE(cloud->WaitForStalled(1, bounded));
+
+    // The lock is not held during the exchange: a new login can start meanwhile.
+    EXPECT_FALSE(Auth().GetAuthorizationUrl().IsEmpty());
+    EXPECT_EQ(cloud->StalledCount(), 1u);
+
+    std::thread waiter([&] { second = Tokens().GetAccessToken(); });
+    const auto deadline = std::chrono::steady_clock::now() + bounded;
+    while (Auth().RefreshWaitersForTesting() < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(Auth().RefreshWaitersForTesting(), 1u);
+
+    cloud->ReleaseStalls();
+    refresher.join();
+    waiter.join();
+    EXPECT_FALSE(first.IsEmpty());
+    EXPECT_NE(first, oldAccess);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(TokenRequests().size(), 1u);
+}
+
+TEST_F(LoginTest, LogoutDuringRefreshStaysLoggedOut) {
+    LogIn();
+    cloud->Misbehave({"POST", "/connect/token", {}}, Misbehaviour::Stall());
+    SetClockTo(*Tokens().GetValidity());
+
+    GS::UniString refreshed;
+    std::thread refresher([&] { refreshed = Tokens().GetAccessToken(); });
+    EXPECT_TRUE(cloud->WaitForStalled(1, bounded));
+    EXPECT_TRUE(Tokens().Logout());
+    cloud->ReleaseStalls();
+    refresher.join();
+
+    EXPECT_TRUE(refreshed.IsEmpty());
+    EXPECT_FALSE(IsLoggedIn());
+}
+
+TEST_F(LoginTest, ServiceThreadsReadTheTokenWhileALoginCompletes) {
+    const std::string address = Auth().GetAuthorizationUrl().ToUtf8();
+    std::atomic<bool> done{false};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.emplace_back([&] {
+            while (!done) {
+                Tokens().GetAccessToken();
+                std::this_thread::yield();
+            }
+        });
+    }
+    const BrowserVisit visit = Browse(address);
+    done = true;
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(visit.exitCode, 0);
+    EXPECT_FALSE(Tokens().GetAccessToken().IsEmpty());
+    EXPECT_EQ(RunQueuedCommands(), 1);
+}
+
+}  // namespace
+}  // namespace vessik::logintest
