@@ -68,15 +68,16 @@ TEST_F(HostHttpModuleTest, EveryMethodGoesOutWithItsFieldsInTheOrderAdded) {
         const bool withBody = method != MH::Method::Head && method != MH::Method::Get &&
                               method != MH::Method::Connect;
         Exchange(method, Url("/probe/x?q=a%20b"),
-                 {{"X-B", "1"}, {"x-a", "2"}, {"Authorization", "Bearer t"}},
+                 {{"X-B", "1"}, {"x-a", "2"}, {"X-B", "3"}, {"Authorization", "Bearer t"}},
                  withBody ? &binary : nullptr);
         const auto logged = OnlyRequest();
         EXPECT_EQ(logged.method, MH::Method::ToString(method));
         EXPECT_EQ(logged.target, "/probe/x?q=a%20b");
-        std::vector<std::string> expected{"Host", "X-B", "x-a", "Authorization"};
+        std::vector<std::string> expected{"Host", "X-B", "x-a", "X-B", "Authorization"};
         if (withBody) expected.push_back("Content-Length");
         EXPECT_EQ(vessik::servicetest::FieldNames(logged), expected);
         EXPECT_EQ(logged.Header("Host").value_or(""), cloud->HostPort());
+        EXPECT_EQ(logged.headers[3].value, "3");
         EXPECT_EQ(std::string(logged.body), withBody ? binary : "");
     }
 }

@@ -17,6 +17,10 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +60,40 @@ struct PendingRequest {
     std::string bodyCopy;  // only when redirects may need the body again
 };
 
+// Loading the system's authorities takes milliseconds, so one TLS context per set of trusted
+// authorities serves every connection (its settings are never changed once made; host names are
+// set per connection). A changed extra file makes a new context.
+std::shared_ptr<ssl::context> TlsContextFor(const std::string& extraCaFile) {
+    std::string key = extraCaFile;
+    if (!extraCaFile.empty()) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(extraCaFile, ec);
+        const auto time = std::filesystem::last_write_time(extraCaFile, ec);
+        key += "|" + std::to_string(size) + "|" + std::to_string(time.time_since_epoch().count());
+    }
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<ssl::context>> contexts;
+    std::lock_guard lock(mutex);
+    if (const auto found = contexts.find(key); found != contexts.end()) return found->second;
+
+    auto context = std::make_shared<ssl::context>(ssl::context::tls_client);
+    SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
+    context->set_options(ssl::context::default_workarounds | ssl::context::no_compression);
+    beast::error_code ec;
+    // A machine without a system store still trusts the extra file.
+    context->set_default_verify_paths(ec);
+    if (!extraCaFile.empty()) {
+        context->load_verify_file(extraCaFile, ec);
+        if (ec)
+            throw SecurityException(
+                GS::UniString("cannot load the certificate authority file " + extraCaFile));
+    }
+    context->set_verify_mode(ssl::verify_peer);
+    if (contexts.size() >= 16) contexts.clear();
+    contexts.emplace(key, context);
+    return context;
+}
+
 }  // namespace
 
 struct ClientConnection::Impl {
@@ -65,7 +103,7 @@ struct ClientConnection::Impl {
     std::string extraCaFile;
 
     net::io_context ioc;
-    std::optional<ssl::context> tlsContext;
+    std::shared_ptr<ssl::context> tlsContext;
     std::optional<ssl::stream<beast::tcp_stream>> stream;
     beast::flat_buffer buffer;
     BodyChannel body;
@@ -97,19 +135,8 @@ void ClientConnection::Impl::Connect() {
     net::ip::make_address(host, ec);
     const bool hostIsAddress = !ec;
 
-    // TLS context: 1.2 or newer, peers verified against the system store and the extra file.
-    tlsContext.emplace(ssl::context::tls_client);
-    SSL_CTX_set_min_proto_version(tlsContext->native_handle(), TLS1_2_VERSION);
-    tlsContext->set_options(ssl::context::default_workarounds | ssl::context::no_compression);
-    tlsContext->set_default_verify_paths(ec);
-    if (!extraCaFile.empty()) {
-        tlsContext->load_verify_file(extraCaFile, ec);
-        if (ec)
-            throw SecurityException(
-                GS::UniString("cannot load the certificate authority file " + extraCaFile));
-    }
-    tlsContext->set_verify_mode(ssl::verify_peer);
-
+    // TLS 1.2 or newer, peers verified against the system store and the extra file.
+    tlsContext = TlsContextFor(extraCaFile);
     stream.emplace(ioc, *tlsContext);
     SSL* ssl = stream->native_handle();
     X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
