@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "ACAPI/APIErrors.hpp"
 #include "ACAPI/Automation.hpp"
 #include "ACAPI/ModuleCommand.hpp"
+#include "Browser.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "Host/AddOnRegistry.hpp"
 #include "Host/CallerCommandResult.hpp"
@@ -229,6 +231,30 @@ void Session::Unload() {
     module_.reset();
 }
 
+std::string Session::ExpandNames(const std::string& text) const {
+    // "$name" (letters, digits, "_", "-") becomes the guid text of a remembered name; an
+    // unknown name stays as written.
+    std::string expanded;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i + 1;
+        if (text[i] == '$') {
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                         text[end] == '_' || text[end] == '-'))
+                ++end;
+            const auto it = names_.find(text.substr(i + 1, end - i - 1));
+            if (end > i + 1 && it != names_.end()) {
+                expanded += it->second.ToUniString().ToUtf8();
+                i = end;
+                continue;
+            }
+            end = i + 1;
+        }
+        expanded += text[i];
+        i = end;
+    }
+    return expanded;
+}
+
 bool Session::ResolveGuid(const std::string& word, GS::Guid* guid) {
     if (!word.empty() && word[0] == '$') {
         const auto it = names_.find(word.substr(1));
@@ -252,7 +278,7 @@ void Session::Remember(const std::vector<std::string>& words, std::size_t asInde
 bool Session::Execute(const std::vector<std::string>& words, const std::string& line) {
     const std::string& verb = words[0];
     if (!running_ && verb != "echo" && verb != "reports" && verb != "debug" && verb != "shell" &&
-        verb != "log") {
+        verb != "log" && verb != "browse") {
         return Fail("the add-on is unloaded");
     }
     if (verb == "echo") {
@@ -291,6 +317,14 @@ bool Session::Execute(const std::vector<std::string>& words, const std::string& 
             if (!name.IsEmpty()) names.push_back(name);
         }
         host_.GetModel().SetIfcTranslators(names);
+        return true;
+    }
+    if (verb == "browse" && (words.size() == 2 || words.size() == 3)) {
+        Int32 waitMs = 0;
+        if (words.size() == 3 && (!ParseInt(words[2], &waitMs) || waitMs < 0))
+            return Fail("browse <url> [ms]");
+        out_ << "  browser: GET " << words[1] << " -> "
+             << BrowseLoopback(words[1], std::chrono::milliseconds(waitMs)) << "\n";
         return true;
     }
     if (verb == "pump") {
@@ -348,7 +382,8 @@ bool Session::Command(const std::vector<std::string>& words, const std::string& 
     rapidjson::Document json;
     const std::size_t brace = line.find('{');
     if (brace != std::string::npos) {
-        json.Parse(line.c_str() + brace);
+        const std::string parameters = ExpandNames(line.substr(brace));
+        json.Parse(parameters.c_str());
         if (json.HasParseError() || !json.IsObject())
             return Fail("the parameters are not a JSON object");
     } else {

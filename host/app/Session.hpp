@@ -38,6 +38,7 @@ private:
     void Dump(const std::string& channel);
     void Unload();
     bool ResolveGuid(const std::string& word, GS::Guid* guid);
+    std::string ExpandNames(const std::string& text) const;
     void Remember(const std::vector<std::string>& words, std::size_t asIndex, const GS::Guid& guid);
 
     bool Menu(const std::vector<std::string>& words);

@@ -1,0 +1,34 @@
+#include "Session/AppState.hpp"
+
+#include <mutex>
+
+#include "Configuration/ConfigService.hpp"
+
+namespace mirlec::services {
+
+namespace {
+
+std::mutex instanceMutex;
+std::shared_ptr<AppState> instance;
+
+}  // namespace
+
+std::shared_ptr<AppState> AppState::GetInstance() {
+    std::lock_guard lock(instanceMutex);
+    if (!instance) {
+        auto state = std::make_shared<AppState>();
+        const auto& configuration = ConfigService::GetInstance()->GetConfiguration();
+        if (configuration && configuration->PageSize.HasValue())
+            state->IssuesPerPage = configuration->PageSize.Get();
+        instance = std::move(state);
+    }
+    return instance;
+}
+
+void AppState::ResetForTesting() {
+    std::shared_ptr<AppState> dropped;
+    std::lock_guard lock(instanceMutex);
+    dropped.swap(instance);
+}
+
+}  // namespace mirlec::services

@@ -1,0 +1,117 @@
+// KX09: saves the view of a navigator item as an IFC file for another add-on.
+
+#include "Commands/ExportNavigatorItemCommand.hpp"
+
+#include <string>
+
+#include "ACAPI/Navigator.hpp"
+#include "ACAPI/ProjectOperation.hpp"
+#include "Commands/CallbackHandlers.hpp"
+#include "Commands/CommandResult.hpp"
+#include "GSRoot/MemoryManager.hpp"
+#include "InputOutput/FileSystem.hpp"
+#include "InputOutput/Folder.hpp"
+#include "Json/FileHelpers.hpp"
+#include "Json/Report.hpp"
+
+namespace {
+
+// The caller allocates the navigator item's identifier in host memory and hands it over; it is
+// released when the command ends, whatever happened.
+class NavItemOwner {
+public:
+    explicit NavItemOwner(API_Guid* guid) : guid(guid) {}
+    ~NavItemOwner() {
+        GSPtr block = reinterpret_cast<GSPtr>(guid);
+        BMKillPtr(&block);
+    }
+    NavItemOwner(const NavItemOwner&) = delete;
+    NavItemOwner& operator=(const NavItemOwner&) = delete;
+
+    API_Guid* Get() const { return guid; }
+
+private:
+    API_Guid* guid;
+};
+
+// The translator list owns the identifier handles of its entries.
+class TranslatorList {
+public:
+    TranslatorList() { ACAPI_IFC_GetIFCExportTranslatorsList(entries); }
+    ~TranslatorList() {
+        for (API_IFCTranslatorIdentifier& entry : entries) BMKillHandle(&entry.innerReference);
+    }
+    TranslatorList(const TranslatorList&) = delete;
+    TranslatorList& operator=(const TranslatorList&) = delete;
+
+    const API_IFCTranslatorIdentifier* FindGeneralExport() const {
+        for (const API_IFCTranslatorIdentifier& entry : entries)
+            if (IsGeneralExportTranslator(entry)) return &entry;
+        return nullptr;
+    }
+
+private:
+    GS::Array<API_IFCTranslatorIdentifier> entries;
+};
+
+}  // namespace
+
+bool IsGeneralExportTranslator(const API_IFCTranslatorIdentifier& translator) {
+    return translator.name.Compare("General Export") == 0;
+}
+
+IO::Location GetTemporaryExportFolder(bool secondLocation) {
+    IO::Location folder;
+    IO::FileSystem::GetSpecialLocation(secondLocation ? IO::FileSystem::ApplicationTemporaryFolder
+                                                      : IO::FileSystem::TemporaryFolder,
+                                       &folder);
+    IO::Name name;
+    IO::Folder(folder).GenerateUnusedName(GS::UniString(), GS::UniString(), &name);
+    folder.AppendToLocal(name);
+    IO::FileSystem::CreateFolder(folder);
+    return folder;
+}
+
+GSErrCode CallbackHandlers::ExportNavigatorItemToIfc(GSHandle params, GSPtr, bool) {
+    const NavItemOwner navItem(static_cast<API_Guid*>(GetPointerParameter("navItem", params)));
+    auto* result = static_cast<CommandResult*>(GetPointerParameter("result", params));
+    if (result == nullptr) return CommandWithoutResultError;
+    if (navItem.Get() == nullptr) {
+        result->SetResult(false, "no navigator item specified");
+        return NoError;
+    }
+
+    API_NavigatorItem item{};
+    item.mapId = API_PublicViewMap;
+    ACAPI_Navigator_GetNavigatorItem(navItem.Get(), &item);
+    OpenViewByGuid(APIGuid2GSGuid(item.guid));
+
+    const TranslatorList translators;
+    const API_IFCTranslatorIdentifier* translator = translators.FindGeneralExport();
+    if (translator == nullptr) {
+        result->SetResult(false, "no \"General Export\" IFC translator");
+        return NoError;
+    }
+
+    API_SavePars_Ifc ifcPars{};
+    ifcPars.subType = 0;
+    BMHandleToHandle(translator->innerReference, &ifcPars.translatorIdentifier.innerReference);
+    ifcPars.translatorIdentifier.name = translator->name;
+    ifcPars.elementsSet = 1;
+
+    IO::Location file = GetTemporaryExportFolder(false);
+    file.AppendToLocal(IO::Name("export.ifc"));
+    API_FileSavePars fileSavePars{};
+    fileSavePars.fileTypeID = APIFType_IfcFile;
+    fileSavePars.file = &file;
+
+    const GSErrCode err = ACAPI_ProjectOperation_Save(&fileSavePars, &ifcPars);
+    BMKillHandle(&ifcPars.translatorIdentifier.innerReference);
+    if (err != NoError) {
+        ReportMessage("Error in APIDo_SaveID (pict): %d", static_cast<int>(err));
+        result->SetResult(false, "Error in APIDo_SaveID (pict): " + std::to_string(err));
+        return NoError;
+    }
+    result->SetResult(true, "true");
+    return NoError;
+}

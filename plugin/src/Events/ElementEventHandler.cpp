@@ -1,0 +1,39 @@
+#include "Events/ElementEventHandler.hpp"
+
+#include "ACAPI/APIErrors.hpp"
+#include "Rotation/RotationProvider.hpp"
+#include "Spheres/SphereTracker.hpp"
+
+namespace {
+
+// Removes the first table entry whose sphere is the deleted element.
+void ForgetSphere(const API_Guid& sphere) {
+    const auto tracker = mirlec::services::SphereTracker::GetInstance();
+    for (const auto& [viewpointId, guid] : tracker->viewpointSpheres) {
+        if (guid == sphere) {
+            const Int32 id = viewpointId;
+            tracker->viewpointSpheres.Delete(id);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+GSErrCode ElementEventHandler(const API_NotifyElementType* elemType) {
+    if (elemType == nullptr) return APIERR_BADPARS;
+    const bool isObject = elemType->elemHead.type.typeID == API_ObjectID;
+    switch (elemType->notifID) {
+        case APINotifyElement_New:
+            if (isObject) mirlec::services::RotationProvider::GetInstance();
+            return NoError;
+        case APINotifyElement_Delete:
+            if (isObject) ForgetSphere(elemType->elemHead.guid);
+            return NoError;
+        case APINotifyElement_Change:
+        case APINotifyElement_Edit:
+            return NoError;
+        default:
+            return APIERR_NOTSUPPORTED;
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "ACAPI/Notification.hpp"
+
+// The project events the add-on follows: a new, reset or opened project (1, 2, 4) and a change
+// of the front window (0x80000).
+constexpr GSFlags ProjectEventMask = 0x80007;
+
+// Follows project events: another project becoming current rebuilds the marker sphere table and
+// forgets the old project's geo-location rotation; a front-window change lets the main page
+// re-evaluate its actions. Always answers 0.
+GSErrCode ProjectEventHandler(API_NotifyEventID notifID, Int32 param);

@@ -1,0 +1,204 @@
+// The add-on's entry points. The host calls them on its main thread: CheckEnvironment (who the
+// add-on is), RegisterInterface (its menu and module commands), Initialize (services, handlers
+// and the loopback login server) and, when it unloads the add-on, FreeData. No exception leaves
+// them: the host cannot act on one.
+
+#include "Main.hpp"
+
+#include <exception>
+
+#include "ACAPI/APIErrors.hpp"
+#include "ACAPI/Notification.hpp"
+#include "ACAPI/ProjectOperation.hpp"
+#include "ACAPI/Reporting.hpp"
+#include "Authentication/Authenticator.hpp"
+#include "Authentication/LoginRedirectRoute.hpp"
+#include "Commands/CallbackHandlers.hpp"
+#include "Configuration/ConfigService.hpp"
+#include "Configuration/DeploymentSettings.hpp"
+#include "Configuration/PluginVersionService.hpp"
+#include "Events/ElementEventHandler.hpp"
+#include "Events/ProjectEventHandler.hpp"
+#include "GSRoot/GSException.hpp"
+#include "Menu/MenuCommandHandler.hpp"
+#include "Resources/AddOnResources.hpp"
+#include "Services/MessageLoopExt.hpp"
+#include "Session/AppState.hpp"
+
+namespace mirlec::addon {
+
+namespace {
+
+// Third value of the loopback server's settings.
+constexpr std::int32_t LoopbackServerReserved = 524288;
+
+std::shared_ptr<ztEngine::zTserverImpl>& LoopbackServer() {
+    static std::shared_ptr<ztEngine::zTserverImpl> server;
+    return server;
+}
+
+// Item `index` of the add-on's string list 32000 (1 name, 2 version); empty when missing.
+GS::UniString AddOnInfoString(GSResModule module, Int32 index) {
+    GS::UniString text;
+    RSGetIndString(&text, resources::AddOnInfoStrings, index, module);
+    return text;
+}
+
+// Builds the User-Agent text from the version in the add-on's resources.
+void BuildUserAgent(GSResModule module) {
+    PluginVersionService::GetUserAgent(AddOnInfoString(module, 2));
+}
+
+struct CommandHandler {
+    GSType code;
+    APIModulCommandProc* handler;
+};
+
+// KX07 and KX08 are declared to the host but get no handler.
+const CommandHandler CommandHandlers[] = {
+    {FourCharCode("KX01"), CallbackHandlers::GetSelectedElement},
+    {FourCharCode("KX02"), CallbackHandlers::GetSelectedElements},
+    {FourCharCode("KX03"), CallbackHandlers::SelectElement},
+    {FourCharCode("KX04"), CallbackHandlers::SelectElements},
+    {FourCharCode("KX05"), CallbackHandlers::SelectElementsOfType},
+    {FourCharCode("KX06"), CallbackHandlers::SelectElementsOfTypes},
+    {FourCharCode("KX09"), CallbackHandlers::ExportNavigatorItemToIfc},
+    {FourCharCode("KX10"), LoginCommandHandler},
+};
+
+// Loads the identity provider's metadata; false (with a debug entry) when it cannot, in which
+// case the add-on runs without login.
+bool ConfigureLogin(const authentication::oauthConfig& settings) {
+    try {
+        authentication::Authenticator::GetInstance()->Configure(settings);
+        return true;
+    } catch (const GS::GSException& e) {
+        DBPrintf("login unavailable, loopback server not started: %s (%d)\n",
+                 e.GetMessage().ToCStr().Get(), static_cast<int>(e.GetErrorCode()));
+    } catch (const std::exception& e) {
+        DBPrintf("login unavailable, loopback server not started: %s\n", e.what());
+    }
+    return false;
+}
+
+void StartLoopbackServer(const std::shared_ptr<ztEngine::zTserverImpl>& server,
+                         const authentication::oauthConfig& settings) {
+    auto serverSettings = std::make_unique<ztEngine::ServerSettings>();
+    serverSettings->threadCount = 1;
+    serverSettings->port = static_cast<std::int32_t>(settings.loopbackPort.ValueOr(0));
+    serverSettings->reserved = LoopbackServerReserved;
+    server->serverSettings = std::move(serverSettings);
+
+    auto onError = std::make_shared<ztEngine::ErrorCallback>([](const std::string&) {});
+    auto onRoute = std::make_shared<ztEngine::RouteCallback>(
+        [](const ztEngine::IRoutedHttpRequest& request) { LoginRedirectRoute(request); });
+    server->StartServer(std::move(onError), std::move(onRoute));
+}
+
+GSErrCode Startup() {
+    // Creates the main-thread executor now, on the main thread, before anything else posts.
+    services::messageloop::MessageLoopExt::GetInstance()->Post([] {}, GS::Message::NormalPriority);
+
+    if (ACAPI_MenuItem_InstallMenuHandler(resources::MenuStrings, MenuCommandHandler) != NoError)
+        DBPrintf("failed to initialize menu handlers \n");
+    for (const CommandHandler& entry : CommandHandlers)
+        ACAPI_ModuleCommand_InstallHandler(entry.code, ModuleCommandVersion, entry.handler);
+    ACAPI_Notification_CatchSelectionChange(NotifyRefreshHandler);
+
+    services::ConfigService::SetRelativePath(services::ConfigService::DefaultRelativePath);
+    const auto configService = services::ConfigService::GetInstance();
+    ApplyConfiguredPageSize(configService->GetConfiguration(), *services::AppState::GetInstance());
+
+    ACAPI_ProjectOperation_CatchProjectEvent(ProjectEventMask, ProjectEventHandler);
+    ACAPI_Notification_InstallElementObserver(ElementEventHandler);
+    API_ElemType objectType{};
+    objectType.typeID = API_ObjectID;
+    const GSErrCode result = ACAPI_Notification_CatchNewElement(&objectType, ElementEventHandler);
+
+    BuildUserAgent(ACAPI_GetOwnResModule());
+
+    // The server object exists from here on, also when the login cannot be configured, so
+    // FreeData always finds it.
+    const auto identityHost = services::configuration::DeploymentSettings::Current().identityHost;
+    LoopbackServer() = std::make_shared<ztEngine::zTserverImpl>(identityHost.ToUtf8());
+    const authentication::oauthConfig settings = MakePellaroOAuthConfig();
+    if (ConfigureLogin(settings)) StartLoopbackServer(LoopbackServer(), settings);
+
+    ACAPI_KeepInMemory(true);
+    return result;
+}
+
+}  // namespace
+
+std::shared_ptr<ztEngine::zTserverImpl> GetLoopbackServer() {
+    return LoopbackServer();
+}
+
+void ApplyConfiguredPageSize(const std::optional<services::configuration::Configuration>& config,
+                             services::AppState& state) {
+    if (!config || !config->PageSize.HasValue()) {
+        state.IssuesPerPage = DefaultIssuesPerPage;
+        return;
+    }
+    const Int32 pageSize = config->PageSize.Get();
+    if (pageSize >= 1 && pageSize <= 100) state.IssuesPerPage = pageSize;
+}
+
+}  // namespace mirlec::addon
+
+using namespace mirlec;
+
+API_AddonType CheckEnvironment(API_EnvirParams* envir) {
+    try {
+        const GSResModule module = resources::RegisterAddOnResources();
+        if (envir != nullptr) {
+            envir->addOnInfo.name = addon::AddOnInfoString(module, 1);
+            envir->addOnInfo.description = addon::AddOnInfoString(module, 2);
+        }
+        return APIAddon_Normal;
+    } catch (const std::exception& e) {
+        DBPrintf("CheckEnvironment failed: %s\n", e.what());
+        return APIAddon_DontRegister;
+    }
+}
+
+GSErrCode RegisterInterface() {
+    GSErrCode err = ACAPI_MenuItem_RegisterMenu(resources::MenuStrings,
+                                                resources::MenuPromptStrings, MenuCode_UserDef, 0);
+    if (err != NoError) {
+        DBPrintf("failed to register menu QB_MENU");
+        DBPrintf("failed to register callback handlers");
+        return err;
+    }
+    for (const GSType code : addon::ModuleCommands) {
+        err = ACAPI_ModuleCommand_Register(code, addon::ModuleCommandVersion);
+        if (err != NoError) {
+            DBPrintf("failed to register callback handlers");
+            return err;
+        }
+    }
+    return NoError;
+}
+
+GSErrCode Initialize() {
+    try {
+        return addon::Startup();
+    } catch (const GS::GSException& e) {
+        DBPrintf("Initialize failed: %s (%d)\n", e.GetMessage().ToCStr().Get(),
+                 static_cast<int>(e.GetErrorCode()));
+    } catch (const std::exception& e) {
+        DBPrintf("Initialize failed: %s\n", e.what());
+    }
+    return APIERR_GENERAL;
+}
+
+GSErrCode FreeData() {
+    // The browser windows are released here once they exist. The server's thread is joined
+    // before the module can go away; a server that never started answers false, which is fine.
+    try {
+        if (const auto server = addon::GetLoopbackServer()) server->StopServer();
+    } catch (const std::exception& e) {
+        DBPrintf("FreeData: %s\n", e.what());
+    }
+    return NoError;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+namespace mirlec::services {
+
+// The rotation and offset between the project's model coordinates and the survey coordinates of
+// its geo-location.
+//
+// MINIMAL FOR NOW: only the life cycle the project and element event handlers drive exists: the
+// provider is created on first use and dropped when another project becomes current. It does not
+// read the geo-location yet, so it is never valid; the geo-location read and the conversions
+// arrive with viewpoint capture.
+class RotationProvider {
+public:
+    // The provider, created (and updated once) on the first call after none existed.
+    static std::shared_ptr<RotationProvider> GetInstance();
+    // The provider when one exists, without creating it.
+    static std::shared_ptr<RotationProvider> PeekInstance();
+    // Empties the process-wide pointer: the current holders keep their provider, the next
+    // GetInstance creates a fresh one for the project then current.
+    static void ResetInstance();
+
+    // Reads the project's geo-location. Not yet: see the class comment.
+    void Update();
+
+    // True once a geo-location has been read.
+    bool IsValid() const { return valid; }
+
+private:
+    bool valid = false;
+};
+
+}  // namespace mirlec::services
