@@ -155,6 +155,8 @@ protected:
     void TearDown() override {
         if (server) server->StopServer();
         server.reset();
+        // A login command still queued runs, so its parameter list is freed.
+        Loop().RunUntilIdle();
         if (cloud) cloud->Stop();
         cloud.reset();
         Auth().ResetForTesting();
