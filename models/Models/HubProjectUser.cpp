@@ -1,0 +1,11 @@
+#include "Models/HubProjectUser.hpp"
+
+namespace pellaro::models {
+
+void Image::Read(const rapidjson::Value& object) {
+    Mirlec::Json::ReadMembers(object, ThumbnailUrl, ThumbnailUrlExpiration, Id, Name, Size, Date,
+                              Url, UrlExpiration);
+    if (!ThumbnailUrl.HasValue() && Url.HasValue()) ThumbnailUrl.Set(Url.Get());
+}
+
+}  // namespace pellaro::models

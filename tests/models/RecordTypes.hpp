@@ -1,0 +1,52 @@
+#pragma once
+
+// Every record class of the add-on's data records, by the name the record tables give it. The
+// table test and the fuzz target walk this list.
+
+#include "Models/HubProjectUser.hpp"
+#include "Models/IssueRecords.hpp"
+#include "Models/ViewpointRecords.hpp"
+
+// X(name, type)
+#define VK_MODEL_RECORDS(X)                                                                       \
+    X("pellaro::models::Hub", pellaro::models::Hub)                                               \
+    X("pellaro::models::ShortProject", pellaro::models::ShortProject)                             \
+    X("pellaro::models::Project", pellaro::models::Project)                                       \
+    X("pellaro::models::ProjectSettings", pellaro::models::ProjectSettings)                       \
+    X("pellaro::models::ProjectSettingsCustomAttributeDefault",                                   \
+      pellaro::models::ProjectSettingsCustomAttributeDefault)                                     \
+    X("pellaro::models::ProjectCustomAttribute", pellaro::models::ProjectCustomAttribute)         \
+    X("pellaro::models::ProjectSystemAttributeName", pellaro::models::ProjectSystemAttributeName) \
+    X("pellaro::models::ProjectSystemAttributeNameTranslation",                                   \
+      pellaro::models::ProjectSystemAttributeNameTranslation)                                     \
+    X("pellaro::models::ShortUser", pellaro::models::ShortUser)                                   \
+    X("pellaro::models::HubUser", pellaro::models::HubUser)                                       \
+    X("pellaro::models::Team", pellaro::models::Team)                                             \
+    X("pellaro::models::IdName", pellaro::models::IdName)                                         \
+    X("pellaro::models::ColorItem", pellaro::models::ColorItem)                                   \
+    X("pellaro::models::ColorWithOrder", pellaro::models::ColorWithOrder)                         \
+    X("pellaro::models::Status", pellaro::models::Status)                                         \
+    X("pellaro::models::Image", pellaro::models::Image)                                           \
+    X("pellaro::models::XPagination", pellaro::models::XPagination)                               \
+    X("pellaro::models::Model", pellaro::models::Model)                                           \
+    X("pellaro::models::ModelFolder", pellaro::models::ModelFolder)                               \
+    X("pellaro::models::Issue", pellaro::models::Issue)                                           \
+    X("pellaro::models::Confidentiality", pellaro::models::Confidentiality)                       \
+    X("pellaro::models::NotifyList", pellaro::models::NotifyList)                                 \
+    X("pellaro::models::CustomAttribute", pellaro::models::CustomAttribute)                       \
+    X("pellaro::models::IssueAttachment", pellaro::models::IssueAttachment)                       \
+    X("pellaro::models::History", pellaro::models::History)                                       \
+    X("pellaro::models::ChangeSet", pellaro::models::ChangeSet)                                   \
+    X("pellaro::models::Change", pellaro::models::Change)                                         \
+    X("pellaro::models::Viewpoint", pellaro::models::Viewpoint)                                   \
+    X("pellaro::models::Viewstate", pellaro::models::Viewstate)                                   \
+    X("pellaro::models::ViewStateSummary", pellaro::models::ViewStateSummary)                     \
+    X("pellaro::models::PerspectiveCamera", pellaro::models::PerspectiveCamera)                   \
+    X("pellaro::models::OrthogonalCamera", pellaro::models::OrthogonalCamera)                     \
+    X("pellaro::models::ClippingPlane", pellaro::models::ClippingPlane)                           \
+    X("pellaro::models::SectionBox", pellaro::models::SectionBox)                                 \
+    X("pellaro::models::Xyz", pellaro::models::Xyz)                                               \
+    X("pellaro::models::PinPoint", pellaro::models::PinPoint)                                     \
+    X("pellaro::models::Element", pellaro::models::Element)                                       \
+    X("pellaro::models::BcfComponent", pellaro::models::BcfComponent)                             \
+    X("pellaro::models::Comment", pellaro::models::Comment)
