@@ -42,7 +42,7 @@ bool Under(std::string_view path, std::string_view folder) {
 }  // namespace
 
 CloudCore::CloudCore(const CloudServerOptions& options)
-    : publicHost_(options.publicHost), data_(options.fixturesDir) {
+    : publicHost_(options.publicHost), logLimit_(options.logLimit), data_(options.fixturesDir) {
     identity_.SetSignedInUser(data_.FirstUserId());
     data_.SetBaseUrl(BaseUrl());
 }
@@ -72,6 +72,7 @@ Plan CloudCore::Decide(LoggedRequest request) {
         std::lock_guard lock(logMutex_);
         request.sequence = ++sequence_;
         log_.push_back(request);
+        if (logLimit_ != 0 && log_.size() > logLimit_) log_.erase(log_.begin());
     }
     logChanged_.notify_all();
 

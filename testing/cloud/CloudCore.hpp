@@ -80,6 +80,7 @@ private:
     CloudResponse Service(const LoggedRequest& request);
 
     std::string publicHost_;
+    std::size_t logLimit_;
     std::atomic<std::uint16_t> port_{0};
     std::atomic<std::uint64_t> connections_{0};
     ServiceData data_;

@@ -119,6 +119,7 @@ bool CloudServer::WaitForStalled(std::size_t count, std::chrono::milliseconds ti
 }
 
 void CloudServer::ReleaseStalls() {
+    std::lock_guard lock(impl_->lifeMutex);
     impl_->http.ReleaseStalls();
 }
 

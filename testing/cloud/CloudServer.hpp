@@ -36,6 +36,9 @@ struct CloudServerOptions {
     // redirects, file addresses): "127.0.0.1" or "localhost". The server listens on 127.0.0.1
     // either way.
     std::string publicHost = "127.0.0.1";
+    // The log keeps at most this many requests, dropping the oldest; 0: no bound. Tests keep
+    // everything; the long-running demo program bounds it.
+    std::size_t logLimit = 0;
 };
 
 class CloudServer {

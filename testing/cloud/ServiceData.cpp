@@ -242,7 +242,6 @@ void ServiceData::Load(const std::filesystem::path& fixtures) {
         Put(folder, "Name", Value(*GetOr(source, "Name", Null()), a), a);
         Put(folder, "_ProjectId", Value(*GetOr(source, "ProjectId", Null()), a), a);
         store_["folders"].PushBack(folder, a);
-        nextModelId_ = std::max(nextModelId_, 1);
     }
 
     for (const auto& source : models.GetArray()) {
@@ -414,8 +413,8 @@ const rapidjson::Value* ServiceData::FindHub(std::string_view id) const {
     return nullptr;
 }
 
-rapidjson::Value* ServiceData::FindProject(std::string_view hub, std::int32_t id) {
-    for (auto& project : store_["projects"].GetArray())
+const rapidjson::Value* ServiceData::FindProject(std::string_view hub, std::int32_t id) const {
+    for (const auto& project : store_["projects"].GetArray())
         if (IntOf(Get(project, "Id")) == id && StringOf(Get(project, "Hub")) == hub)
             return &project;
     return nullptr;
@@ -741,7 +740,7 @@ CloudResponse ServiceData::Projects(std::string_view hub) const {
 }
 
 CloudResponse ServiceData::Project(std::string_view hub, std::int32_t id) const {
-    const Value* project = const_cast<ServiceData*>(this)->FindProject(hub, id);
+    const Value* project = FindProject(hub, id);
     if (project == nullptr) return CloudResponse::Error(404, "no such project");
     rapidjson::Document out;
     auto& a = out.GetAllocator();
@@ -1121,7 +1120,7 @@ CloudResponse ServiceData::ArchiveIssue(Value& issue, const LoggedRequest& reque
     return CloudResponse::Json(200, Render(PublicCopy(issue, out.GetAllocator())));
 }
 
-CloudResponse ServiceData::PostViewpoint(const Value& /*project*/, Value& issue, Value* viewpoint,
+CloudResponse ServiceData::PostViewpoint(Value& issue, Value* viewpoint,
                                          const LoggedRequest& request, std::int32_t userId) {
     if (!request.multipartOk)
         return CloudResponse::Error(400, "expected a multipart/form-data body");
@@ -1186,7 +1185,6 @@ CloudResponse ServiceData::PostComment(Value& comments, const LoggedRequest& req
             return CloudResponse::Error(400, std::string(key) + " must be an array");
     comments.PushBack(MakeComment(userId, text->GetString(), NowIso(), nextCommentId_++),
                       store_.GetAllocator());
-    rapidjson::Document out;
     return CloudResponse::Json(201, Render(comments[comments.Size() - 1]));
 }
 

@@ -56,8 +56,8 @@ private:
     CloudResponse PatchIssues(const Value& project, const LoggedRequest& request,
                               std::int32_t userId);
     CloudResponse ArchiveIssue(Value& issue, const LoggedRequest& request, std::int32_t userId);
-    CloudResponse PostViewpoint(const Value& project, Value& issue, Value* viewpoint,
-                                const LoggedRequest& request, std::int32_t userId);
+    CloudResponse PostViewpoint(Value& issue, Value* viewpoint, const LoggedRequest& request,
+                                std::int32_t userId);
     CloudResponse PostComment(Value& comments, const LoggedRequest& request, std::int32_t userId);
     CloudResponse PostAttachment(Value& issue, const LoggedRequest& request);
     CloudResponse PostModel(const Value& project, Value* model, const LoggedRequest& request);
@@ -68,7 +68,7 @@ private:
     std::string Render(const Value& value) const;
     const Value* FindUser(std::int32_t id) const;
     const Value* FindHub(std::string_view id) const;
-    Value* FindProject(std::string_view hub, std::int32_t id);
+    const Value* FindProject(std::string_view hub, std::int32_t id) const;
     Value* FindIssue(std::int32_t project, std::int32_t id);
     std::string ApplyIssueBody(Value& issue, const Value& body, const Value& project);
     void Touch(Value& issue, std::int32_t userId);

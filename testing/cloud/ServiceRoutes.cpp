@@ -67,7 +67,7 @@ CloudResponse ServiceData::Handle(const LoggedRequest& request, std::int32_t use
     const auto projectId = Id(s[4]);
     if (!projectId) return NotFound();
     if (n == 5) return m == "GET" ? Project(hub, *projectId) : MethodNotAllowed({"GET"});
-    Value* project = FindProject(hub, *projectId);
+    const Value* project = FindProject(hub, *projectId);
     if (project == nullptr) return CloudResponse::Error(404, "no such project");
 
     // …/Issues...
@@ -136,7 +136,7 @@ CloudResponse ServiceData::Handle(const LoggedRequest& request, std::int32_t use
             Value& viewpoints = (*issue)["Viewpoints"];
             if (n == 8) {
                 if (m == "GET") return CloudResponse::Json(200, Render(viewpoints));
-                if (m == "POST") return PostViewpoint(*project, *issue, nullptr, request, userId);
+                if (m == "POST") return PostViewpoint(*issue, nullptr, request, userId);
                 return MethodNotAllowed({"GET", "POST"});
             }
             const auto viewpointId = Id(s[8]);
@@ -144,7 +144,7 @@ CloudResponse ServiceData::Handle(const LoggedRequest& request, std::int32_t use
             if (viewpoint == nullptr) return CloudResponse::Error(404, "no such viewpoint");
             if (n == 9) {
                 if (m == "GET") return CloudResponse::Json(200, Render(*viewpoint));
-                if (m == "PUT") return PostViewpoint(*project, *issue, viewpoint, request, userId);
+                if (m == "PUT") return PostViewpoint(*issue, viewpoint, request, userId);
                 return MethodNotAllowed({"GET", "PUT"});
             }
             if (is(9, "Comments")) {

@@ -5,6 +5,9 @@
 
 #include "Models/HubProjectUser.hpp"
 #include "Models/IssueRecords.hpp"
+#include "Models/Requests/IssueBodies.hpp"
+#include "Models/Requests/PatchBodies.hpp"
+#include "Models/Requests/ViewpointBodies.hpp"
 #include "Models/ViewpointRecords.hpp"
 
 // X(name, type)
@@ -49,4 +52,27 @@
     X("pellaro::models::PinPoint", pellaro::models::PinPoint)                                     \
     X("pellaro::models::Element", pellaro::models::Element)                                       \
     X("pellaro::models::BcfComponent", pellaro::models::BcfComponent)                             \
-    X("pellaro::models::Comment", pellaro::models::Comment)
+    X("pellaro::models::Comment", pellaro::models::Comment)                                       \
+    X("pellaro::models::requests::put::Issue", pellaro::models::requests::put::Issue)             \
+    X("pellaro::models::requests::put::Confidentiality",                                          \
+      pellaro::models::requests::put::Confidentiality)                                            \
+    X("pellaro::models::requests::put::NotifyList", pellaro::models::requests::put::NotifyList)   \
+    X("pellaro::models::requests::put::CustomAttribute",                                          \
+      pellaro::models::requests::put::CustomAttribute)                                            \
+    X("pellaro::models::requests::put::Comment", pellaro::models::requests::put::Comment)         \
+    X("pellaro::models::PatchRequest<long>", pellaro::models::PatchRequest<Int32>)                \
+    X("pellaro::models::PatchRequest<GS::UniString>",                                             \
+      pellaro::models::PatchRequest<GS::UniString>)                                               \
+    X("pellaro::models::PatchRequest<pellaro::models::requests::patch::CustomAttribute>",         \
+      pellaro::models::PatchRequest<pellaro::models::requests::patch::CustomAttribute>)           \
+    X("pellaro::models::requests::patch::CustomAttribute",                                        \
+      pellaro::models::requests::patch::CustomAttribute)                                          \
+    X("pellaro::models::requests::patch::PatchIssuesOperations",                                  \
+      pellaro::models::requests::patch::PatchIssuesOperations)                                    \
+    X("pellaro::models::requests::patch::PatchIssues",                                            \
+      pellaro::models::requests::patch::PatchIssues)                                              \
+    X("pellaro::models::requests::put::Viewpoint", pellaro::models::requests::put::Viewpoint)     \
+    X("pellaro::models::requests::post::Model", pellaro::models::requests::post::Model)           \
+    X("pellaro::models::requests::post::Sheet", pellaro::models::requests::post::Sheet)           \
+    X("pellaro::models::requests::post::SectionDefinition",                                       \
+      pellaro::models::requests::post::SectionDefinition)

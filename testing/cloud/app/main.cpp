@@ -85,7 +85,9 @@ int main(int argc, char** argv) {
 
     try {
         std::filesystem::create_directories(stateDir);
-        vessik::cloud::CloudServer server;
+        vessik::cloud::CloudServerOptions options;
+        options.logLimit = 200;  // a long session must not hold every upload forever
+        vessik::cloud::CloudServer server(options);
         server.SetOAuthClient(client);
         server.Start();
         const std::filesystem::path caFile = std::filesystem::absolute(stateDir / "ca.pem");

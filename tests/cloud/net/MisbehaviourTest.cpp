@@ -60,11 +60,12 @@ TEST_F(Misbehaving, DropClosesWithoutAnswer) {
 TEST_F(Misbehaving, StallHoldsTheAnswerUntilReleasedOrStopped) {
     server_.Misbehave({"GET", "/v3/hubs"}, Misbehaviour::Stall(), kAlways);
 
-    // A client with a short time-out gives up.
-    TlsTestClient::Options impatient = ClientOptions();
-    impatient.timeout = 300ms;
+    // A client with a short time-out for the answer gives up.
+    TlsTestClient impatient(server_.Port(), ClientOptions());
+    ASSERT_FALSE(impatient.Connect());
+    impatient.SetTimeout(300ms);
     WireResponse response;
-    EXPECT_EQ(Fetch(server_.Port(), impatient, "GET", "/v3/hubs", Bearer(), {}, response),
+    EXPECT_EQ(impatient.Exchange("GET", "/v3/hubs", Bearer(), {}, response),
               boost::beast::error::timeout);
     ASSERT_TRUE(server_.WaitForStalled(1, 10s));
     server_.ReleaseStalls();

@@ -187,7 +187,7 @@ class TightTransport : public NetTest {
 protected:
     static CloudServerOptions Tight() {
         CloudServerOptions options;
-        options.ioTimeout = 300ms;
+        options.ioTimeout = 1s;
         options.bodyLimit = 1024;
         return options;
     }
@@ -207,6 +207,23 @@ TEST_F(TightTransport, IdleConnectionsAndOversizedBodiesAreCutOff) {
     EXPECT_EQ(Send("POST", "/pages/upload", {}, std::string(2048, 'x')).status, 413);
     EXPECT_EQ(Send("POST", "/pages/upload", {}, std::string(512, 'x')).status, 405);
     EXPECT_EQ(server_.RequestCount(), 1u);  // the oversized request never completed
+}
+
+TEST(CloudServerLog, ABoundedLogKeepsTheNewestRequests) {
+    CloudServerOptions bounded;
+    bounded.logLimit = 2;
+    CloudServer server(bounded);
+    server.Start();
+    TlsTestClient::Options options;
+    options.caPem = server.Ca().CaCertificatePem();
+    for (const char* page : {"/pages/1", "/pages/2", "/pages/3"}) {
+        WireResponse response;
+        ASSERT_FALSE(Fetch(server.Port(), options, "GET", page, {}, {}, response));
+    }
+    const auto log = server.Requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].target, "/pages/2");
+    EXPECT_EQ(log[1].target, "/pages/3");
 }
 
 TEST(CloudServerLife, RestartsOnANewPortKeepingDataAndTokens) {

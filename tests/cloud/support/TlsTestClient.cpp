@@ -62,6 +62,10 @@ boost::system::error_code TlsTestClient::Connect() {
         [&](auto handler) { impl_->stream.async_handshake(ssl::stream_base::client, handler); });
 }
 
+void TlsTestClient::SetTimeout(std::chrono::milliseconds timeout) {
+    impl_->options.timeout = timeout;
+}
+
 boost::system::error_code TlsTestClient::Write(const std::string& raw) {
     return impl_->Run(
         [&](auto handler) { net::async_write(impl_->stream, net::buffer(raw), handler); });

@@ -40,6 +40,8 @@ public:
 
     // TCP connect and TLS handshake with peer and host-name verification.
     boost::system::error_code Connect();
+    // The bound of every later step.
+    void SetTimeout(std::chrono::milliseconds timeout);
     boost::system::error_code Write(const std::string& raw);
     boost::system::error_code Read(WireResponse& response);
     // Write(Build(...)) then Read.
