@@ -1,7 +1,8 @@
 #pragma once
 
 // Every record class of the add-on's data records, by the name the record tables give it. The
-// table test and the fuzz target walk this list.
+// table test and the fuzz target walk this list. EditIssue is not in it: it is made from an issue
+// only, and both walk it through its constructor instead.
 
 #include "Models/HubProjectUser.hpp"
 #include "Models/IssueRecords.hpp"
@@ -9,6 +10,9 @@
 #include "Models/Requests/PatchBodies.hpp"
 #include "Models/Requests/ViewpointBodies.hpp"
 #include "Models/ViewpointRecords.hpp"
+#include "WebModels/DynamicDictionary.hpp"
+#include "WebModels/PageAnswers.hpp"
+#include "WebModels/PageRequests.hpp"
 
 // X(name, type)
 #define VK_MODEL_RECORDS(X)                                                                       \
@@ -75,4 +79,29 @@
     X("pellaro::models::requests::post::Model", pellaro::models::requests::post::Model)           \
     X("pellaro::models::requests::post::Sheet", pellaro::models::requests::post::Sheet)           \
     X("pellaro::models::requests::post::SectionDefinition",                                       \
-      pellaro::models::requests::post::SectionDefinition)
+      pellaro::models::requests::post::SectionDefinition)                                         \
+    X("mirlec::webmodels::requests::Attachment", mirlec::webmodels::requests::Attachment)         \
+    X("mirlec::webmodels::requests::Comment", mirlec::webmodels::requests::Comment)               \
+    X("mirlec::webmodels::requests::IssueAccess", mirlec::webmodels::requests::IssueAccess)       \
+    X("mirlec::webmodels::requests::MoveFileRequest",                                             \
+      mirlec::webmodels::requests::MoveFileRequest)                                               \
+    X("mirlec::webmodels::requests::FetchRequest", mirlec::webmodels::requests::FetchRequest)     \
+    X("mirlec::webmodels::requests::ViewpointActions",                                            \
+      mirlec::webmodels::requests::ViewpointActions)                                              \
+    X("mirlec::webRequestModels::GetProject", mirlec::webRequestModels::GetProject)               \
+    X("mirlec::webRequestModels::QuickUpdateIssue", mirlec::webRequestModels::QuickUpdateIssue)   \
+    X("mirlec::webRequestModels::GetIssues", mirlec::webRequestModels::GetIssues)                 \
+    X("mirlec::webmodels::requests::CreateIssue", mirlec::webmodels::requests::CreateIssue)       \
+    X("mirlec::webmodels::requests::UpdateIssue", mirlec::webmodels::requests::UpdateIssue)       \
+    X("mirlec::webmodels::response::ArchicadInfo", mirlec::webmodels::response::ArchicadInfo)     \
+    X("mirlec::webmodels::response::AuthenticationTokenInfo",                                     \
+      mirlec::webmodels::response::AuthenticationTokenInfo)                                       \
+    X("mirlec::webmodels::response::FetchRequest", mirlec::webmodels::response::FetchRequest)     \
+    X("mirlec::webmodels::response::IdName", mirlec::webmodels::response::IdName)                 \
+    X("mirlec::webmodels::response::ImageEdited", mirlec::webmodels::response::ImageEdited)       \
+    X("mirlec::webmodels::response::IssueActions", mirlec::webmodels::response::IssueActions)     \
+    X("mirlec::webRequestModels::ResponseIssues", mirlec::webRequestModels::ResponseIssues)       \
+    X("mirlec::webmodels::response::UiActions", mirlec::webmodels::response::UiActions)           \
+    X("mirlec::webmodels::response::ViewpointActions",                                            \
+      mirlec::webmodels::response::ViewpointActions)                                              \
+    X("mirlec::webmodels::DynamicDictionary", mirlec::webmodels::DynamicDictionary)

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "GSRoot/Definitions.hpp"
+
+// The operating-system version query of Windows, as the add-on calls it. On Linux the stand-in
+// answers from uname(2): the kernel release "major.minor.patch..." gives the major and minor
+// version and the build number, the whole release text stands in for the service-pack text, and
+// the platform is reported as the NT family the add-on is built for.
+
+using BOOL = Int32;
+using DWORD = UInt32;
+using CHAR = char;
+
+inline constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+
+struct OSVERSIONINFOA {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+};
+static_assert(sizeof(OSVERSIONINFOA) == 148);
+
+// Fills the structure and answers non-zero. Answers 0 and leaves the structure as it was when
+// its size field is not sizeof(OSVERSIONINFOA), when the system query fails, or when a failure
+// is injected for "GetVersionExA".
+BOOL GetVersionExA(OSVERSIONINFOA* versionInformation);
