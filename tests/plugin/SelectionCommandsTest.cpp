@@ -298,3 +298,32 @@ TEST_F(SelectionCommandTest, SelectElementsOfTypesFailures) {
     EXPECT_EQ(ZoomCount(), 1u);
     (void)noKind;
 }
+
+TEST_F(SelectionCommandTest, InputParametersAreFoundByNameAndPointerType) {
+    const GS::Guid wall = Add(API_WallID);
+    const GS::Guid object = Add(API_ObjectID);
+    std::string first = Text(wall);
+    std::string second = Text(object);
+
+    // Two "parameterJson" pointers: the later one is the input.
+    auto result = NewResult();
+    {
+        ParamList params;
+        params.Pointer("parameterJson", &first).Pointer("result", result.get());
+        params.Pointer("parameterJson", &second);
+        EXPECT_EQ(CallbackHandlers::SelectElement(params.Get(), nullptr, false), NoError);
+    }
+    EXPECT_TRUE(result->value.ok);
+    EXPECT_EQ(Selected(), std::vector<GS::Guid>{object});
+
+    // A "parameterJson" that is not a pointer counts as missing.
+    result = NewResult();
+    {
+        ParamList params;
+        params.Integer("parameterJson", 6).Pointer("result", result.get());
+        EXPECT_EQ(CallbackHandlers::SelectElementsOfType(params.Get(), nullptr, false), NoError);
+    }
+    EXPECT_FALSE(result->value.ok);
+    EXPECT_EQ(result->value.text, "no elememnt specified");
+    EXPECT_EQ(Selected(), std::vector<GS::Guid>{object});
+}
