@@ -1,5 +1,6 @@
-// Reading and writing a page of 100 issues through the record layer, against parsing and writing
-// the same text with RapidJSON's DOM alone. Prints the two ratios at the end of the run.
+// Reading and writing a page of 100 of the service's issues through the record layer, against
+// parsing and writing the same text with RapidJSON's DOM alone. Prints the two ratios at the end of
+// the run.
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -12,11 +13,11 @@
 #include <vector>
 
 #include "Json/Serialization.hpp"
-#include "StandInRecords.hpp"
+#include "Models/IssueRecords.hpp"
 
 namespace {
 
-using namespace standin;
+using namespace pellaro::models;
 
 constexpr int IssuesPerPage = 100;
 constexpr GSTime Day = 86400;
@@ -24,14 +25,6 @@ constexpr GSTime Start = 1704067200;  // 2024-01-01
 
 GS::UniString Text(const char* format, int n) {
     return GS::UniString::Printf(format, n);
-}
-
-Xyz MakeXyz(double x, double y, double z) {
-    Xyz v;
-    v.X.Set(x);
-    v.Y.Set(y);
-    v.Z.Set(z);
-    return v;
 }
 
 ShortUser MakeUser(int n) {
@@ -53,6 +46,7 @@ ColorItem MakeColorItem(int n) {
     return c;
 }
 
+template <typename Component>
 Component MakeComponent(int n) {
     Component c;
     c.IfcGuid.Set(Text("2O2Fr$t4X7Zf8NOew3FL%02d", n % 100));
@@ -66,7 +60,7 @@ Viewpoint MakeViewpoint(int issue, int n) {
     vp.Id.Set(issue * 10 + n);
     vp.IssueId.Set(issue);
     vp.ViewType.Set("ThreeD");
-    Image& image = vp.Snapshot.Emplace();
+    Image& image = vp.Image.Emplace();
     image.ThumbnailUrl.Set(
         Text("https://files.example.com/thumbs/%d.png?sig=abcdef0123456789", issue));
     image.ThumbnailUrlExpiration.Set(Start + issue * Day);
@@ -76,15 +70,15 @@ Viewpoint MakeViewpoint(int issue, int n) {
     image.Date.Set(Start + issue * Day);
     image.Url.Set(Text("https://files.example.com/full/%d.png?sig=abcdef0123456789", issue));
     image.UrlExpiration.Set(Start + issue * Day + 3600);
-    PerspectiveCamera& camera = vp.Camera.Emplace();
-    camera.CameraPosition.Set(MakeXyz(12.345678 + issue, -4.25 * n, 1.7));
-    camera.CameraDirection.Set(MakeXyz(0.70710678118, -0.70710678118, 0.0));
-    camera.CameraUpVector.Set(MakeXyz(0.0, 0.0, 1.0));
+    PerspectiveCamera& camera = vp.PerspectiveCamera.Emplace();
+    camera.CameraPosition.Set(Xyz(12.345678 + issue, -4.25 * n, 1.7));
+    camera.CameraDirection.Set(Xyz(0.70710678118, -0.70710678118, 0.0));
+    camera.CameraUpVector.Set(Xyz(0.0, 0.0, 1.0));
     camera.FieldOfView.Set(60.0);
     PinPoint& pin = vp.Pinpoint.Emplace();
     pin.Name.Set(Text("Pin %d", issue));
-    pin.Position.Set(MakeXyz(3.5 * issue, 2.25, 0.125));
-    pin.Element1.Set(MakeComponent(issue));
+    pin.Position.Set(Xyz(3.5 * issue, 2.25, 0.125));
+    pin.Element1.Set(MakeComponent<Element>(issue));
     vp.Source.Set("Archicad");
     vp.ViewName.Set(Text("3D view %d", n));
     vp.ModelName.Set("Office building");
@@ -93,20 +87,22 @@ Viewpoint MakeViewpoint(int issue, int n) {
         comment.Id.Set(issue * 100 + n * 10 + c);
         comment.Author.Set(MakeUser(c));
         comment.CreationDate.Set(Start + issue * Day + c * 60);
-        comment.Text.Set(Text("Please check the clearance at this opening, round %d.", c));
+        comment.Comment.Set(Text("Please check the clearance at this opening, round %d.", c));
         comment.UniqueId.Set(Text("c-%d", issue * 100 + c));
         vp.Comments.Push(comment);
     }
     vp.ViewUniqueId.Set(Text("view-%d", n));
     vp.WasCreatedFromSheetInstance.Set(false);
-    ViewState& state = vp.State.Emplace();
-    for (int c = 0; c < 5; ++c) state.SelectedElements.Push(MakeComponent(issue * 10 + c));
-    for (int c = 0; c < 5; ++c) state.HiddenElements.Push(MakeComponent(issue * 20 + c));
+    Viewstate& state = vp.ViewState.Emplace();
+    for (int c = 0; c < 5; ++c)
+        state.SelectedElements.Push(MakeComponent<BcfComponent>(issue * 10 + c));
+    for (int c = 0; c < 5; ++c)
+        state.HiddenElements.Push(MakeComponent<BcfComponent>(issue * 20 + c));
     state.ClipMode.Set("ClippingPlanes");
     for (int p = 0; p < 3; ++p) {
         ClippingPlane plane;
-        plane.Location.Set(MakeXyz(1.5 * p, -2.0, 3.0 + issue));
-        plane.Direction.Set(MakeXyz(p == 0 ? 1.0 : 0.0, p == 1 ? 1.0 : 0.0, p == 2 ? -1.0 : 0.0));
+        plane.Location.Set(Xyz(1.5 * p, -2.0, 3.0 + issue));
+        plane.Direction.Set(Xyz(p == 0 ? 1.0 : 0.0, p == 1 ? 1.0 : 0.0, p == 2 ? -1.0 : 0.0));
         state.ClippingPlanes.Push(plane);
     }
     return vp;
@@ -143,12 +139,12 @@ Issue MakeIssue(int n) {
     priority.Order.Set(2);
     priority.Name.Set("High");
     priority.Color.Set("#ff0000");
-    Status& status = issue.IssueStatus.Emplace();
+    Status& status = issue.Status.Emplace();
     status.Id.Set(1);
     status.Name.Set("Open");
     status.Color.Set("#00aa00");
     issue.Type.Set(MakeColorItem(5));
-    NotifyList& notify = issue.Notify.Emplace();
+    NotifyList& notify = issue.NotifyList.Emplace();
     notify.UsersToNotify.Push(MakeUser(1));
     for (int a = 0; a < 2; ++a) {
         CustomAttribute attribute;
