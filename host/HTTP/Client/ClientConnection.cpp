@@ -40,7 +40,7 @@ namespace {
 constexpr std::uint32_t headerLimit = 64 * 1024;
 constexpr std::uint64_t bodyLimit = 512ull * 1024 * 1024;
 // Saying goodbye at the TLS level never waits longer than this.
-constexpr std::chrono::milliseconds shutdownBound{2000};
+constexpr std::chrono::milliseconds shutdownBound{500};
 
 GS::UniString Describe(const char* what, const beast::error_code& ec) {
     return GS::UniString(std::string(what) + ": " + ec.message());

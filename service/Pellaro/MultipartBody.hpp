@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GSRoot/Definitions.hpp"
+#include "GSRoot/UniString.hpp"
+
+namespace mirlec::services::multipart {
+
+// The fixed boundary of every body the service receives from this client.
+inline constexpr const char* ContentType =
+    "multipart/form-data; boundary=-----------------------------28947758029299";
+inline constexpr const char* Delimiter = "-------------------------------28947758029299";
+
+// A text that goes into a part's header line: CR, LF and double quotes are percent-encoded
+// (as browsers do for form-data names), so the text can neither end the line nor the quoted
+// value it stands in.
+std::string HeaderText(const GS::UniString& text);
+
+// A multipart body: text before the file, at most one file's bytes, text after it, placed in one
+// host memory handle of exactly their total size.
+class Body {
+public:
+    void Text(const std::string& text) { (fileSet ? suffix : prefix) += text; }
+    void File(GSConstHandle handle) {
+        file = handle;
+        fileSet = true;
+    }
+    void Closing();
+
+    // The whole body in a new handle (the caller kills it); null when it cannot be allocated.
+    GSHandle Build() const;
+
+private:
+    std::string prefix;
+    GSConstHandle file = nullptr;
+    bool fileSet = false;
+    std::string suffix;
+};
+
+// Kills a handle when it goes out of scope.
+struct HandleGuard {
+    GSHandle handle = nullptr;
+    ~HandleGuard();
+};
+
+}  // namespace mirlec::services::multipart
