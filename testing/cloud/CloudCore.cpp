@@ -138,16 +138,19 @@ CloudResponse CloudCore::RedirectTo(int status, const std::string& target) const
 CloudResponse CloudCore::Hop(const LoggedRequest& request) {
     const std::string_view rest = std::string_view(request.path).substr(kHopPrefix.size());
     const std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return CloudResponse::Error(404, "no such redirect");
     const auto id = json::ParseInt(rest.substr(0, slash));
-    const auto k =
-        slash == std::string_view::npos ? std::nullopt : json::ParseInt(rest.substr(slash + 1));
+    const auto hop = json::ParseInt(rest.substr(slash + 1));
+    if (!id || !hop) return CloudResponse::Error(404, "no such redirect");
+    const auto chain = *id;
+    const auto k = *hop;
     std::lock_guard lock(rulesMutex_);
-    const auto it = id ? chains_.find(static_cast<std::uint64_t>(*id)) : chains_.end();
-    if (it == chains_.end() || !k || *k < 2 || *k > it->second.hops)
+    const auto it = chains_.find(static_cast<std::uint64_t>(chain));
+    if (it == chains_.end() || k < 2 || k > it->second.hops)
         return CloudResponse::Error(404, "no such redirect");
-    if (*k < it->second.hops)
-        return RedirectTo(it->second.status, std::string(kHopPrefix) + std::to_string(*id) + "/" +
-                                                 std::to_string(*k + 1));
+    if (k < it->second.hops)
+        return RedirectTo(it->second.status, std::string(kHopPrefix) + std::to_string(chain) + "/" +
+                                                 std::to_string(k + 1));
     return RedirectTo(it->second.status, it->second.finalTarget);
 }
 
