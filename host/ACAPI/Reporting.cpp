@@ -6,11 +6,11 @@
 
 #include "Host/HostLog.hpp"
 
-void ACAPI_WriteReport(const GS::UniString& format, bool withDialog, ...)
+void ACAPI_WriteReportV(const char* format, int withDialog, ...)
 {
     va_list args;
     va_start(args, withDialog);
-    const GS::UniString text = GS::UniString::VPrintf(format.ToCStr().Get(), args);
+    const GS::UniString text = GS::UniString::VPrintf(format, args);
     va_end(args);
     vhost::Record(vhost::channel::Report, text.ToUtf8());
 }

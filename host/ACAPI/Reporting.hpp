@@ -2,10 +2,17 @@
 
 #include "GSRoot/UniString.hpp"
 
+// Formats printf-style and records the report on the "report" channel. Takes an int flag:
+// va_start after a bool parameter is undefined.
+void ACAPI_WriteReportV(const char* format, int withDialog, ...);
+
 // The host's report facility: formats the message printf-style and shows it to the user
-// (here: records it on the "report" channel). withDialog asks for a dialog instead of the
-// session report window.
-void ACAPI_WriteReport(const GS::UniString& format, bool withDialog, ...);
+// (here: records it). withDialog asks for a dialog instead of the session report window.
+template <typename... Args>
+void ACAPI_WriteReport(const GS::UniString& format, bool withDialog, Args... args)
+{
+    ACAPI_WriteReportV(format.ToCStr().Get(), withDialog ? 1 : 0, args...);
+}
 
 // The host's debug output (recorded on the "debug" channel and echoed to stderr when
 // VESSIK_HOST_ECHO_DEBUG is set).
