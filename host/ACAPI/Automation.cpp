@@ -8,8 +8,7 @@
 #include "Host/HostLog.hpp"
 #include "Host/Model.hpp"
 
-GSErrCode ACAPI_AutomationRequest(const char* requestCode, const void* param1, const void*)
-{
+GSErrCode ACAPI_AutomationRequest(const char* requestCode, const void* param1, const void*) {
     if (requestCode == nullptr) return GS::Error;
     if (const GSErrCode injected = vhost::TakeInjectedFailure("ACAPI_AutomationRequest")) {
         return injected;

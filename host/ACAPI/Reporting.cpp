@@ -6,8 +6,7 @@
 
 #include "Host/HostLog.hpp"
 
-void ACAPI_WriteReportV(const char* format, int withDialog, ...)
-{
+void ACAPI_WriteReportV(const char* format, int withDialog, ...) {
     va_list args;
     va_start(args, withDialog);
     const GS::UniString text = GS::UniString::VPrintf(format, args);
@@ -15,8 +14,7 @@ void ACAPI_WriteReportV(const char* format, int withDialog, ...)
     vhost::Record(vhost::channel::Report, text.ToUtf8());
 }
 
-void DBPrintf(const char* format, ...)
-{
+void DBPrintf(const char* format, ...) {
     va_list args;
     va_start(args, format);
     const GS::UniString text = GS::UniString::VPrintf(format, args);

@@ -29,12 +29,10 @@ public:
     void Push(const T& item) { items_.push_back(item); }
     void Push(T&& item) { items_.push_back(std::move(item)); }
     template <typename... Args>
-    T& PushNew(Args&&... args)
-    {
+    T& PushNew(Args&&... args) {
         return items_.emplace_back(std::forward<Args>(args)...);
     }
-    T Pop()
-    {
+    T Pop() {
         T last = std::move(items_.back());
         items_.pop_back();
         return last;
@@ -53,14 +51,12 @@ public:
     T& GetLast() { return (*this)[GetSize() - 1]; }
     const T& GetLast() const { return (*this)[GetSize() - 1]; }
 
-    UIndex FindFirst(const T& item) const
-    {
+    UIndex FindFirst(const T& item) const {
         const auto it = std::find(items_.begin(), items_.end(), item);
         return it == items_.end() ? MaxUIndex : static_cast<UIndex>(it - items_.begin());
     }
     bool Contains(const T& item) const { return FindFirst(item) != MaxUIndex; }
-    bool DeleteFirst(const T& item)
-    {
+    bool DeleteFirst(const T& item) {
         const UIndex i = FindFirst(item);
         if (i == MaxUIndex) return false;
         Delete(i);
@@ -78,8 +74,7 @@ public:
     bool operator!=(const Array& other) const { return items_ != other.items_; }
 
 private:
-    std::size_t CheckedIndex(UIndex index) const
-    {
+    std::size_t CheckedIndex(UIndex index) const {
         if (index >= items_.size()) throw std::out_of_range("GS::Array index out of range");
         return index;
     }

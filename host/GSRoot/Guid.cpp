@@ -13,8 +13,7 @@ const Guid NULLGuid;
 
 namespace {
 
-int HexValue(char c)
-{
+int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -23,8 +22,7 @@ int HexValue(char c)
 
 }  // namespace
 
-void GenerateRandomBytes(void* buffer, std::size_t size)
-{
+void GenerateRandomBytes(void* buffer, std::size_t size) {
     auto* out = static_cast<unsigned char*>(buffer);
     while (size > 0) {
         const ssize_t got = getrandom(out, size, 0);
@@ -37,8 +35,7 @@ void GenerateRandomBytes(void* buffer, std::size_t size)
     }
 }
 
-Guid::Guid(const UniString& text)
-{
+Guid::Guid(const UniString& text) {
     const std::string& s = text.ToUtf8();
     std::string_view body(s);
     if (body.size() == 38 && body.front() == '{' && body.back() == '}') {
@@ -62,8 +59,7 @@ Guid::Guid(const UniString& text)
     bytes_ = bytes;
 }
 
-Guid Guid::Generate()
-{
+Guid Guid::Generate() {
     Guid g;
     GenerateRandomBytes(g.bytes_.data(), g.bytes_.size());
     g.bytes_[6] = static_cast<UInt8>((g.bytes_[6] & 0x0F) | 0x40);
@@ -71,17 +67,18 @@ Guid Guid::Generate()
     return g;
 }
 
-UniString Guid::ToUniString() const
-{
+UniString Guid::ToUniString() const {
     char text[37];
     std::snprintf(text, sizeof text,
-                  "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                  bytes_[0], bytes_[1], bytes_[2], bytes_[3], bytes_[4], bytes_[5], bytes_[6],
-                  bytes_[7], bytes_[8], bytes_[9], bytes_[10], bytes_[11], bytes_[12], bytes_[13],
-                  bytes_[14], bytes_[15]);
+                  "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", bytes_[0],
+                  bytes_[1], bytes_[2], bytes_[3], bytes_[4], bytes_[5], bytes_[6], bytes_[7],
+                  bytes_[8], bytes_[9], bytes_[10], bytes_[11], bytes_[12], bytes_[13], bytes_[14],
+                  bytes_[15]);
     return UniString(text);
 }
 
-bool Guid::IsNull() const { return *this == Guid(); }
+bool Guid::IsNull() const {
+    return *this == Guid();
+}
 
 }  // namespace GS

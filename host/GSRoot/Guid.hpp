@@ -12,7 +12,7 @@ namespace GS {
 // 16-byte identifier. Its text form is "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" in upper-case hex.
 class Guid {
 public:
-    Guid() = default;  // the null identifier
+    Guid() = default;                      // the null identifier
     explicit Guid(const UniString& text);  // text that does not parse gives the null identifier
     explicit Guid(const char* text) : Guid(UniString(text)) {}
 
@@ -41,8 +41,7 @@ void GenerateRandomBytes(void* buffer, std::size_t size);
 
 template <>
 struct std::hash<GS::Guid> {
-    std::size_t operator()(const GS::Guid& g) const noexcept
-    {
+    std::size_t operator()(const GS::Guid& g) const noexcept {
         std::size_t h = 0;
         std::memcpy(&h, g.GetBytes().data(), sizeof h);
         return h;

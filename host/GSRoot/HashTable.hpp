@@ -20,15 +20,13 @@ public:
 
     USize GetSize() const { return static_cast<USize>(entries_.size()); }
     bool IsEmpty() const { return entries_.empty(); }
-    void Clear()
-    {
+    void Clear() {
         entries_.clear();
         index_.clear();
     }
 
     // Adds a new entry; answers false and changes nothing when the key is present.
-    bool Add(const Key& key, const Value& value)
-    {
+    bool Add(const Key& key, const Value& value) {
         if (index_.count(key) != 0) return false;
         index_.emplace(key, entries_.size());
         entries_.emplace_back(key, value);
@@ -36,8 +34,7 @@ public:
     }
 
     // Adds or replaces; a replaced entry keeps its place in the order.
-    void Put(const Key& key, const Value& value)
-    {
+    void Put(const Key& key, const Value& value) {
         if (Value* existing = GetPtr(key)) {
             *existing = value;
         } else {
@@ -47,29 +44,25 @@ public:
 
     bool ContainsKey(const Key& key) const { return index_.count(key) != 0; }
 
-    Value& Get(const Key& key)
-    {
+    Value& Get(const Key& key) {
         Value* v = GetPtr(key);
         if (v == nullptr) throw std::out_of_range("GS::HashTable has no such key");
         return *v;
     }
     const Value& Get(const Key& key) const { return const_cast<HashTable*>(this)->Get(key); }
-    bool Get(const Key& key, Value* out) const
-    {
+    bool Get(const Key& key, Value* out) const {
         const auto it = index_.find(key);
         if (it == index_.end()) return false;
         if (out != nullptr) *out = entries_[it->second].second;
         return true;
     }
-    Value* GetPtr(const Key& key)
-    {
+    Value* GetPtr(const Key& key) {
         const auto it = index_.find(key);
         return it == index_.end() ? nullptr : &entries_[it->second].second;
     }
     const Value* GetPtr(const Key& key) const { return const_cast<HashTable*>(this)->GetPtr(key); }
 
-    bool Delete(const Key& key)
-    {
+    bool Delete(const Key& key) {
         const auto it = index_.find(key);
         if (it == index_.end()) return false;
         const std::size_t pos = it->second;
@@ -81,14 +74,12 @@ public:
         return true;
     }
 
-    Array<Key> GetKeys() const
-    {
+    Array<Key> GetKeys() const {
         Array<Key> keys;
         for (const auto& e : entries_) keys.Push(e.first);
         return keys;
     }
-    Array<Value> GetValues() const
-    {
+    Array<Value> GetValues() const {
         Array<Value> values;
         for (const auto& e : entries_) values.Push(e.second);
         return values;

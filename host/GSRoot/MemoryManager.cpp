@@ -16,18 +16,22 @@ struct Block {
 std::atomic<Int64> liveHandles{0};
 std::atomic<Int64> livePointers{0};
 
-char* BytesOf(Block* block) { return reinterpret_cast<char*>(block + 1); }
-Block* BlockOf(char* bytes) { return reinterpret_cast<Block*>(bytes) - 1; }
+char* BytesOf(Block* block) {
+    return reinterpret_cast<char*>(block + 1);
+}
+Block* BlockOf(char* bytes) {
+    return reinterpret_cast<Block*>(bytes) - 1;
+}
 
 }  // namespace
 
-GSHandle BMAllocateHandle(GSSize size, GSFlags flags, Int32)
-{
+GSHandle BMAllocateHandle(GSSize size, GSFlags flags, Int32) {
     if (size < 0 || vhost::TakeInjectedFailure("BMAllocateHandle") != NoError) return nullptr;
     auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + static_cast<std::size_t>(size)));
     if (block == nullptr) return nullptr;
     block->size = size;
-    if ((flags & ALLOCATE_CLEAR) != 0) std::memset(BytesOf(block), 0, static_cast<std::size_t>(size));
+    if ((flags & ALLOCATE_CLEAR) != 0)
+        std::memset(BytesOf(block), 0, static_cast<std::size_t>(size));
     auto* handle = static_cast<char**>(std::malloc(sizeof(char*)));
     if (handle == nullptr) {
         std::free(block);
@@ -38,14 +42,12 @@ GSHandle BMAllocateHandle(GSSize size, GSFlags flags, Int32)
     return handle;
 }
 
-GSSize BMGetHandleSize(GSConstHandle handle)
-{
+GSSize BMGetHandleSize(GSConstHandle handle) {
     if (handle == nullptr || *handle == nullptr) return 0;
     return BlockOf(const_cast<char*>(*handle))->size;
 }
 
-GSErrCode BMReallocHandle(GSHandle handle, GSSize newSize)
-{
+GSErrCode BMReallocHandle(GSHandle handle, GSSize newSize) {
     if (handle == nullptr || newSize < 0) return GS::Error;
     Block* old = BlockOf(*handle);
     auto* block =
@@ -56,8 +58,7 @@ GSErrCode BMReallocHandle(GSHandle handle, GSSize newSize)
     return NoError;
 }
 
-void BMKillHandle(GSHandle* handle)
-{
+void BMKillHandle(GSHandle* handle) {
     if (handle == nullptr || *handle == nullptr) return;
     std::free(BlockOf(**handle));
     std::free(*handle);
@@ -65,8 +66,7 @@ void BMKillHandle(GSHandle* handle)
     --liveHandles;
 }
 
-GSErrCode BMPtrToHandle(const void* source, GSHandle* handle, GSSize size)
-{
+GSErrCode BMPtrToHandle(const void* source, GSHandle* handle, GSSize size) {
     if (handle == nullptr) return GS::Error;
     *handle = BMAllocateHandle(size, 0, 0);
     if (*handle == nullptr) return GS::Error;
@@ -74,36 +74,37 @@ GSErrCode BMPtrToHandle(const void* source, GSHandle* handle, GSSize size)
     return NoError;
 }
 
-void BNCopyMemory(void* destination, const void* source, GSSize size)
-{
+void BNCopyMemory(void* destination, const void* source, GSSize size) {
     if (size > 0) std::memmove(destination, source, static_cast<std::size_t>(size));
 }
 
-Int64 BMGetLiveHandleCount() { return liveHandles.load(); }
+Int64 BMGetLiveHandleCount() {
+    return liveHandles.load();
+}
 
-GSErrCode BMHandleToHandle(GSConstHandle source, GSHandle* destination)
-{
+GSErrCode BMHandleToHandle(GSConstHandle source, GSHandle* destination) {
     if (source == nullptr || *source == nullptr || destination == nullptr) return GS::Error;
     return BMPtrToHandle(*source, destination, BMGetHandleSize(source));
 }
 
-GSPtr BMAllocatePtr(GSSize size, GSFlags flags, Int32)
-{
+GSPtr BMAllocatePtr(GSSize size, GSFlags flags, Int32) {
     if (size < 0 || vhost::TakeInjectedFailure("BMAllocatePtr") != NoError) return nullptr;
     auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + static_cast<std::size_t>(size)));
     if (block == nullptr) return nullptr;
     block->size = size;
-    if ((flags & ALLOCATE_CLEAR) != 0) std::memset(BytesOf(block), 0, static_cast<std::size_t>(size));
+    if ((flags & ALLOCATE_CLEAR) != 0)
+        std::memset(BytesOf(block), 0, static_cast<std::size_t>(size));
     ++livePointers;
     return BytesOf(block);
 }
 
-void BMKillPtr(GSPtr* pointer)
-{
+void BMKillPtr(GSPtr* pointer) {
     if (pointer == nullptr || *pointer == nullptr) return;
     std::free(BlockOf(*pointer));
     *pointer = nullptr;
     --livePointers;
 }
 
-Int64 BMGetLivePtrCount() { return livePointers.load(); }
+Int64 BMGetLivePtrCount() {
+    return livePointers.load();
+}

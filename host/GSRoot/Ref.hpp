@@ -16,9 +16,7 @@ public:
     Ref(T* object) : ptr_(object) {}
     Ref(std::shared_ptr<T> object) : ptr_(std::move(object)) {}
     template <typename U>
-    Ref(const Ref<U>& other) : ptr_(other.AsShared())
-    {
-    }
+    Ref(const Ref<U>& other) : ptr_(other.AsShared()) {}
 
     T* operator->() const { return ptr_.get(); }
     T& operator*() const { return *ptr_; }
@@ -35,16 +33,14 @@ private:
 
 // Checked down-cast: a null reference when the object is not a U.
 template <typename U, typename T>
-Ref<U> DynamicCast(const Ref<T>& ref)
-{
+Ref<U> DynamicCast(const Ref<T>& ref) {
     return Ref<U>(std::dynamic_pointer_cast<U>(ref.AsShared()));
 }
 
 // Checked down-cast that insists: a null reference stays null, an object that is not a U
 // raises ClassCastException ("Bad cast.").
 template <typename U, typename T>
-Ref<U> CheckedCast(const Ref<T>& ref)
-{
+Ref<U> CheckedCast(const Ref<T>& ref) {
     if (ref.IsNull()) return Ref<U>();
     Ref<U> cast = DynamicCast<U>(ref);
     if (cast.IsNull()) throw ClassCastException("Bad cast.");

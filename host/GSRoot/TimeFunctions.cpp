@@ -9,8 +9,7 @@ namespace {
 std::atomic<Int64> clockOffset{0};
 
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-Int64 DaysFromCivil(Int64 y, unsigned m, unsigned d)
-{
+Int64 DaysFromCivil(Int64 y, unsigned m, unsigned d) {
     y -= m <= 2;
     const Int64 era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -19,8 +18,7 @@ Int64 DaysFromCivil(Int64 y, unsigned m, unsigned d)
     return era * 146097 + static_cast<Int64>(doe) - 719468;
 }
 
-void CivilFromDays(Int64 z, Int64& y, unsigned& m, unsigned& d)
-{
+void CivilFromDays(Int64 z, Int64& y, unsigned& m, unsigned& d) {
     z += 719468;
     const Int64 era = (z >= 0 ? z : z - 146096) / 146097;
     const unsigned doe = static_cast<unsigned>(z - era * 146097);
@@ -33,26 +31,27 @@ void CivilFromDays(Int64 z, Int64& y, unsigned& m, unsigned& d)
     y += m <= 2;
 }
 
-bool IsLeap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(unsigned y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
-unsigned DaysInMonth(unsigned y, unsigned m)
-{
+unsigned DaysInMonth(unsigned y, unsigned m) {
     static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && IsLeap(y) ? 29 : days[m - 1];
 }
 
 }  // namespace
 
-Int64 TIGetTime()
-{
+Int64 TIGetTime() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     return std::chrono::duration_cast<std::chrono::seconds>(now).count() + clockOffset.load();
 }
 
-void TISetClockOffsetForTesting(Int64 seconds) { clockOffset.store(seconds); }
+void TISetClockOffsetForTesting(Int64 seconds) {
+    clockOffset.store(seconds);
+}
 
-GSErrCode TIGetGSTime(const GSTimeRecord* record, GSTime* time, Int32)
-{
+GSErrCode TIGetGSTime(const GSTimeRecord* record, GSTime* time, Int32) {
     if (record == nullptr || time == nullptr) return GS::Error;
     const GSTimeRecord& r = *record;
     if (r.year < 1 || r.month < 1 || r.month > 12 || r.day < 1 ||
@@ -60,13 +59,12 @@ GSErrCode TIGetGSTime(const GSTimeRecord* record, GSTime* time, Int32)
         r.millisecond > 999) {
         return GS::Error;
     }
-    *time = DaysFromCivil(r.year, r.month, r.day) * 86400 + r.hour * 3600 + r.minute * 60 +
-            r.second;
+    *time =
+        DaysFromCivil(r.year, r.month, r.day) * 86400 + r.hour * 3600 + r.minute * 60 + r.second;
     return NoError;
 }
 
-GSErrCode TIGetTimeRecord(GSTime time, GSTimeRecord* record)
-{
+GSErrCode TIGetTimeRecord(GSTime time, GSTimeRecord* record) {
     if (record == nullptr) return GS::Error;
     Int64 days = time / 86400;
     Int64 rest = time % 86400;
@@ -89,8 +87,7 @@ GSErrCode TIGetTimeRecord(GSTime time, GSTimeRecord* record)
     return NoError;
 }
 
-GS::UniString TIGetISO8601TimeString(GSTime time, bool withZone)
-{
+GS::UniString TIGetISO8601TimeString(GSTime time, bool withZone) {
     GSTimeRecord r;
     if (TIGetTimeRecord(time, &r) != NoError) return {};
     char text[64];
@@ -101,8 +98,7 @@ GS::UniString TIGetISO8601TimeString(GSTime time, bool withZone)
 
 namespace GS {
 
-bool strtovalue(const char* text, UInt64& value, Int32, Int32)
-{
+bool strtovalue(const char* text, UInt64& value, Int32, Int32) {
     if (text == nullptr) return false;
     while (*text == ' ' || *text == '\t') ++text;
     if (*text == '\0') return false;

@@ -12,11 +12,12 @@ namespace GS {
 
 namespace {
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Byte offset of the code point with the given index, or the text size when past the end.
-std::size_t ByteOffset(const std::string& text, UIndex index)
-{
+std::size_t ByteOffset(const std::string& text, UIndex index) {
     std::size_t pos = 0;
     for (UIndex i = 0; i < index && pos < text.size(); ++i) {
         ++pos;
@@ -25,8 +26,7 @@ std::size_t ByteOffset(const std::string& text, UIndex index)
     return pos;
 }
 
-UIndex CodePointIndex(const std::string& text, std::size_t byteOffset)
-{
+UIndex CodePointIndex(const std::string& text, std::size_t byteOffset) {
     UIndex index = 0;
     for (std::size_t i = 0; i < byteOffset && i < text.size(); ++i) {
         if (!IsContinuation(static_cast<unsigned char>(text[i]))) ++index;
@@ -34,8 +34,7 @@ UIndex CodePointIndex(const std::string& text, std::size_t byteOffset)
     return index;
 }
 
-std::string Lowered(const std::string& text)
-{
+std::string Lowered(const std::string& text) {
     std::string out = text;
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -49,9 +48,7 @@ UniString::UniString(const char* text) : text_(text != nullptr ? text : "") {}
 UniString::UniString(const char* text, GSCharCode) : UniString(text) {}
 
 UniString::UniString(const char* text, USize byteCount, GSCharCode)
-    : text_(text != nullptr ? std::string(text, byteCount) : std::string())
-{
-}
+    : text_(text != nullptr ? std::string(text, byteCount) : std::string()) {}
 
 UniString::UniString(const std::string& text) : text_(text) {}
 
@@ -59,8 +56,7 @@ UniString::UniString(std::string&& text) : text_(std::move(text)) {}
 
 UniString::UniString(std::string_view text) : text_(text) {}
 
-UniString UniString::Printf(const char* format, ...)
-{
+UniString UniString::Printf(const char* format, ...) {
     va_list args;
     va_start(args, format);
     UniString result = VPrintf(format, args);
@@ -68,8 +64,7 @@ UniString UniString::Printf(const char* format, ...)
     return result;
 }
 
-UniString UniString::VPrintf(const char* format, va_list args)
-{
+UniString UniString::VPrintf(const char* format, va_list args) {
     if (format == nullptr) return {};
     va_list copy;
     va_copy(copy, args);
@@ -81,82 +76,71 @@ UniString UniString::VPrintf(const char* format, va_list args)
     return UniString(std::string(buffer.data(), static_cast<std::size_t>(needed)));
 }
 
-USize UniString::GetLength() const
-{
+USize UniString::GetLength() const {
     return CodePointIndex(text_, text_.size());
 }
 
-UniString::CStr UniString::ToCStr(GSCharCode) const { return CStr(text_.c_str()); }
+UniString::CStr UniString::ToCStr(GSCharCode) const {
+    return CStr(text_.c_str());
+}
 
-bool UniString::IsEqual(const UniString& other, CaseSensitivity cs) const
-{
+bool UniString::IsEqual(const UniString& other, CaseSensitivity cs) const {
     return Compare(other, cs) == 0;
 }
 
-int UniString::Compare(const UniString& other, CaseSensitivity cs) const
-{
+int UniString::Compare(const UniString& other, CaseSensitivity cs) const {
     if (cs == CaseSensitive) return text_.compare(other.text_);
     return Lowered(text_).compare(Lowered(other.text_));
 }
 
-UniString& UniString::operator+=(const UniString& other)
-{
+UniString& UniString::operator+=(const UniString& other) {
     text_ += other.text_;
     return *this;
 }
 
-UniString& UniString::operator+=(const char* other)
-{
+UniString& UniString::operator+=(const char* other) {
     if (other != nullptr) text_ += other;
     return *this;
 }
 
-UniString operator+(const UniString& a, const UniString& b)
-{
+UniString operator+(const UniString& a, const UniString& b) {
     UniString r = a;
     r += b;
     return r;
 }
 
-UniString operator+(const UniString& a, const char* b)
-{
+UniString operator+(const UniString& a, const char* b) {
     UniString r = a;
     r += b;
     return r;
 }
 
-UniString operator+(const char* a, const UniString& b)
-{
+UniString operator+(const char* a, const UniString& b) {
     UniString r(a);
     r += b;
     return r;
 }
 
-UIndex UniString::FindFirst(const UniString& what, UIndex from) const
-{
+UIndex UniString::FindFirst(const UniString& what, UIndex from) const {
     const std::size_t pos = text_.find(what.text_, ByteOffset(text_, from));
     return pos == std::string::npos ? MaxUIndex : CodePointIndex(text_, pos);
 }
 
-UIndex UniString::FindLast(const UniString& what) const
-{
+UIndex UniString::FindLast(const UniString& what) const {
     const std::size_t pos = text_.rfind(what.text_);
     return pos == std::string::npos ? MaxUIndex : CodePointIndex(text_, pos);
 }
 
-bool UniString::BeginsWith(const UniString& what) const
-{
+bool UniString::BeginsWith(const UniString& what) const {
     return text_.compare(0, what.text_.size(), what.text_) == 0;
 }
 
-bool UniString::EndsWith(const UniString& what) const
-{
+bool UniString::EndsWith(const UniString& what) const {
     return text_.size() >= what.text_.size() &&
            text_.compare(text_.size() - what.text_.size(), what.text_.size(), what.text_) == 0;
 }
 
-UniString UniString::GetSubstring(UIndex from, USize length) const
-{
+UniString UniString::GetSubstring(UIndex from, USize length) const {
     const std::size_t begin = ByteOffset(text_, from);
     std::size_t end = begin;
     for (USize i = 0; i < length && end < text_.size(); ++i) {
@@ -166,15 +150,13 @@ UniString UniString::GetSubstring(UIndex from, USize length) const
     return UniString(text_.substr(begin, end - begin));
 }
 
-UniString UniString::GetSuffix(USize length) const
-{
+UniString UniString::GetSuffix(USize length) const {
     const USize total = GetLength();
     return length >= total ? *this : GetSubstring(total - length, length);
 }
 
 USize UniString::Split(const UniString& separators, EmptyPartProcessing emptyParts,
-                       Array<UniString>* parts) const
-{
+                       Array<UniString>* parts) const {
     USize count = 0;
     std::size_t start = 0;
     auto emit = [&](std::size_t end) {
@@ -192,8 +174,7 @@ USize UniString::Split(const UniString& separators, EmptyPartProcessing emptyPar
     return count;
 }
 
-UniString& UniString::ReplaceAll(const UniString& from, const UniString& to)
-{
+UniString& UniString::ReplaceAll(const UniString& from, const UniString& to) {
     if (from.text_.empty()) return *this;
     std::string out;
     std::size_t pos = 0;
@@ -207,8 +188,7 @@ UniString& UniString::ReplaceAll(const UniString& from, const UniString& to)
     return *this;
 }
 
-UniString& UniString::Trim()
-{
+UniString& UniString::Trim() {
     const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
     std::size_t b = 0;
     std::size_t e = text_.size();
@@ -218,10 +198,11 @@ UniString& UniString::Trim()
     return *this;
 }
 
-UniString UniString::ToLowerCase() const { return UniString(Lowered(text_)); }
+UniString UniString::ToLowerCase() const {
+    return UniString(Lowered(text_));
+}
 
-UniString UniString::ToUpperCase() const
-{
+UniString UniString::ToUpperCase() const {
     std::string out = text_;
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });

@@ -66,7 +66,9 @@ public:
     // Position in code points of the first occurrence, or MaxUIndex.
     UIndex FindFirst(const UniString& what, UIndex from = 0) const;
     UIndex FindLast(const UniString& what) const;
-    bool Contains(const UniString& what) const { return text_.find(what.text_) != std::string::npos; }
+    bool Contains(const UniString& what) const {
+        return text_.find(what.text_) != std::string::npos;
+    }
     bool BeginsWith(const UniString& what) const;
     bool EndsWith(const UniString& what) const;
 
@@ -94,8 +96,7 @@ private:
 
 template <>
 struct std::hash<GS::UniString> {
-    std::size_t operator()(const GS::UniString& s) const noexcept
-    {
+    std::size_t operator()(const GS::UniString& s) const noexcept {
         return std::hash<std::string>()(s.ToUtf8());
     }
 };

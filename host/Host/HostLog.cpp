@@ -18,52 +18,45 @@ struct State {
     std::map<std::string, Injection> injections;
 };
 
-State& GetState()
-{
+State& GetState() {
     static State state;
     return state;
 }
 
 }  // namespace
 
-void Record(const std::string& channel, std::string entry)
-{
+void Record(const std::string& channel, std::string entry) {
     State& s = GetState();
     std::lock_guard lock(s.mutex);
     s.channels[channel].push_back(std::move(entry));
 }
 
-std::vector<std::string> Recorded(const std::string& channel)
-{
+std::vector<std::string> Recorded(const std::string& channel) {
     State& s = GetState();
     std::lock_guard lock(s.mutex);
     const auto it = s.channels.find(channel);
     return it == s.channels.end() ? std::vector<std::string>{} : it->second;
 }
 
-void ClearRecorded(const std::string& channel)
-{
+void ClearRecorded(const std::string& channel) {
     State& s = GetState();
     std::lock_guard lock(s.mutex);
     s.channels.erase(channel);
 }
 
-void ClearAllRecorded()
-{
+void ClearAllRecorded() {
     State& s = GetState();
     std::lock_guard lock(s.mutex);
     s.channels.clear();
 }
 
-void InjectFailure(const std::string& operation, GSErrCode code, int times)
-{
+void InjectFailure(const std::string& operation, GSErrCode code, int times) {
     State& s = GetState();
     std::lock_guard lock(s.mutex);
     s.injections[operation] = Injection{code, times};
 }
 
-GSErrCode TakeInjectedFailure(const std::string& operation)
-{
+GSErrCode TakeInjectedFailure(const std::string& operation) {
     State& s = GetState();
     std::lock_guard lock(s.mutex);
     const auto it = s.injections.find(operation);
@@ -73,8 +66,7 @@ GSErrCode TakeInjectedFailure(const std::string& operation)
     return code;
 }
 
-void ClearInjectedFailures()
-{
+void ClearInjectedFailures() {
     State& s = GetState();
     std::lock_guard lock(s.mutex);
     s.injections.clear();

@@ -18,28 +18,30 @@ namespace {
 std::mutex rootMutex;
 std::filesystem::path hostRoot;
 
-const char* SpecialFolderName(FileSystem::SpecLocId id)
-{
+const char* SpecialFolderName(FileSystem::SpecLocId id) {
     switch (id) {
-        case FileSystem::UserDocuments: return "Documents";
-        case FileSystem::ApplicationFolder: return "Application";
-        case FileSystem::UserDataFolder: return "UserData";
-        case FileSystem::TemporaryFolder: return "Temp";
-        case FileSystem::ApplicationTemporaryFolder: return "AppTemp";
+        case FileSystem::UserDocuments:
+            return "Documents";
+        case FileSystem::ApplicationFolder:
+            return "Application";
+        case FileSystem::UserDataFolder:
+            return "UserData";
+        case FileSystem::TemporaryFolder:
+            return "Temp";
+        case FileSystem::ApplicationTemporaryFolder:
+            return "AppTemp";
     }
     return nullptr;
 }
 
 }  // namespace
 
-void FileSystem::SetRoot(const std::filesystem::path& root)
-{
+void FileSystem::SetRoot(const std::filesystem::path& root) {
     std::lock_guard lock(rootMutex);
     hostRoot = root;
 }
 
-std::filesystem::path FileSystem::GetRoot()
-{
+std::filesystem::path FileSystem::GetRoot() {
     std::lock_guard lock(rootMutex);
     if (hostRoot.empty()) {
         const char* configured = std::getenv("VESSIK_HOST_ROOT");
@@ -51,9 +53,9 @@ std::filesystem::path FileSystem::GetRoot()
     return hostRoot;
 }
 
-GSErrCode FileSystem::GetSpecialLocation(SpecLocId id, Location* location)
-{
-    if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::FileSystem::GetSpecialLocation")) {
+GSErrCode FileSystem::GetSpecialLocation(SpecLocId id, Location* location) {
+    if (const GSErrCode injected =
+            vhost::TakeInjectedFailure("IO::FileSystem::GetSpecialLocation")) {
         return injected;
     }
     const char* name = SpecialFolderName(id);
@@ -66,8 +68,7 @@ GSErrCode FileSystem::GetSpecialLocation(SpecLocId id, Location* location)
     return NoError;
 }
 
-GSErrCode FileSystem::GetType(const Location& location, Type* type)
-{
+GSErrCode FileSystem::GetType(const Location& location, Type* type) {
     if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::FileSystem::GetType")) {
         return injected;
     }
@@ -83,8 +84,7 @@ GSErrCode FileSystem::GetType(const Location& location, Type* type)
     return NoError;
 }
 
-GSErrCode FileSystem::CreateFolder(const Location& location, AccessDeniedTreatment)
-{
+GSErrCode FileSystem::CreateFolder(const Location& location, AccessDeniedTreatment) {
     if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::FileSystem::CreateFolder")) {
         return injected;
     }
@@ -92,8 +92,7 @@ GSErrCode FileSystem::CreateFolder(const Location& location, AccessDeniedTreatme
     return std::filesystem::create_directory(location.ToStdPath(), ec) ? NoError : GS::Error;
 }
 
-GSErrCode FileSystem::CreateFile(const Location& location)
-{
+GSErrCode FileSystem::CreateFile(const Location& location) {
     if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::FileSystem::CreateFile")) {
         return injected;
     }
@@ -103,15 +102,13 @@ GSErrCode FileSystem::CreateFile(const Location& location)
     return out ? NoError : GS::Error;
 }
 
-GSErrCode FileSystem::Delete(const Location& location)
-{
+GSErrCode FileSystem::Delete(const Location& location) {
     std::error_code ec;
     std::filesystem::remove_all(location.ToStdPath(), ec);
     return ec ? GS::Error : NoError;
 }
 
-GSErrCode File::Open(OpenMode mode, AccessDeniedTreatment)
-{
+GSErrCode File::Open(OpenMode mode, AccessDeniedTreatment) {
     if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::File::Open")) return injected;
     Close();
     const char* fmode = mode == ReadMode ? "rb" : mode == AppendMode ? "ab" : "r+b";
@@ -119,16 +116,14 @@ GSErrCode File::Open(OpenMode mode, AccessDeniedTreatment)
     return stream_ != nullptr ? NoError : GS::Error;
 }
 
-GSErrCode File::Close()
-{
+GSErrCode File::Close() {
     if (stream_ == nullptr) return NoError;
     const int rc = std::fclose(stream_);
     stream_ = nullptr;
     return rc == 0 ? NoError : GS::Error;
 }
 
-GSErrCode File::GetDataLength(UInt64* length) const
-{
+GSErrCode File::GetDataLength(UInt64* length) const {
     if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::File::GetDataLength")) {
         return injected;
     }
@@ -139,16 +134,14 @@ GSErrCode File::GetDataLength(UInt64* length) const
     return NoError;
 }
 
-GSErrCode File::SetDataLength(UInt64 length)
-{
+GSErrCode File::SetDataLength(UInt64 length) {
     if (stream_ != nullptr) std::fflush(stream_);
     std::error_code ec;
     std::filesystem::resize_file(location_.ToStdPath(), length, ec);
     return ec ? GS::Error : NoError;
 }
 
-GSErrCode File::ReadBin(char* destination, USize count, USize* read)
-{
+GSErrCode File::ReadBin(char* destination, USize count, USize* read) {
     if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::File::ReadBin")) return injected;
     if (stream_ == nullptr) return GS::Error;
     const std::size_t got = std::fread(destination, 1, count, stream_);
@@ -156,23 +149,21 @@ GSErrCode File::ReadBin(char* destination, USize count, USize* read)
     return got == count ? NoError : GS::Error;
 }
 
-GSErrCode File::WriteBin(const char* source, USize count, USize* written)
-{
-    if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::File::WriteBin")) return injected;
+GSErrCode File::WriteBin(const char* source, USize count, USize* written) {
+    if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::File::WriteBin"))
+        return injected;
     if (stream_ == nullptr) return GS::Error;
     const std::size_t put = std::fwrite(source, 1, count, stream_);
     if (written != nullptr) *written = static_cast<USize>(put);
     return put == count ? NoError : GS::Error;
 }
 
-GSErrCode File::Flush()
-{
+GSErrCode File::Flush() {
     if (stream_ == nullptr) return GS::Error;
     return std::fflush(stream_) == 0 ? NoError : GS::Error;
 }
 
-GSErrCode File::ClearWriteProtection()
-{
+GSErrCode File::ClearWriteProtection() {
     std::error_code ec;
     std::filesystem::permissions(location_.ToStdPath(), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add, ec);
@@ -180,8 +171,7 @@ GSErrCode File::ClearWriteProtection()
 }
 
 GSErrCode Folder::GenerateUnusedName(const GS::UniString& base, const GS::UniString& extension,
-                                     Name* name) const
-{
+                                     Name* name) const {
     if (name == nullptr) return GS::Error;
     const std::string suffix = extension.IsEmpty() ? "" : "." + extension.ToUtf8();
     std::string stem = base.ToUtf8();
@@ -190,7 +180,8 @@ GSErrCode Folder::GenerateUnusedName(const GS::UniString& base, const GS::UniStr
         stem = GS::Guid::Generate().ToUniString().ToUtf8().substr(0, 8);
     }
     for (int counter = 0;; ++counter) {
-        const std::string candidate = stem + (counter == 0 ? "" : "-" + std::to_string(counter)) + suffix;
+        const std::string candidate =
+            stem + (counter == 0 ? "" : "-" + std::to_string(counter)) + suffix;
         std::error_code ec;
         if (!std::filesystem::exists(location_.ToStdPath() / candidate, ec)) {
             *name = Name(GS::UniString(candidate));

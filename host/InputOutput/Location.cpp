@@ -4,14 +4,12 @@
 
 namespace IO {
 
-GS::UniString Name::GetExtension() const
-{
+GS::UniString Name::GetExtension() const {
     const std::string ext = std::filesystem::path(name_.ToUtf8()).extension().string();
     return GS::UniString(ext.empty() ? ext : ext.substr(1));
 }
 
-GSErrCode Location::AppendToLocal(const Name& name)
-{
+GSErrCode Location::AppendToLocal(const Name& name) {
     const std::string& text = name.ToString().ToUtf8();
     // A local name never carries a separator or climbs out of its folder.
     if (text.empty() || text.find('/') != std::string::npos || text == "." || text == "..") {
@@ -21,22 +19,19 @@ GSErrCode Location::AppendToLocal(const Name& name)
     return NoError;
 }
 
-GSErrCode Location::GetLastLocalName(Name* name) const
-{
+GSErrCode Location::GetLastLocalName(Name* name) const {
     if (name == nullptr || path_.empty()) return GS::Error;
     *name = Name(GS::UniString(path_.filename().string()));
     return NoError;
 }
 
-GSErrCode Location::DeleteLastLocalName()
-{
+GSErrCode Location::DeleteLastLocalName() {
     if (path_.empty()) return GS::Error;
     path_ = path_.parent_path();
     return NoError;
 }
 
-GSErrCode Location::ToPath(GS::UniString* path) const
-{
+GSErrCode Location::ToPath(GS::UniString* path) const {
     if (path == nullptr) return GS::Error;
     *path = GS::UniString(path_.string());
     return NoError;

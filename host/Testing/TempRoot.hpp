@@ -14,8 +14,7 @@ namespace vhost::testing {
 // A fresh host root folder per test, with the host's records and injected failures cleared.
 class TempRootTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         root_ = std::filesystem::temp_directory_path() /
                 ("vessik-test-" + GS::Guid::Generate().ToUniString().ToUtf8());
         std::filesystem::create_directories(root_);
@@ -24,8 +23,7 @@ protected:
         ClearInjectedFailures();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         ClearInjectedFailures();
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);

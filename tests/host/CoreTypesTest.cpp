@@ -12,8 +12,7 @@
 
 namespace {
 
-TEST(UniString, CountsAndCutsByCodePoint)
-{
+TEST(UniString, CountsAndCutsByCodePoint) {
     const GS::UniString text("aé€😀b");
     EXPECT_EQ(text.GetLength(), 5u);
     EXPECT_EQ(text.GetSubstring(1, 3), GS::UniString("é€😀"));
@@ -23,8 +22,7 @@ TEST(UniString, CountsAndCutsByCodePoint)
     EXPECT_EQ(text.FindFirst("x"), MaxUIndex);
 }
 
-TEST(UniString, SplitKeepsOrDropsEmptyParts)
-{
+TEST(UniString, SplitKeepsOrDropsEmptyParts) {
     struct Case {
         const char* text;
         GS::EmptyPartProcessing mode;
@@ -45,8 +43,7 @@ TEST(UniString, SplitKeepsOrDropsEmptyParts)
     }
 }
 
-TEST(UniString, CaseInsensitiveCompareAndPrintf)
-{
+TEST(UniString, CaseInsensitiveCompareAndPrintf) {
     EXPECT_TRUE(GS::UniString("State").IsEqual("sTATE", GS::CaseInsensitive));
     EXPECT_FALSE(GS::UniString("State").IsEqual("sTATE"));
     EXPECT_EQ(GS::UniString::Printf("%s-%d", "x", 42), GS::UniString("x-42"));
@@ -54,8 +51,7 @@ TEST(UniString, CaseInsensitiveCompareAndPrintf)
     EXPECT_EQ(r.ReplaceAll(".", "::"), GS::UniString("a::b::c"));
 }
 
-TEST(HashTable, IteratesInInsertionOrderAcrossDeletes)
-{
+TEST(HashTable, IteratesInInsertionOrderAcrossDeletes) {
     GS::HashTable<GS::UniString, int> table;
     EXPECT_TRUE(table.Add("z", 1));
     EXPECT_TRUE(table.Add("a", 2));
@@ -71,15 +67,15 @@ TEST(HashTable, IteratesInInsertionOrderAcrossDeletes)
     EXPECT_THROW(table.Get("a"), std::out_of_range);
 }
 
-TEST(Guid, TextRoundTripAndRejects)
-{
+TEST(Guid, TextRoundTripAndRejects) {
     const GS::Guid g = GS::Guid::Generate();
     EXPECT_FALSE(g.IsNull());
     EXPECT_EQ(GS::Guid(g.ToUniString()), g);
     EXPECT_EQ(GS::Guid(g.ToUniString().ToLowerCase()), g);
     EXPECT_EQ(g.ToUniString().GetLength(), 36u);
-    for (const char* bad : {"", "not a guid", "12345678-1234-1234-1234-12345678901",
-                            "12345678x1234-1234-1234-123456789012", "G2345678-1234-1234-1234-123456789012"}) {
+    for (const char* bad :
+         {"", "not a guid", "12345678-1234-1234-1234-12345678901",
+          "12345678x1234-1234-1234-123456789012", "G2345678-1234-1234-1234-123456789012"}) {
         EXPECT_TRUE(GS::Guid(bad).IsNull()) << bad;
     }
     std::set<GS::UniString> texts;
@@ -87,8 +83,7 @@ TEST(Guid, TextRoundTripAndRejects)
     EXPECT_EQ(texts.size(), 100u);
 }
 
-TEST(Time, RecordsRoundTripFarIntoTheFuture)
-{
+TEST(Time, RecordsRoundTripFarIntoTheFuture) {
     struct Case {
         GSTimeRecord record;
         const char* text;
@@ -106,22 +101,23 @@ TEST(Time, RecordsRoundTripFarIntoTheFuture)
         EXPECT_EQ(TIGetISO8601TimeString(t, false), GS::UniString(c.text));
         EXPECT_EQ(TIGetISO8601TimeString(t, true), GS::UniString(c.text) + "Z");
     }
-    for (GSTimeRecord bad : {GSTimeRecord{2023, 2, 0, 29, 0, 0, 0, 0}, GSTimeRecord{2023, 13, 0, 1, 0, 0, 0, 0},
-                             GSTimeRecord{2023, 1, 0, 1, 24, 0, 0, 0}, GSTimeRecord{2023, 1, 0, 1, 0, 0, 0, 1000}}) {
+    for (GSTimeRecord bad :
+         {GSTimeRecord{2023, 2, 0, 29, 0, 0, 0, 0}, GSTimeRecord{2023, 13, 0, 1, 0, 0, 0, 0},
+          GSTimeRecord{2023, 1, 0, 1, 24, 0, 0, 0}, GSTimeRecord{2023, 1, 0, 1, 0, 0, 0, 1000}}) {
         GSTime t = 0;
         EXPECT_NE(TIGetGSTime(&bad, &t, 0), NoError);
     }
 }
 
-TEST(Time, StrToValue)
-{
+TEST(Time, StrToValue) {
     struct Case {
         const char* text;
         bool ok;
         UInt64 value;
     };
-    const Case cases[] = {{"2024", true, 2024}, {"07", true, 7},      {" 5", true, 5},
-                          {"", false, 0},       {"1a", false, 0},     {"-1", false, 0},
+    const Case cases[] = {{"2024", true, 2024}, {"07", true, 7},
+                          {" 5", true, 5},      {"", false, 0},
+                          {"1a", false, 0},     {"-1", false, 0},
                           {"+1", false, 0},     {"18446744073709551616", false, 0}};
     for (const Case& c : cases) {
         UInt64 v = 0;
@@ -132,8 +128,7 @@ TEST(Time, StrToValue)
     }
 }
 
-TEST(MemoryManager, HandlesAreCountedAndSized)
-{
+TEST(MemoryManager, HandlesAreCountedAndSized) {
     const Int64 before = BMGetLiveHandleCount();
     GSHandle h = BMAllocateHandle(5, ALLOCATE_CLEAR, 0);
     ASSERT_NE(h, nullptr);
@@ -149,8 +144,7 @@ TEST(MemoryManager, HandlesAreCountedAndSized)
     EXPECT_EQ(BMGetLiveHandleCount(), before);
 }
 
-TEST(Exceptions, FamilyCarriesCodeAndMessage)
-{
+TEST(Exceptions, FamilyCarriesCodeAndMessage) {
     try {
         throw GS::GeneralException("boom", -7003);
     } catch (const GS::GSException& e) {

@@ -14,8 +14,7 @@ namespace {
 
 class FileSystemTest : public vhost::testing::TempRootTest {};
 
-TEST_F(FileSystemTest, SpecialFoldersLiveUnderTheRoot)
-{
+TEST_F(FileSystemTest, SpecialFoldersLiveUnderTheRoot) {
     IO::Location loc;
     ASSERT_EQ(IO::FileSystem::GetSpecialLocation(IO::FileSystem::UserDataFolder, &loc), NoError);
     EXPECT_EQ(loc.ToStdPath().parent_path(), Root());
@@ -23,8 +22,7 @@ TEST_F(FileSystemTest, SpecialFoldersLiveUnderTheRoot)
               NoError);
 }
 
-TEST_F(FileSystemTest, TypesAndCreation)
-{
+TEST_F(FileSystemTest, TypesAndCreation) {
     IO::Location folder(Root());
     ASSERT_EQ(folder.AppendToLocal(IO::Name("sub")), NoError);
     IO::FileSystem::Type type{};
@@ -41,8 +39,7 @@ TEST_F(FileSystemTest, TypesAndCreation)
     EXPECT_NE(folder.AppendToLocal(IO::Name("..")), NoError);
 }
 
-TEST_F(FileSystemTest, FileReadWriteAndTruncate)
-{
+TEST_F(FileSystemTest, FileReadWriteAndTruncate) {
     IO::Location loc(Root() / "data.bin");
     ASSERT_EQ(IO::FileSystem::CreateFile(loc), NoError);
     {
@@ -66,8 +63,7 @@ TEST_F(FileSystemTest, FileReadWriteAndTruncate)
     EXPECT_EQ(std::string(buf, 2), "xy");
 }
 
-TEST_F(FileSystemTest, UnusedNamesAreUnused)
-{
+TEST_F(FileSystemTest, UnusedNamesAreUnused) {
     IO::Location loc(Root());
     IO::Folder folder(loc);
     IO::Name first;
@@ -82,16 +78,14 @@ TEST_F(FileSystemTest, UnusedNamesAreUnused)
     EXPECT_TRUE(random.ToString().EndsWith(".png"));
 }
 
-TEST_F(FileSystemTest, InjectedFailuresAreAnsweredThenCleared)
-{
+TEST_F(FileSystemTest, InjectedFailuresAreAnsweredThenCleared) {
     IO::Location loc(Root() / "x");
     vhost::InjectFailure("IO::FileSystem::CreateFolder", -42, 1);
     EXPECT_EQ(IO::FileSystem::CreateFolder(loc), -42);
     EXPECT_EQ(IO::FileSystem::CreateFolder(loc), NoError);
 }
 
-TEST_F(FileSystemTest, ReportsDebugOutputAndAutomationAreRecorded)
-{
+TEST_F(FileSystemTest, ReportsDebugOutputAndAutomationAreRecorded) {
     ACAPI_WriteReport("failed\n %s", true, "why");
     DBPrintf("value %d", 7);
     ACAPI_AutomationRequest("GOVW", "ABC", nullptr);
