@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Configuration/ConfigService.hpp"
+#include "GSRoot/MemoryManager.hpp"
 
 namespace mirlec::services {
 
@@ -25,10 +26,27 @@ std::shared_ptr<AppState> AppState::GetInstance() {
     return instance;
 }
 
+std::shared_ptr<AppState> AppState::PeekInstance() {
+    std::lock_guard lock(instanceMutex);
+    return instance;
+}
+
 void AppState::ResetForTesting() {
     std::shared_ptr<AppState> dropped;
     std::lock_guard lock(instanceMutex);
     dropped.swap(instance);
+}
+
+AppState::~AppState() {
+    ClearEditedImages();
+}
+
+void AppState::ClearEditedImages() {
+    ImagesInEditor.Clear();
+    for (auto& [viewpointId, edited] : EditedImages) {
+        if (edited.image != nullptr) BMKillHandle(&edited.image);
+    }
+    EditedImages.Clear();
 }
 
 }  // namespace mirlec::services

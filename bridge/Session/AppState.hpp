@@ -1,25 +1,60 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include "ACAPI/APIGuid.hpp"
+#include "GSRoot/Array.hpp"
 #include "GSRoot/Definitions.hpp"
+#include "GSRoot/HashTable.hpp"
+#include "GSRoot/UniString.hpp"
+#include "Models/HubProjectUser.hpp"
 
 namespace mirlec::services {
 
-// The one record of what the user is working on through the web pages.
+// A viewpoint image changed in the external image editor, waiting to be sent with the edited
+// issue.
+struct EditedImage {
+    GSHandle image = nullptr;  // the image bytes; owned by the session state
+    GS::UniString fileName;
+};
+
+// The one record of what the user is working on through the web pages. Its members are read
+// and written directly by the page handlers, on the main thread.
 //
-// MINIMAL FOR NOW: only the issue-list page size that start-up sets. The hub, project, current
-// view capture and the other session members arrive with the page bridge.
+// NOT YET COMPLETE: the hub, the current view capture, the picked location, the edited issue,
+// the multiple-edit identifiers and the cached issue arrive with the handlers that use them;
+// for now it holds what start-up, the menu, the windows and the page object need.
 class AppState {
 public:
     // The session state, created on first use. A new state takes the configured page size when
     // the configuration service holds one, else 25.
     static std::shared_ptr<AppState> GetInstance();
+    // The session state when one exists, without creating it.
+    static std::shared_ptr<AppState> PeekInstance();
     // Drops the state (tests start from a process without one).
     static void ResetForTesting();
 
+    AppState() = default;
+    ~AppState();
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    // Empties ImagesInEditor and EditedImages, releasing every image.
+    void ClearEditedImages();
+
+    // The project chosen in the main palette.
+    std::optional<pellaro::models::Project> ActiveProject;
+    // Viewpoint id -> its image as changed in the image editor.
+    GS::HashTable<Int32, EditedImage> EditedImages;
+    // The marker sphere placed for an issue being created from a location.
+    std::optional<API_Guid> TemporarySphere;
     // Issues per page of every issue-list request.
     Int32 IssuesPerPage = 25;
+    // The edit window serves several issues at once.
+    bool MultipleEdit = false;
+    // Viewpoint ids whose image is open in the image editor.
+    GS::Array<Int32> ImagesInEditor;
 };
 
 }  // namespace mirlec::services

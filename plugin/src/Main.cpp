@@ -17,6 +17,8 @@
 #include "Configuration/ConfigService.hpp"
 #include "Configuration/DeploymentSettings.hpp"
 #include "Configuration/PluginVersionService.hpp"
+#include "Controllers/BrowserWindows.hpp"
+#include "Controllers/PaletteController.hpp"
 #include "Events/ElementEventHandler.hpp"
 #include "Events/ProjectEventHandler.hpp"
 #include "GSRoot/GSException.hpp"
@@ -108,6 +110,8 @@ GSErrCode Startup() {
     services::ConfigService::SetRelativePath(services::ConfigService::DefaultRelativePath);
     const auto configService = services::ConfigService::GetInstance();
     ApplyConfiguredPageSize(configService->GetConfiguration(), *services::AppState::GetInstance());
+    controllers::RegisterBrowserWindows(*controllers::PaletteController::GetInstance(),
+                                        ACAPI_GetOwnResModule());
 
     ACAPI_ProjectOperation_CatchProjectEvent(ProjectEventMask, ProjectEventHandler);
     ACAPI_Notification_InstallElementObserver(ElementEventHandler);
@@ -193,8 +197,13 @@ GSErrCode Initialize() {
 }
 
 GSErrCode FreeData() {
-    // The browser windows are released here once they exist. The server's thread is joined
-    // before the module can go away; a server that never started answers false, which is fine.
+    // The browser windows go first. The server's thread is joined before the module can go
+    // away; a server that never started answers false, which is fine.
+    try {
+        controllers::PaletteController::ReleaseAll();
+    } catch (const std::exception& e) {
+        DBPrintf("FreeData: %s\n", e.what());
+    }
     try {
         if (const auto server = addon::GetLoopbackServer()) server->StopServer();
     } catch (const std::exception& e) {

@@ -1,11 +1,132 @@
 #include "Menu/MenuCommandHandler.hpp"
 
-GSErrCode MenuCommandHandler(const API_MenuParams*) {
+#include <exception>
+
+#include "ACAPI/Reporting.hpp"
+#include "Authentication/Authenticator.hpp"
+#include "Controllers/PaletteController.hpp"
+#include "Json/Report.hpp"
+#include "Menu/OpenWithShell.hpp"
+#include "Resources/AddOnResources.hpp"
+#include "Services/MessageLoopExt.hpp"
+#include "Session/AppState.hpp"
+#include "Windows/ShellApi.hpp"
+
+namespace {
+
+using mirlec::controllers::PaletteController;
+using Id = mirlec::ztWebEngine::PaletteIdentifiers;
+
+constexpr Int16 LoginItem = 1;
+constexpr Int16 PublishItem = 2;
+constexpr Int16 HelpItem = 3;
+
+// The help centre's page.
+constexpr const char* HelpCentrePage = "https://help.pellaro.com/hc/en-ca";
+
+void SetLoginCheckMark(bool checked) {
+    const API_MenuItemRef item{static_cast<Int16>(mirlec::resources::MenuStrings), LoginItem};
+    GSFlags flags = 0;
+    if (ACAPI_MenuItem_GetMenuItemFlags(&item, &flags) != NoError) return;
+    if (checked) {
+        flags |= API_MenuItemChecked;
+    } else {
+        flags &= ~API_MenuItemChecked;
+    }
+    ACAPI_MenuItem_SetMenuItemFlags(&item, &flags);
+}
+
+void OpenLoginPage() {
+    const GS::UniString address =
+        mirlec::authentication::Authenticator::GetInstance()->GetAuthorizationUrl();
+    if (address.IsEmpty()) {
+        // The identity provider's metadata could not be loaded at start-up: there is no
+        // address to open.
+        ReportMessage(
+            "Login is unavailable: the identity provider could not be reached when "
+            "the add-on started.");
+        return;
+    }
+    ShellExecuteA(nullptr, "open", address.ToCStr(CC_Default).Get(), nullptr, nullptr,
+                  SW_SHOWNORMAL);
+}
+
+bool Publish() {
+    if (!IsLoggedIn()) return false;
+    if (!mirlec::services::AppState::GetInstance()->ActiveProject) return false;
+    mirlec::services::messageloop::MessageLoopExt::GetInstance()->Post(
+        [] {
+            const auto controller = PaletteController::GetInstance();
+            controller->Reload(Id::Export, nullptr);
+            controller->Show(Id::Export);
+        },
+        GS::Message::NormalPriority);
+    return true;
+}
+
+// Runs a menu or command action; nothing leaves it for the host.
+template <typename Action>
+void Guarded(const char* what, Action&& action) {
+    try {
+        action();
+    } catch (const GS::GSException& e) {
+        DBPrintf("%s failed: %s\n", what, e.GetMessage().ToCStr().Get());
+    } catch (const std::exception& e) {
+        DBPrintf("%s failed: %s\n", what, e.what());
+    } catch (...) {
+        DBPrintf("%s failed\n", what);
+    }
+}
+
+}  // namespace
+
+void ToggleMainWindowOrLogin() {
+    if (!IsLoggedIn()) {
+        OpenLoginPage();
+        return;
+    }
+    const auto controller = PaletteController::GetInstance();
+    const auto mainPalette = controller->GetOpenWindow(Id::MainPalette);
+    bool shown = false;
+    if (mainPalette && mainPalette->IsVisible()) {
+        controller->Close(Id::MainPalette);
+    } else {
+        controller->Show(Id::MainPalette);
+        shown = true;
+    }
+    controller->Reload(Id::MainPalette, nullptr);
+    SetLoginCheckMark(shown);
+}
+
+GSErrCode MenuCommandHandler(const API_MenuParams* menuParams) {
+    if (menuParams == nullptr ||
+        menuParams->menuItemRef.menuResID != mirlec::resources::MenuStrings) {
+        ACAPI_KeepInMemory(true);
+        return NoError;
+    }
+    switch (menuParams->menuItemRef.itemIndex) {
+        case LoginItem:
+            Guarded("Login", ToggleMainWindowOrLogin);
+            break;
+        case PublishItem: {
+            bool posted = false;
+            Guarded("Publish", [&] { posted = Publish(); });
+            // Nothing to publish: no keep-loaded request either.
+            if (!posted) return NoError;
+            break;
+        }
+        case HelpItem:
+            Guarded("Help", [] { OpenWithShell("open", HelpCentrePage); });
+            break;
+        default:
+            break;
+    }
     ACAPI_KeepInMemory(true);
     return NoError;
 }
 
 GSErrCode LoginCommandHandler(GSHandle, GSPtr, bool) {
+    Guarded("Login", ToggleMainWindowOrLogin);
     return NoError;
 }
 

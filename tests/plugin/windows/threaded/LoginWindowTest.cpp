@@ -1,0 +1,165 @@
+// The login from the menu to the main palette: "Login" opens the authorization address in the
+// system browser (curl plays it), the identity provider redirects to the loopback server, whose
+// thread completes the login and queues KX10, and KX10 opens the main palette on the main
+// thread.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ACAPI/AddOn.hpp"
+#include "CloudServer.hpp"
+#include "Configuration/PluginVersionService.hpp"
+#include "Host/AddOnRegistry.hpp"
+#include "Host/HostChannels.hpp"
+#include "Rotation/RotationProvider.hpp"
+#include "Spheres/SphereTracker.hpp"
+#include "TestPorts.hpp"
+#include "Ui/BrowserPalette.hpp"
+#include "WindowTestSupport.hpp"
+
+extern char** environ;
+
+namespace vessik::windowtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const SettingNames[] = {
+    "VESSIK_CA_FILE",       "VESSIK_IDENTITY_HOST", "VESSIK_API_HOST",     "VESSIK_WEB_HOST",
+    "VESSIK_LOOPBACK_PORT", "VESSIK_CLIENT_ID",     "VESSIK_CLIENT_SECRET"};
+
+// Runs curl as the user's browser: follows the address and its redirects, trusting `caFile`.
+// Answers curl's exit code; curl's own time limit bounds the wait.
+int Browse(const std::string& address, const std::string& caFile) {
+    std::vector<std::string> arguments = {
+        "curl",       "--silent",  "--show-error", "--noproxy",    "*", "--connect-timeout", "5",
+        "--max-time", "20",        "--location",   "--max-redirs", "3", "--cacert",          caFile,
+        "--output",   "/dev/null", address};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+class LoginWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        cloud.Start();
+        caFile = (Root() / "test-ca.pem").string();
+        cloud.WriteCaPem(caFile);
+        const std::uint16_t loopbackPort = vessik::plugintest::FreeLoopbackPort();
+        ASSERT_NE(loopbackPort, 0);
+        const vessik::cloud::OAuthClient client = cloud.GetOAuthClient();
+        cloud.SetOAuthClient({client.clientId, client.clientSecret,
+                              "http://127.0.0.1:" + std::to_string(loopbackPort)});
+        setenv("VESSIK_CLIENT_ID", client.clientId.c_str(), 1);
+        setenv("VESSIK_CLIENT_SECRET", client.clientSecret.c_str(), 1);
+        setenv("VESSIK_CA_FILE", caFile.c_str(), 1);
+        setenv("VESSIK_IDENTITY_HOST", cloud.HostPort().c_str(), 1);
+        setenv("VESSIK_API_HOST", cloud.HostPort().c_str(), 1);
+        setenv("VESSIK_WEB_HOST", cloud.HostPort().c_str(), 1);
+        setenv("VESSIK_LOOPBACK_PORT", std::to_string(loopbackPort).c_str(), 1);
+        ResetAddOn();
+    }
+
+    void TearDown() override {
+        FreeData();
+        // A KX10 still queued runs now, while its module's state is there.
+        Loop().RunUntilIdle();
+        cloud.Stop();
+        for (const char* name : SettingNames) unsetenv(name);
+        ResetAddOn();
+        WindowTest::TearDown();
+    }
+
+    static void ResetAddOn() {
+        ResetServices();
+        PluginVersionService::ResetForTesting();
+        mirlec::services::SphereTracker::ResetForTesting();
+        mirlec::services::RotationProvider::ResetInstance();
+    }
+
+    void Start() {
+        API_EnvirParams environment;
+        ASSERT_EQ(CheckEnvironment(&environment), APIAddon_Normal);
+        ASSERT_EQ(RegisterInterface(), NoError);
+        ASSERT_EQ(Initialize(), NoError);
+    }
+
+    GSErrCode ChooseLogin() {
+        API_MenuItemRef login;
+        EXPECT_TRUE(TheHost().AddOn().FindMenuItem("Login", &login));
+        return TheHost().AddOn().ChooseMenuItem(login);
+    }
+
+    static bool LoginChecked() {
+        const API_MenuItemRef item{32500, 1};
+        GSFlags flags = 0;
+        return ACAPI_MenuItem_GetMenuItemFlags(&item, &flags) == NoError &&
+               (flags & API_MenuItemChecked) != 0;
+    }
+
+    static DG::Palette* MainPalette() {
+        return vhost::ui::FindPalette(mirlec::ztWebEngine::BrowserPalette::PaletteGuid(1));
+    }
+
+    vessik::cloud::CloudServer cloud;
+    std::string caFile;
+};
+
+TEST_F(LoginWindowTest, ALoginThroughTheLoopbackRedirectOpensTheMainPalette) {
+    Start();
+    ASSERT_EQ(ChooseLogin(), NoError);
+    EXPECT_EQ(MainPalette(), nullptr);
+    const auto opened = vhost::Recorded(vhost::channel::ShellOpen);
+    ASSERT_EQ(opened.size(), 1u);
+    const std::string prefix = "open " + cloud.BaseUrl() + "/connect/authorize?";
+    ASSERT_EQ(opened[0].rfind(prefix, 0), 0u) << opened[0];
+
+    // The browser is done once the loopback server answered, after the code exchange.
+    ASSERT_EQ(Browse(opened[0].substr(5), caFile), 0);
+    ASSERT_TRUE(Loop().RunUntil([] { return MainPalette() != nullptr; }, 10s));
+
+    EXPECT_EQ(vhost::Recorded(vhost::channel::Command),
+              std::vector<std::string>{"KX10 v1 from the event loop -> 0"});
+    EXPECT_TRUE(MainPalette()->IsVisible());
+    EXPECT_TRUE(LoginChecked());
+    const auto browser = BrowserOf("Quenlar Vessik");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->url.ToUtf8(), "https://" + cloud.HostPort() + "/index.html");
+
+    // Logged in now: "Login" hides the palette.
+    ASSERT_EQ(ChooseLogin(), NoError);
+    EXPECT_FALSE(MainPalette()->IsVisible());
+    EXPECT_FALSE(LoginChecked());
+    EXPECT_EQ(vhost::Recorded(vhost::channel::ShellOpen).size(), 1u);
+}
+
+TEST_F(LoginWindowTest, WithoutTheProvidersMetadataLoginSaysItIsUnavailable) {
+    cloud.Misbehave({"GET", "/.well-known/", {}}, vessik::cloud::Misbehaviour::WithStatus(503),
+                    vessik::cloud::kAlways);
+    Start();
+    vhost::ClearRecorded("report");
+    ASSERT_EQ(ChooseLogin(), NoError);
+    EXPECT_EQ(vhost::Recorded("report"),
+              std::vector<std::string>{"Login is unavailable: the identity provider could not be "
+                                       "reached when the add-on started."});
+    EXPECT_TRUE(vhost::Recorded(vhost::channel::ShellOpen).empty());
+    EXPECT_EQ(MainPalette(), nullptr);
+}
+
+}  // namespace
+}  // namespace vessik::windowtest
