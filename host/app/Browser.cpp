@@ -6,7 +6,14 @@
 #include <boost/beast/http.hpp>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+
+#include "GSRoot/GSException.hpp"
+#include "HTTP/Client/ClientConnection.hpp"
+#include "HTTP/Client/Request.hpp"
+#include "HTTP/Client/Response.hpp"
+#include "InputOutput/URI.hpp"
 
 namespace devhost {
 
@@ -38,7 +45,82 @@ bool ParseLoopbackUrl(const std::string& url, Address* address) {
            address->port.find_first_not_of("0123456789") == std::string::npos;
 }
 
+constexpr int MaxRedirects = 5;
+
+// The address as the transcript shows it: without query and fragment.
+std::string Shown(const std::string& url) {
+    return url.substr(0, url.find_first_of("?#"));
+}
+
+struct Answer {
+    std::string line;      // status and reason, or why there was none
+    std::string location;  // where a redirect leads, resolved; empty otherwise
+};
+
+// One GET over TLS with the host's HTTP client; redirects are not followed here.
+Answer GetOverTls(const IO::URI::URI& uri) {
+    Answer answer;
+    try {
+        HTTP::Client::ClientConnection connection(uri);
+        const std::chrono::milliseconds bound(10000);
+        connection.SetTimeouts({bound, bound, bound});
+        if (const char* caFile = std::getenv("VESSIK_CA_FILE"))
+            connection.SetExtraCertificateAuthorityFile(caFile);
+        HTTP::Client::Request request(HTTP::MessageHeader::Method::Get, uri,
+                                      HTTP::MessageHeader::HTTPVersion::Version11);
+        request.GetRequestHeaderFieldCollection().Add("User-Agent", "devhost browser");
+        connection.Connect();
+        connection.Send(request);
+        HTTP::Client::Response response;
+        HTTP::Client::BodyChannel& body = connection.BeginReceive(response);
+        const std::size_t bytes = body.ReadUniStringAsUTF8().ToUtf8().size();
+        GS::UniString location;
+        const Int32 status = response.GetStatusCode();
+        if (status >= 300 && status < 400 &&
+            response.GetResponseHeaderFieldCollection().GetHeaderValue("Location", ',', location))
+            answer.location = uri.Resolve(location).ToString().ToUtf8();
+        connection.FinishReceive();
+        connection.Close(true);
+        answer.line = std::to_string(status) + " " + response.GetReasonPhrase().ToUtf8();
+        answer.line += answer.location.empty() ? ", " + std::to_string(bytes) + " bytes"
+                                               : ", to " + Shown(answer.location);
+    } catch (const GS::GSException& e) {
+        answer.line = "no answer: " + e.GetMessage().ToUtf8();
+    } catch (const std::exception& e) {
+        answer.line = std::string("no answer: ") + e.what();
+    }
+    return answer;
+}
+
 }  // namespace
+
+std::vector<std::string> FollowInBrowser(const std::string& url) {
+    std::vector<std::string> lines;
+    std::string next = url;
+    for (int hop = 0; hop <= MaxRedirects && !next.empty(); ++hop) {
+        const IO::URI::URI uri{GS::UniString(next)};
+        std::string line = "GET " + Shown(next) + " -> ";
+        if (uri.IsValid() && uri.GetScheme() == "https") {
+            const Answer answer = GetOverTls(uri);
+            lines.push_back(line + answer.line);
+            next = answer.location;
+        } else {
+            // Plain http only to this machine: the add-on's loopback login server. A redirect
+            // may name no path ("http://127.0.0.1:6465?code=..."): the request target has one.
+            std::string address = next;
+            if (uri.IsValid() && uri.GetScheme() == "http") {
+                address = "http://" + uri.GetHost().ToUtf8() +
+                          (uri.GetPort() != 0 ? ":" + std::to_string(uri.GetPort()) : "") +
+                          uri.GetRequestTarget().ToUtf8();
+            }
+            lines.push_back(line + BrowseLoopback(address, std::chrono::milliseconds(2000)));
+            next.clear();
+        }
+    }
+    if (!next.empty())
+        lines.push_back("stopped after " + std::to_string(MaxRedirects) + " redirects");
+    return lines;
+}
 
 std::string BrowseLoopback(const std::string& url, std::chrono::milliseconds waitForServer) {
     Address address;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace devhost {
 
@@ -10,5 +11,12 @@ namespace devhost {
 // connection is tried again for up to `waitForServer` (a server thread may still be starting).
 // Answers a line for the transcript: the status and reason, or why there was no answer.
 std::string BrowseLoopback(const std::string& url, std::chrono::milliseconds waitForServer);
+
+// Plays the system browser opening an address, as a login does: follows it and the redirects it
+// answers (at most 5), an https address with the host's HTTP client (TLS, the peer checked
+// against the system's authorities and the PEM file named by VESSIK_CA_FILE), a plain http one
+// only on this machine (BrowseLoopback). Answers one transcript line per request:
+// "GET <address> -> <status>", the address without its query, which may carry a login's code.
+std::vector<std::string> FollowInBrowser(const std::string& url);
 
 }  // namespace devhost

@@ -12,12 +12,19 @@
 #include "ACAPI/Automation.hpp"
 #include "ACAPI/ModuleCommand.hpp"
 #include "Browser.hpp"
+#include "DG/Browser.hpp"
+#include "DG/Dialog.hpp"
+#include "DG/HostUi.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "Host/AddOnRegistry.hpp"
 #include "Host/CallerCommandResult.hpp"
 #include "Host/HostChannels.hpp"
 #include "Host/HostLog.hpp"
 #include "Host/Model.hpp"
+#include "JS/Array.hpp"
+#include "JS/Describe.hpp"
+#include "JS/Value.hpp"
+#include "Windows/ShellApi.hpp"
 
 namespace devhost {
 
@@ -140,11 +147,52 @@ void ReleaseParamList(GSHandle params, GSErrCode) {
     ACAPI_ModuleCommand_DisposeParamList(&params);
 }
 
+// A page's argument from JSON: texts, numbers, booleans, null and arrays of them. A whole number
+// goes as an integer, as a page's does.
+bool ToJsValue(const rapidjson::Value& v, GS::Ref<JS::Base>* value) {
+    if (v.IsString()) {
+        *value = GS::Ref<JS::Base>(
+            new JS::Value(GS::UniString(std::string(v.GetString(), v.GetStringLength()))));
+    } else if (v.IsInt()) {
+        *value = GS::Ref<JS::Base>(new JS::Value(static_cast<Int32>(v.GetInt())));
+    } else if (v.IsNumber()) {
+        *value = GS::Ref<JS::Base>(new JS::Value(v.GetDouble()));
+    } else if (v.IsBool()) {
+        *value = GS::Ref<JS::Base>(new JS::Value(v.GetBool()));
+    } else if (v.IsNull()) {
+        *value = GS::Ref<JS::Base>(new JS::Value(JS::Value::Null()));
+    } else if (v.IsArray()) {
+        GS::Ref<JS::Array> array(new JS::Array());
+        for (const auto& item : v.GetArray()) {
+            GS::Ref<JS::Base> element;
+            if (!ToJsValue(item, &element)) return false;
+            array->AddItem(element);
+        }
+        *value = array;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+const char* KindText(DG::PanelKind kind) {
+    switch (kind) {
+        case DG::PanelKind::Palette:
+            return "palette";
+        case DG::PanelKind::ModelessDialog:
+            return "dialog";
+        case DG::PanelKind::ModalDialog:
+            return "modal dialog";
+    }
+    return "window";
+}
+
 }  // namespace
 
 Session::Session(vhost::Host& host, std::ostream& out) : host_(host), out_(out) {}
 
 Session::~Session() {
+    vhost::SetShellOpenHandler({});
     host_.Loop().SetIdleHandler({});
 }
 
@@ -325,6 +373,12 @@ bool Session::Execute(const std::vector<std::string>& words, const std::string& 
             return Fail("browse <url> [ms]");
         out_ << "  browser: GET " << words[1] << " -> "
              << BrowseLoopback(words[1], std::chrono::milliseconds(waitMs)) << "\n";
+        return true;
+    }
+    if (verb == "browser") return BrowserLine(words);
+    if (verb == "page") return Page(line);
+    if (verb == "windows" && words.size() == 1) {
+        Windows();
         return true;
     }
     if (verb == "pump") {
@@ -556,6 +610,97 @@ bool Session::Wait(const std::vector<std::string>& words) {
     if (!ok) return Fail("timed out waiting for \"" + text + "\" on " + channel);
     out_ << "  seen\n";
     return true;
+}
+
+}  // namespace devhost
+
+namespace devhost {
+
+bool Session::BrowserLine(const std::vector<std::string>& words) {
+    // browser play|off: whether devhost plays the system browser for the add-on's shell opens.
+    if (words.size() != 2 || (words[1] != "play" && words[1] != "off"))
+        return Fail("browser play|off");
+    if (words[1] == "off") {
+        vhost::SetShellOpenHandler({});
+        return true;
+    }
+    vhost::EventLoop& loop = host_.Loop();
+    vhost::SetShellOpenHandler(
+        [this, &loop](const std::string& operation, const std::string& file) {
+            if (operation != "open" || file.rfind("http", 0) != 0) return;
+            // As a browser does, apart from whoever asked for it: once the asking handler returned.
+            loop.Post([this, file] {
+                for (const std::string& line : FollowInBrowser(file))
+                    out_ << "  browser: " << line << "\n";
+            });
+        });
+    out_ << "  browser: playing the system browser\n";
+    return true;
+}
+
+bool Session::Page(const std::string& line) {
+    // page <window title or "title with blanks"> <function> [JSON argument]
+    const auto fail = [this] { return Fail("page <window title> <function> [JSON argument]"); };
+    std::size_t at = line.find("page") + 4;
+    const auto skipBlanks = [&] {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    };
+    const auto word = [&] {
+        const std::size_t start = at;
+        while (at < line.size() && line[at] != ' ' && line[at] != '\t') ++at;
+        return line.substr(start, at - start);
+    };
+    skipBlanks();
+    std::string title;
+    if (at < line.size() && line[at] == '"') {
+        const std::size_t close = line.find('"', at + 1);
+        if (close == std::string::npos) return fail();
+        title = line.substr(at + 1, close - at - 1);
+        at = close + 1;
+    } else {
+        title = word();
+    }
+    skipBlanks();
+    const std::string function = word();
+    skipBlanks();
+    const std::string argumentText = line.substr(at);
+    if (title.empty() || function.empty()) return fail();
+
+    GS::Ref<JS::Base> argument;
+    if (!argumentText.empty()) {
+        rapidjson::Document json;
+        json.Parse(argumentText.c_str());
+        if (json.HasParseError() || !ToJsValue(json, &argument))
+            return Fail("the argument is not a JSON text, number, boolean, null or array");
+    }
+    DG::BrowserBase* browser = vhost::ui::FindBrowser(GS::UniString(title));
+    if (browser == nullptr) return Fail("no window \"" + title + "\" with a browser");
+    // The record stays when the call closes the window.
+    const auto record = browser->GetRecordPtr();
+    const std::size_t calls = record->calls.size();
+    const GS::Ref<JS::Base> answer = browser->Call(GS::UniString(function), argument);
+    if (record->calls.size() > calls && record->calls.back().threw) {
+        out_ << "  page: " << function << " threw " << record->calls.back().exception << "\n";
+    } else {
+        out_ << "  page: " << function << " -> " << JS::Describe(answer) << "\n";
+    }
+    return true;
+}
+
+void Session::Windows() {
+    const std::vector<DG::Dialog*> windows = vhost::ui::LiveWindows();
+    if (windows.empty()) out_ << "  (no windows)\n";
+    for (const DG::Dialog* window : windows) {
+        const DG::PanelRecord& record = window->GetRecord();
+        out_ << "  window: " << KindText(record.kind) << " \"" << record.title.ToUtf8() << "\" "
+             << (record.modalRunning ? "running"
+                 : record.visible    ? "visible"
+                                     : "hidden")
+             << " " << record.clientWidth << "x" << record.clientHeight;
+        if (const DG::BrowserBase* browser = vhost::ui::BrowserOf(*window))
+            out_ << " " << browser->GetURL().ToUtf8();
+        out_ << "\n";
+    }
 }
 
 }  // namespace devhost

@@ -49,6 +49,9 @@ private:
     bool Select(const std::vector<std::string>& words);
     bool ViewLine(const std::vector<std::string>& words);
     bool Wait(const std::vector<std::string>& words);
+    bool BrowserLine(const std::vector<std::string>& words);
+    bool Page(const std::string& line);
+    void Windows();
 
     vhost::Host& host_;
     std::ostream& out_;

@@ -1,0 +1,163 @@
+// devhost as the host and as the system browser: the add-on module loaded with dlopen logs in
+// through the stand-in identity provider and its loopback server, KX10 opens the main palette,
+// and the session plays the page.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CloudServer.hpp"
+#include "TestPorts.hpp"
+#include "Testing/TempRoot.hpp"
+
+extern char** environ;
+
+namespace {
+
+struct DevhostRun {
+    int exitCode = -1;
+    std::string out;
+};
+
+// Runs devhost (no shell) with `environment` added to this process's, and collects its standard
+// output; kills it after the time-out.
+DevhostRun RunDevhost(const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment) {
+    std::vector<std::string> envText;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("VESSIK_", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0)
+            envText.push_back(entry);
+    }
+    envText.insert(envText.end(), environment.begin(), environment.end());
+    std::vector<char*> env;
+    for (std::string& entry : envText) env.push_back(entry.data());
+    env.push_back(nullptr);
+    std::vector<std::string> argText = arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : argText) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    DevhostRun run;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return run;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    char buffer[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(pid, SIGKILL);
+            ADD_FAILURE() << "devhost did not end in time";
+            break;
+        }
+        pollfd fd{out[0], POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        run.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class DevhostLoginTest : public vhost::testing::TempRootTest {};
+
+TEST_F(DevhostLoginTest, TheBrowserPlayLogsInAndThePageReachesTheMainPalette) {
+    vessik::cloud::CloudServer cloud;
+    cloud.Start();
+    const std::string caFile = (Root() / "ca.pem").string();
+    cloud.WriteCaPem(caFile);
+    const std::uint16_t port = vessik::plugintest::FreeLoopbackPort();
+    ASSERT_NE(port, 0);
+    const std::string redirect = "http://127.0.0.1:" + std::to_string(port);
+    const vessik::cloud::OAuthClient client = cloud.GetOAuthClient();
+    cloud.SetOAuthClient({client.clientId, client.clientSecret, redirect});
+
+    const std::string script = Root() / "session.devhost";
+    std::ofstream(script) << R"(browser play
+menu Login
+wait command KX10 10000
+windows
+page "Quenlar Vessik" getVersionInfo
+page "Quenlar Vessik" setWindowTitle "Issues"
+page Issues getSpherePlaced
+page Issues editIssues [3, 5]
+windows
+page "No Such Window" getVersionInfo
+)";
+    const DevhostRun run = RunDevhost(
+        {VESSIK_DEVHOST, VESSIK_ADDON_MODULE, script},
+        {"VESSIK_API_HOST=" + cloud.HostPort(), "VESSIK_IDENTITY_HOST=" + cloud.HostPort(),
+         "VESSIK_WEB_HOST=" + cloud.HostPort(), "VESSIK_CA_FILE=" + caFile,
+         "VESSIK_CLIENT_ID=" + client.clientId, "VESSIK_CLIENT_SECRET=" + client.clientSecret,
+         "VESSIK_LOOPBACK_PORT=" + std::to_string(port), "VESSIK_HOST_ROOT=" + Root().string(),
+         // The module's process-lifetime blocks lose their last pointer when devhost unmaps
+         // it; the module test looks for leaks while it is still mapped.
+         "ASAN_OPTIONS=detect_leaks=0"});
+    const std::string base = cloud.BaseUrl();
+    cloud.Stop();
+
+    EXPECT_EQ(run.exitCode, 2) << run.out;  // the last line names no window
+    const std::string expected =
+        "> menu Login\n"
+        "  addon: keep in memory on\n"
+        "  menu: \"Login\" -> 0\n"
+        "  browser: GET " +
+        base + "/connect/authorize -> 302 Found, to " + redirect +
+        "\n"
+        "  browser: GET " +
+        redirect + " -> 200 OK, ";
+    EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+    const std::string rest =
+        "  command: KX10 v1 from the event loop -> 0\n"
+        "> wait command KX10 10000\n"
+        "  seen\n"
+        "> windows\n"
+        "  window: palette \"Quenlar Vessik\" visible 400x400 " +
+        base +
+        "/index.html\n"
+        "> page \"Quenlar Vessik\" getVersionInfo\n"
+        "  page: getVersionInfo -> \"2.1.3\"\n"
+        "> page \"Quenlar Vessik\" setWindowTitle \"Issues\"\n"
+        "  page: setWindowTitle -> true\n"
+        "> page Issues getSpherePlaced\n"
+        "  page: getSpherePlaced -> 0\n"
+        "> page Issues editIssues [3, 5]\n"
+        "  page: editIssues threw TypeError: editIssues is not a function\n"
+        "> windows\n"
+        "  window: palette \"Issues\" visible 400x400 " +
+        base +
+        "/index.html\n"
+        "> page \"No Such Window\" getVersionInfo\n"
+        "  error: no window \"No Such Window\" with a browser\n";
+    EXPECT_NE(run.out.find(rest), std::string::npos) << run.out;
+    // No login code or token in the transcript.
+    EXPECT_EQ(run.out.find("code="), std::string::npos) << run.out;
+}
+
+}  // namespace
