@@ -1,5 +1,6 @@
 #include "Events/ProjectEventHandler.hpp"
 
+#include "Controllers/PaletteController.hpp"
 #include "Rotation/RotationProvider.hpp"
 #include "Spheres/SphereTracker.hpp"
 
@@ -12,8 +13,14 @@ GSErrCode ProjectEventHandler(API_NotifyEventID notifID, Int32) {
             mirlec::services::RotationProvider::ResetInstance();
             break;
         case APINotify_ChangeWindow:
-            // The main page re-evaluates its actions ("canCreateActions();") once the window
-            // manager and the main palette exist; with no windows there is nothing to tell.
+            // The main page re-evaluates which actions the new front window allows; a hidden
+            // main palette is told too, a closed one has no page to tell.
+            if (const auto manager = mirlec::controllers::PaletteController::PeekInstance()) {
+                if (const auto main = manager->GetOpenWindow(
+                        mirlec::ztWebEngine::PaletteIdentifiers::MainPalette)) {
+                    main->ExecuteJS("canCreateActions();");
+                }
+            }
             break;
         default:
             break;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Events/ProjectEventHandler.hpp"
 #include "WindowTestSupport.hpp"
 
 namespace vessik::windowtest {
@@ -186,6 +187,22 @@ TEST_F(PaletteControllerTest, CookiesAreDeletedInAnOpenWindowOnly) {
     TakeLog();
     controller->DeleteCookies(Id::MainPalette);
     EXPECT_EQ(TakeLog(), Log{"1: cookies"});
+}
+
+TEST_F(PaletteControllerTest, AWindowChangeTellsTheMainPageWhileItIsOpen) {
+    Register(Id::MainPalette, true, "index.html");
+    Register(Id::Viewpoints, true, "viewpoint.html");
+    controller->Show(Id::Viewpoints);
+    TakeLog();
+    EXPECT_EQ(ProjectEventHandler(APINotify_ChangeWindow, 0), NoError);  // not open: nothing
+    EXPECT_TRUE(TakeLog().empty());
+
+    controller->Show(Id::MainPalette);
+    controller->Close(Id::MainPalette);
+    TakeLog();
+    EXPECT_EQ(ProjectEventHandler(APINotify_ChangeWindow, 0), NoError);  // hidden: told too
+    EXPECT_EQ(ProjectEventHandler(APINotify_Save, 0), NoError);          // other events: nothing
+    EXPECT_EQ(TakeLog(), Log{"1: script canCreateActions();"});
 }
 
 TEST_F(PaletteControllerTest, IdentifiersWithoutAFactoryShowNothing) {
