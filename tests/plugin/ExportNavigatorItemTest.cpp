@@ -146,10 +146,10 @@ TEST_F(ExportNavigatorItemTest, WithoutResultNothingHappensButTheItemIsReleased)
     EXPECT_TRUE(Project().GetFrontWindow().view.IsNull());
 }
 
-TEST_F(ExportNavigatorItemTest, AnUnknownItemStillExportsTheCurrentView) {
+TEST_F(ExportNavigatorItemTest, AnUnknownItemAnswersFailureAndExportsNothing) {
     const Answer answer = Export(NewNavItem(GS::Guid::Generate()));
-    EXPECT_TRUE(answer.ok);
-    EXPECT_EQ(answer.text, "true");
-    EXPECT_EQ(ExportedFiles().size(), 1u);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text, "unknown navigator item");
+    EXPECT_TRUE(ExportedFiles().empty());
     EXPECT_EQ(BMGetLivePtrCount(), livePointers);
 }

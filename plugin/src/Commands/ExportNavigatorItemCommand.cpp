@@ -81,9 +81,14 @@ GSErrCode CallbackHandlers::ExportNavigatorItemToIfc(GSHandle params, GSPtr, boo
         return NoError;
     }
 
+    // An item the host does not know has no view to open: saving anyway would export whatever
+    // view happens to be current and pass it off as the item's.
     API_NavigatorItem item{};
     item.mapId = API_PublicViewMap;
-    ACAPI_Navigator_GetNavigatorItem(navItem.Get(), &item);
+    if (ACAPI_Navigator_GetNavigatorItem(navItem.Get(), &item) != NoError) {
+        result->SetResult(false, "unknown navigator item");
+        return NoError;
+    }
     OpenViewByGuid(APIGuid2GSGuid(item.guid));
 
     const TranslatorList translators;
