@@ -3,6 +3,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,42 @@ TEST_F(HostHttpModuleTest, TransportFailuresRaiseHostExceptions) {
     // All of them belong to the host's family.
     EXPECT_THROW(Exchange(MH::Method::Get, "https://127.0.0.1:" + silentPort + "/"),
                  GS::GSException);
+}
+
+TEST_F(HostHttpModuleTest, FailureTextsNameAddressesWithoutQuery) {
+    // A login's redirect carries its code in the query; no failure text may repeat it.
+    const std::string secret = "SecretCode42";
+    const std::string loginRedirect =
+        "http://127.0.0.1:6465/?code=" + secret + "&state=s#" + secret;
+    struct Row {
+        std::string url;
+        std::string redirectTo;  // empty: the address itself is refused
+        std::string shown;
+    };
+    const Row rows[] = {
+        {loginRedirect, "", "http://127.0.0.1:6465/"},
+        {"not an address?code=" + secret, "", "not an address"},
+        {"", loginRedirect, "http://127.0.0.1:6465/"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shown);
+        std::optional<vessik::servicetest::RawTlsCapture> server;
+        std::string url = row.url;
+        if (!row.redirectTo.empty()) {
+            server.emplace(cloud->Ca().Leaf(LeafKind::Good),
+                           "HTTP/1.1 302 Found\r\nLocation: " + row.redirectTo +
+                               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            url = "https://127.0.0.1:" + std::to_string(server->Port()) + "/authorize";
+        }
+        try {
+            Exchange(MH::Method::Get, url, {}, nullptr, 5);
+            ADD_FAILURE() << "no exception";
+        } catch (const HTTP::HTTPException& e) {
+            const std::string text = e.GetMessage().ToUtf8();
+            EXPECT_EQ(text.find(secret), std::string::npos) << text;
+            EXPECT_NE(text.find(row.shown), std::string::npos) << text;
+        }
+    }
 }
 
 }  // namespace

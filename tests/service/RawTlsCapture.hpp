@@ -13,6 +13,7 @@
 #include <boost/asio/write.hpp>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "TestCa.hpp"
 
@@ -22,8 +23,12 @@ namespace vessik::servicetest {
 // to check what a request log that parses fields cannot show (e.g. the order of repeated names).
 class RawTlsCapture {
 public:
-    explicit RawTlsCapture(const vessik::cloud::CertifiedKey& leaf)
-        : context(boost::asio::ssl::context::tls_server),
+    // `reply` is the answer written back, byte for byte.
+    explicit RawTlsCapture(
+        const vessik::cloud::CertifiedKey& leaf,
+        std::string reply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n")
+        : reply(std::move(reply)),
+          context(boost::asio::ssl::context::tls_server),
           acceptor(ioc, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
         context.use_certificate_chain(boost::asio::buffer(leaf.chainPem));
         context.use_private_key(boost::asio::buffer(leaf.privateKeyPem),
@@ -66,8 +71,7 @@ private:
                                   boost::asio::transfer_exactly(headEnd + length - all.size()));
             captured.assign(boost::asio::buffers_begin(buffer.data()),
                             boost::asio::buffers_end(buffer.data()));
-            const std::string answer = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
-            boost::asio::write(stream, boost::asio::buffer(answer));
+            boost::asio::write(stream, boost::asio::buffer(reply));
             boost::system::error_code ignored;
             stream.lowest_layer().close(ignored);
         } catch (const std::exception&) {
@@ -75,6 +79,7 @@ private:
         }
     }
 
+    std::string reply;
     boost::asio::io_context ioc;
     boost::asio::ssl::context context;
     boost::asio::ip::tcp::acceptor acceptor;

@@ -46,6 +46,13 @@ GS::UniString Describe(const char* what, const beast::error_code& ec) {
     return GS::UniString(std::string(what) + ": " + ec.message());
 }
 
+// An address as failure texts name it: without query and fragment, which may carry a login's
+// code or another secret.
+GS::UniString Shown(const GS::UniString& address) {
+    const std::string& text = address.ToUtf8();
+    return GS::UniString(text.substr(0, text.find_first_of("?#")));
+}
+
 bool IsRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -126,9 +133,10 @@ struct ClientConnection::Impl {
 };
 
 void ClientConnection::Impl::Connect() {
-    if (!uri.IsValid()) throw BadAddressException("not an absolute address: " + uri.ToString());
+    if (!uri.IsValid())
+        throw BadAddressException("not an absolute address: " + Shown(uri.ToString()));
     if (uri.GetScheme() != "https")
-        throw BadAddressException("only https addresses are supported: " + uri.ToString());
+        throw BadAddressException("only https addresses are supported: " + Shown(uri.ToString()));
 
     const std::string host = HostForName();
     beast::error_code ec;
@@ -342,7 +350,7 @@ BodyChannel& ClientConnection::BeginReceive(Response& response) {
             break;
         const IO::URI::URI next = impl_->uri.Resolve(location);
         if (!next.IsValid() || next.GetScheme() != "https")
-            throw ProtocolException("redirect to an address that is not https: " + location);
+            throw ProtocolException("redirect to an address that is not https: " + Shown(location));
 
         const int status = response.GetStatusCode();
         const bool toGet = status == 303 ? request.method != MessageHeader::Method::Head
