@@ -101,6 +101,14 @@ std::vector<std::string> FollowInBrowser(const std::string& url) {
         const IO::URI::URI uri{GS::UniString(next)};
         std::string line = "GET " + Shown(next) + " -> ";
         if (uri.IsValid() && uri.GetScheme() == "https") {
+            // Only this machine's stand-in services: never the real identity provider or any
+            // other address a configuration or a redirect names.
+            const std::string host = uri.GetHost().ToUtf8();
+            if (host != "127.0.0.1" && host != "localhost") {
+                lines.push_back(line + "not a loopback address");
+                next.clear();
+                continue;
+            }
             const Answer answer = GetOverTls(uri);
             lines.push_back(line + answer.line);
             next = answer.location;

@@ -13,10 +13,11 @@ namespace devhost {
 std::string BrowseLoopback(const std::string& url, std::chrono::milliseconds waitForServer);
 
 // Plays the system browser opening an address, as a login does: follows it and the redirects it
-// answers (at most 5), an https address with the host's HTTP client (TLS, the peer checked
-// against the system's authorities and the PEM file named by VESSIK_CA_FILE), a plain http one
-// only on this machine (BrowseLoopback). Answers one transcript line per request:
-// "GET <address> -> <status>", the address without its query, which may carry a login's code.
+// answers (at most 5), only on this machine (127.0.0.1 or localhost): an https address with the
+// host's HTTP client (TLS, the peer checked against the system's authorities and the PEM file
+// named by VESSIK_CA_FILE), a plain http one with BrowseLoopback; any other is not requested.
+// Answers one transcript line per request: "GET <address> -> <status>", the address without its
+// query, which may carry a login's code.
 std::vector<std::string> FollowInBrowser(const std::string& url);
 
 }  // namespace devhost

@@ -403,6 +403,9 @@ bool Session::Execute(const std::vector<std::string>& words, const std::string& 
         return true;
     }
     if (verb == "unload" && words.size() == 1) {
+        // A line inside a nested loop (a modal dialog's) has the add-on's code below it on the
+        // stack: unmapping the module now would return into code that is gone.
+        if (host_.Loop().GetDepth() > 1) return Fail("cannot unload inside a modal loop");
         Unload();
         return true;
     }

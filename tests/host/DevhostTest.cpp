@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -163,6 +164,32 @@ TEST_F(DevhostTest, ScriptErrorsAndLoadFailuresEndWithTheirExitCodes) {
 
     const ProcessResult missing = RunScript("", "/nonexistent/module.so");
     EXPECT_EQ(missing.exitCode, 1);
+}
+
+TEST_F(DevhostTest, BrowsesOnlyThisMachineAndNeverUnloadsUnderAModalLoop) {
+    // The test add-on's "Help" opens an https address on another machine: the browser devhost
+    // plays does not go there.
+    const ProcessResult browse = RunScript("browser play\nmenu Help\npump\n");
+    EXPECT_EQ(browse.exitCode, 0) << browse.out;
+    EXPECT_NE(browse.out.find(
+                  "  browser: GET https://help.example.test/hc/en-ca -> not a loopback address\n"),
+              std::string::npos)
+        << browse.out;
+
+    // "new" opens a modal dialog whose loop plays the next lines; the add-on's code is below
+    // them, so the module stays until the loop has ended (here at the stall time-out).
+    setenv("VESSIK_HOST_STALL_MS", "300", 1);
+    const ProcessResult modal = RunScript("project-event new\necho inside\nunload\necho after\n");
+    unsetenv("VESSIK_HOST_STALL_MS");
+    EXPECT_EQ(modal.exitCode, 2) << modal.out;
+    EXPECT_NE(modal.out.find("> echo inside\n  inside\n> unload\n"
+                             "  error: cannot unload inside a modal loop\n"),
+              std::string::npos)
+        << modal.out;
+    EXPECT_EQ(modal.out.find("after"), std::string::npos) << modal.out;
+    const std::size_t unloading = modal.out.find("devhost: unloading\n");
+    EXPECT_NE(unloading, std::string::npos) << modal.out;
+    EXPECT_NE(modal.out.find("addon: FreeData -> 0", unloading), std::string::npos) << modal.out;
 }
 
 TEST(TestAddOnModule, ExportsExactlyTheFourEntryPoints) {

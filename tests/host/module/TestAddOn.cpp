@@ -10,6 +10,7 @@
 #include "ACAPI/ModuleCommand.hpp"
 #include "ACAPI/Notification.hpp"
 #include "ACAPI/Reporting.hpp"
+#include "DG/ModalDialog.hpp"
 #include "GSRoot/MessageLoopExecutor.hpp"
 #include "GSRoot/RS.hpp"
 #include "Host/CallerCommandResult.hpp"
@@ -94,6 +95,12 @@ GSErrCode MenuHandler(const API_MenuParams* params) {
 
 GSErrCode ProjectEventHandler(API_NotifyEventID event, Int32) {
     DBPrintf("project event 0x%X", static_cast<unsigned>(event));
+    if (event == APINotify_New) {
+        // A modal dialog: the script's next lines play inside its loop, above this handler.
+        const GSResModule own = ACAPI_GetOwnResModule();
+        DG::ModalDialog(own, 32600, own).Invoke();
+        DBPrintf("modal dialog closed");
+    }
     return NoError;
 }
 
