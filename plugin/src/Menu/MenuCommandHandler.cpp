@@ -51,19 +51,6 @@ void OpenLoginPage() {
                   SW_SHOWNORMAL);
 }
 
-bool Publish() {
-    if (!IsLoggedIn()) return false;
-    if (!mirlec::services::AppState::GetInstance()->ActiveProject) return false;
-    mirlec::services::messageloop::MessageLoopExt::GetInstance()->Post(
-        [] {
-            const auto controller = PaletteController::GetInstance();
-            controller->Reload(Id::Export, nullptr);
-            controller->Show(Id::Export);
-        },
-        GS::Message::NormalPriority);
-    return true;
-}
-
 // Runs a menu or command action; nothing leaves it for the host.
 template <typename Action>
 void Guarded(const char* what, Action&& action) {
@@ -76,6 +63,22 @@ void Guarded(const char* what, Action&& action) {
     } catch (...) {
         DBPrintf("%s failed\n", what);
     }
+}
+
+bool Publish() {
+    if (!IsLoggedIn()) return false;
+    if (!mirlec::services::AppState::GetInstance()->ActiveProject) return false;
+    mirlec::services::messageloop::MessageLoopExt::GetInstance()->Post(
+        [] {
+            // Runs from the host's event loop, which cannot act on an exception either.
+            Guarded("Publish", [] {
+                const auto controller = PaletteController::GetInstance();
+                controller->Reload(Id::Export, nullptr);
+                controller->Show(Id::Export);
+            });
+        },
+        GS::Message::NormalPriority);
+    return true;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,20 @@ TEST_F(MenuTest, PublishOpensTheExportWindowFromTheEventLoop) {
     // Not open before, so nothing to reload: made with its page.
     EXPECT_EQ(browser->loads, std::vector<GS::UniString>{PageAddress("exportWindow.html")});
     EXPECT_EQ(browser->reloads, 0);
+}
+
+TEST_F(MenuTest, APublishThatFailsInTheEventLoopIsCaughtThere) {
+    LogIn();
+    mirlec::services::AppState::GetInstance()->ActiveProject.emplace();
+    PaletteController::GetInstance()->RegisterFactory(
+        Id::Export, []() -> std::shared_ptr<mirlec::ztWebEngine::IBrowserWindow> {
+            throw std::runtime_error("no window today");
+        });
+    EXPECT_EQ(Choose(2), NoError);
+    Loop().RunUntilIdle();
+    const std::vector<std::string> debug = vhost::Recorded(vhost::channel::Debug);
+    ASSERT_EQ(debug.size(), 1u);
+    EXPECT_NE(debug[0].find("Publish failed: no window today"), std::string::npos) << debug[0];
 }
 
 TEST_F(MenuTest, HelpOpensTheHelpCentre) {
