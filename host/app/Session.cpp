@@ -210,6 +210,9 @@ bool Session::Load(const std::string& modulePath) {
     PrintNewActivity();
     if (!start.running) {
         out_ << "devhost: the add-on did not start\n";
+        // FreeData has run. What the module queued or registered goes while its code is there.
+        host_.Loop().DropPending();
+        host_.AddOn().Clear();
         module_.reset();
         return false;
     }

@@ -164,6 +164,16 @@ TEST_F(DevhostTest, ScriptErrorsAndLoadFailuresEndWithTheirExitCodes) {
 
     const ProcessResult missing = RunScript("", "/nonexistent/module.so");
     EXPECT_EQ(missing.exitCode, 1);
+
+    // An add-on whose Initialize fails after it queued a task: the task goes with the module.
+    setenv("VK_TEST_ADDON_FAIL_INITIALIZE", "1", 1);
+    const ProcessResult failed = RunScript("echo never\n");
+    unsetenv("VK_TEST_ADDON_FAIL_INITIALIZE");
+    EXPECT_EQ(failed.exitCode, 1) << failed.out;
+    EXPECT_NE(failed.out.find("  addon: FreeData -> 0\ndevhost: the add-on did not start\n"),
+              std::string::npos)
+        << failed.out;
+    EXPECT_EQ(failed.out.find("never"), std::string::npos) << failed.out;
 }
 
 TEST_F(DevhostTest, BrowsesOnlyThisMachineAndNeverUnloadsUnderAModalLoop) {

@@ -1,6 +1,7 @@
 // A tiny add-on module for the host's tests: it exports the four entry points only, registers a
 // menu and two module commands, and answers through the host's C API.
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -148,6 +149,11 @@ GSErrCode Initialize() {
     objects.typeID = API_ObjectID;
     ACAPI_Notification_CatchNewElement(&objects, ElementEventHandler);
     ACAPI_Notification_CatchSelectionChange(SelectionHandler);
+    if (std::getenv("VK_TEST_ADDON_FAIL_INITIALIZE") != nullptr) {
+        // Fails after it queued work whose code is the module's.
+        GS::MessageLoopExecutor().Execute(GS::Ref<GS::Task>(new GS::RunnableTask(new ReportTask)));
+        return APIERR_GENERAL;
+    }
     return ACAPI_KeepInMemory(true);
 }
 
