@@ -74,7 +74,7 @@ public:
 
     // ---- Elements
     // Creates the element and tells the add-on's new-element handlers. Answers its guid; a null
-    // guid when the spec's guid is already used.
+    // guid when the guid it asks for is already used.
     GS::Guid AddElement(const ElementSpec& spec);
     // Deletes the element (it leaves the selection) and tells the element observer when the
     // element is observed. False for an unknown element.
