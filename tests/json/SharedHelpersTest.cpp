@@ -1,0 +1,97 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GSRoot/GSException.hpp"
+#include "Shared/Boundary.hpp"
+#include "Shared/Singleton.hpp"
+
+namespace {
+
+using mirlec::shared::RunGuarded;
+using mirlec::shared::Singleton;
+
+struct Counted {
+    Counted() { ++made; }
+    static inline int made = 0;
+};
+
+TEST(SingletonTest, GetCreatesOncePeekNeverCreatesResetStartsAnew) {
+    Singleton<Counted>::Reset();
+    Counted::made = 0;
+    EXPECT_EQ(Singleton<Counted>::Peek(), nullptr);
+    EXPECT_EQ(Counted::made, 0);
+
+    const auto first = Singleton<Counted>::Get();
+    EXPECT_EQ(Singleton<Counted>::Get(), first);
+    EXPECT_EQ(Singleton<Counted>::Peek(), first);
+    EXPECT_EQ(Counted::made, 1);
+
+    Singleton<Counted>::Reset();
+    EXPECT_EQ(Singleton<Counted>::Peek(), nullptr);
+    const auto second = Singleton<Counted>::Get();
+    EXPECT_NE(second, first);  // a holder of the old instance keeps it alive
+    EXPECT_EQ(Counted::made, 2);
+    Singleton<Counted>::Reset();
+}
+
+TEST(SingletonTest, ConcurrentFirstUseMakesOneInstance) {
+    struct Slow {};
+    Singleton<Slow>::Reset();
+    int factoryRuns = 0;
+    std::vector<std::shared_ptr<Slow>> seen(8);
+    std::vector<std::thread> threads;
+    for (auto& slot : seen) {
+        threads.emplace_back([&slot, &factoryRuns] {
+            slot = Singleton<Slow>::Get([&factoryRuns] {
+                ++factoryRuns;  // under the singleton's lock
+                return std::make_shared<Slow>();
+            });
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(factoryRuns, 1);
+    for (const auto& instance : seen) EXPECT_EQ(instance, seen.front());
+    Singleton<Slow>::Reset();
+}
+
+std::vector<std::string> sunk;
+void Sink(const char* where, const char* what) noexcept {
+    sunk.push_back(std::string(where) + "|" + what);
+}
+
+TEST(BoundaryTest, EveryKindOfFailureIsSunkOnceAndAnswersTheFailureValue) {
+    struct Case {
+        const char* name;
+        std::function<int()> action;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"host", []() -> int { throw GS::GeneralException("host said no"); }, "here|host said no"},
+        {"host root", []() -> int { throw GS::GSException("root"); }, "here|root"},
+        {"standard", []() -> int { throw std::runtime_error("std said no"); }, "here|std said no"},
+        {"anything", []() -> int { throw 42; }, "here|unknown exception"},
+    };
+    for (const Case& c : cases) {
+        sunk.clear();
+        EXPECT_EQ(RunGuarded("here", Sink, -1, c.action), -1) << c.name;
+        EXPECT_THAT(sunk, testing::ElementsAre(c.expected)) << c.name;
+    }
+}
+
+TEST(BoundaryTest, SuccessAnswersTheActionsValueAndSinksNothing) {
+    sunk.clear();
+    EXPECT_EQ(RunGuarded("here", Sink, -1, [] { return 7; }), 7);
+    int ran = 0;
+    EXPECT_TRUE(RunGuarded("here", Sink, [&] { ++ran; }));
+    EXPECT_FALSE(RunGuarded("here", Sink, [] { throw std::logic_error("no"); }));
+    EXPECT_EQ(ran, 1);
+    EXPECT_THAT(sunk, testing::ElementsAre("here|no"));
+}
+
+}  // namespace
