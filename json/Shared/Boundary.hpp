@@ -32,7 +32,12 @@ noexcept {
         } catch (...) {
         }
     } catch (const std::exception& e) {
-        what = e.what();
+        // what() dies with the exception at the end of this handler: keep a copy.
+        try {
+            text = e.what();
+            what = text.c_str();
+        } catch (...) {
+        }
     } catch (...) {
     }
     sink(where, what);
