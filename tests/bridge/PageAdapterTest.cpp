@@ -101,7 +101,7 @@ constexpr PageFunctionRow TestRows[] = {
     Row<&Named, UnsetAsNull>(13, "recordWithNulls"),
     Row<&TwoNamed>(14, "records"),
     Row<&NamedIfAny>(15, "optionalRecord"),
-    Row<&NamedIfAny, NoValueWhenAbsent>(16, "optionalRecordOrNoValue"),
+    Row<&NamedIfAny, AnswerForm{.noValueWhenAbsent = true}>(16, "optionalRecordOrNoValue"),
     Row<&TextIfAny>(17, "optionalText"),
     Row<&TextIfAny, NoValueWhenAbsent>(18, "optionalTextOrNoValue"),
     Row<&Nothing>(19, "empty"),
