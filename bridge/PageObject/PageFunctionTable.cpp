@@ -1,6 +1,7 @@
 #include "PageObject/PageFunctionTable.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
