@@ -2,126 +2,31 @@
 
 #include <boost/date_time/gregorian/gregorian.hpp>
 
-#include <exception>
 #include <locale>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
-#include <vector>
 
-#include "ACAPI/Reporting.hpp"
 #include "GSRoot/GSException.hpp"
 #include "JS/Array.hpp"
 #include "JS/Function.hpp"
 #include "JS/Value.hpp"
-#include "Json/Report.hpp"
-#include "Session/AppState.hpp"
-#include "Spheres/SphereLib.hpp"
-#include "Windows/IWindowManager.hpp"
+#include "PageObject/PageContext.hpp"
+#include "PageObject/PageFunctionTable.hpp"
 
 namespace mirlec::controllers {
-
-namespace {
-
-using Answer = GS::Ref<JS::Base>;
-using ztWebEngine::PaletteIdentifiers;
-
-void ReportFailure(const char* message) noexcept {
-    try {
-        ReportMessage("failed\n %s", message);
-    } catch (...) {
-        // Reporting is the last resort; a failure to report has nowhere left to go.
-    }
-}
-
-// Runs one page call's conversion and work. Nothing leaves it: the browser control cannot act
-// on an exception, so a failure is reported once and the page gets an empty value.
-template <typename Work>
-Answer Guarded(Work&& work) noexcept {
-    try {
-        return work();
-    } catch (const GS::GSException& e) {
-        ReportFailure(e.GetMessage().ToUtf8().c_str());
-    } catch (const std::exception& e) {
-        ReportFailure(e.what());
-    } catch (...) {
-        ReportFailure("unknown exception");
-    }
-    try {
-        return BrowserCallbacksJS::EmptyResult();
-    } catch (...) {
-        return Answer();
-    }
-}
-
-struct PageFunction {
-    Int32 number;  // place in the registration order
-    const char* name;
-    std::function<Answer(Answer)> body;
-};
-
-void CloseWindow(PaletteIdentifiers id) {
-    if (const auto manager = IWindowManager::Installed()) manager->Close(id);
-}
-
-// Every function of the page object, in registration order.
-std::vector<PageFunction> PageFunctions(const GS::UniString& version,
-                                        ztWebEngine::IBrowserWindow* window) {
-    using B = BrowserCallbacksJS;
-    return {
-        {1, "getVersionInfo", [version](Answer) { return B::StringResult(version); }},
-        {2, "getSpherePlaced",
-         [](Answer) {
-             const bool placed = services::SphereLib::GetInstance()->spherePlaced;
-             DBPrintf(placed ? "sphere placed\n" : "sphere not place \n");
-             return B::IntResult(placed ? 1 : 0);
-         }},
-        {3, "setWindowTitle",
-         [window](Answer argument) {
-             const GS::UniString title = B::ArgToString(std::move(argument));
-             if (window != nullptr) window->SetTitle(title);
-             return B::BoolResult(true);
-         }},
-        {4, "getLocalDateFormat", [](Answer) { return B::StringResult(B::GetLocalDateFormat()); }},
-        {48, "editDialogCancel",
-         [](Answer) {
-             const auto state = services::AppState::GetInstance();
-             state->ClearEditedImages();
-             CloseWindow(state->MultipleEdit ? PaletteIdentifiers::EditMultipleIssues
-                                             : PaletteIdentifiers::EditIssue);
-             return B::BoolResult(true);
-         }},
-        {49, "viewpointDialogCancel", [](Answer) { return B::BoolResult(true); }},
-        {65, "exp_CancelDialog",
-         [](Answer) {
-             CloseWindow(PaletteIdentifiers::Export);
-             return B::BoolResult(true);
-         }},
-        {67, "exp_testBool", [](Answer) { return B::BoolResult(true); }},
-        {70, "exp_CloseExportStatus",
-         [](Answer) {
-             CloseWindow(PaletteIdentifiers::ExportOverview);
-             return B::EmptyResult();
-         }},
-        {72, "crt_views_cancelDialog",
-         [](Answer) {
-             CloseWindow(PaletteIdentifiers::CreateIssueFromViews);
-             return B::BoolResult(true);
-         }},
-    };
-}
-
-}  // namespace
 
 GS::Ref<JS::Object> BrowserCallbacksJS::GenerateCBObject(const GS::UniString& version,
                                                          ztWebEngine::IBrowserWindow* window) {
     GS::Ref<JS::Object> object(new JS::Object("ACAPI"));
-    for (PageFunction& function : PageFunctions(version, window)) {
-        JS::Function::Callable callable = [body = std::move(function.body)](Answer argument) {
-            return Guarded([&] { return body(std::move(argument)); });
+    const auto page = std::make_shared<const PageContext>(PageContext{version, window});
+    for (const PageFunctionRow& row : PageFunctionTable::Rows()) {
+        JS::Function::Callable callable = [page, row](GS::Ref<JS::Base> argument) {
+            return row.Invoke(*page, std::move(argument));
         };
-        object->AddItem(
-            GS::Ref<JS::Function>(new JS::Function(function.name, std::move(callable))));
+        object->AddItem(GS::Ref<JS::Function>(new JS::Function(row.name, std::move(callable))));
     }
     return object;
 }

@@ -14,14 +14,14 @@ namespace mirlec::controllers {
 //
 // Every function takes one argument and answers one value. None lets an exception reach the
 // browser control: a failure in the argument's conversion or in the function's work is reported
-// to the user as "failed\n <message>" and answered with an empty value.
+// to the user as "failed\n <message>" and answered with an empty value (PageFunctionRow).
 class BrowserCallbacksJS {
 public:
     BrowserCallbacksJS() = delete;
 
-    // A new "ACAPI" object with every function in its registration order. "getVersionInfo"
-    // answers `version`; "setWindowTitle" sets the title of `window`, which must outlive the
-    // object (the window's own browser control holds it).
+    // A new "ACAPI" object with one function per row of the page function table, in number
+    // order. "getVersionInfo" answers `version`; "setWindowTitle" sets the title of `window`,
+    // which must outlive the object (the window's own browser control holds it).
     static GS::Ref<JS::Object> GenerateCBObject(const GS::UniString& version,
                                                 ztWebEngine::IBrowserWindow* window);
 

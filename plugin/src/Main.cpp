@@ -23,6 +23,7 @@
 #include "Events/ProjectEventHandler.hpp"
 #include "GSRoot/GSException.hpp"
 #include "Menu/MenuCommandHandler.hpp"
+#include "PageObject/BridgePageFunctions.hpp"
 #include "Resources/AddOnResources.hpp"
 #include "Services/MessageLoopExt.hpp"
 #include "Session/AppState.hpp"
@@ -112,6 +113,7 @@ GSErrCode Startup() {
     ApplyConfiguredPageSize(configService->GetConfiguration(), *services::AppState::GetInstance());
     controllers::RegisterBrowserWindows(*controllers::PaletteController::GetInstance(),
                                         ACAPI_GetOwnResModule());
+    controllers::PageFunctionTable::Compose({controllers::BridgePageFunctions()});
 
     ACAPI_ProjectOperation_CatchProjectEvent(ProjectEventMask, ProjectEventHandler);
     ACAPI_Notification_InstallElementObserver(ElementEventHandler);

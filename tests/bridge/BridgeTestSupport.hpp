@@ -15,6 +15,7 @@
 #include "JS/Function.hpp"
 #include "JS/Object.hpp"
 #include "JS/Value.hpp"
+#include "PageObject/PageFunctionTable.hpp"
 #include "Session/AppState.hpp"
 #include "Spheres/SphereLib.hpp"
 #include "Testing/HostTest.hpp"
@@ -87,6 +88,7 @@ protected:
         mirlec::services::AppState::ResetForTesting();
         mirlec::services::ConfigService::ResetForTesting();
         mirlec::services::SphereLib::ResetForTesting();
+        mirlec::controllers::PageFunctionTable::ResetForTesting();
     }
 
     // Calls the page function as a page would and answers JS::Describe of its answer.

@@ -1,0 +1,27 @@
+#pragma once
+
+// Page handlers: the cancel and close buttons of the dialogs. Each closes its window through
+// the installed window manager (nothing happens when none is installed).
+
+namespace mirlec::services::WebIncommingInteractions {
+
+// "editDialogCancel": drops the edited images, then closes "Edit Multiple Issues" during a
+// multiple edit, else "Edit Issue"; true.
+bool EditDialogCancel();
+
+// "viewpointDialogCancel": nothing to undo; true.
+bool ViewpointDialogCancel();
+
+// "exp_CancelDialog": closes "Export"; true.
+bool ExpCancelDialog();
+
+// "exp_testBool": the export page's probe; true.
+bool ExpTestBool();
+
+// "exp_CloseExportStatus": closes "Export Overview"; the page gets an empty value.
+void ExpCloseExportStatus();
+
+// "crt_views_cancelDialog": closes "Create from views"; true.
+bool CrtViewsCancelDialog();
+
+}  // namespace mirlec::services::WebIncommingInteractions

@@ -1,0 +1,214 @@
+// The adapter between a page function's JavaScript argument and answer and its typed handler:
+// every argument kind and answer kind, played through a real page object with rows of test
+// handlers composed beside the bridge's own.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "BridgeTestSupport.hpp"
+#include "GSRoot/GSException.hpp"
+#include "JS/Array.hpp"
+#include "Models/HubProjectUser.hpp"
+#include "PageObject/BridgePageFunctions.hpp"
+#include "WebModels/PageRequests.hpp"
+
+namespace vessik::bridgetest {
+namespace {
+
+using mirlec::controllers::AnswerForm;
+using mirlec::controllers::PageFunctionRow;
+using mirlec::controllers::PageFunctionTable;
+using mirlec::controllers::Row;
+using pellaro::models::IdName;
+
+// Handlers that answer what they were given, so the answer shows how the argument was read.
+GS::UniString TextGiven(const GS::UniString& text) {
+    return text;
+}
+GS::UniString NumberGiven(Int32 number) {
+    return GS::UniString::Printf("%d", static_cast<int>(number));
+}
+GS::UniString IdsGiven(const GS::Array<Int32>& ids) {
+    GS::UniString text;
+    for (const Int32 id : ids) text += GS::UniString::Printf("%d ", static_cast<int>(id));
+    return text;
+}
+GS::UniString ProjectGiven(const mirlec::webRequestModels::GetProject& request) {
+    const GS::UniString hub = request.Hub.HasValue() ? request.Hub.Get() : "-";
+    const Int32 id = request.ProjectId.HasValue() ? request.ProjectId.Get() : -1;
+    return hub + GS::UniString::Printf(" %d", static_cast<int>(id));
+}
+GS::UniString NothingGiven() {
+    return "ran";
+}
+
+// Handlers for each answer kind; an id of 0 stands for "nothing to give".
+bool No() {
+    return false;
+}
+Int32 Seven() {
+    return 7;
+}
+IdName Named(Int32 id) {
+    IdName record;
+    record.Id.Set(id);
+    return record;
+}
+GS::Array<IdName> TwoNamed() {
+    return {Named(1), Named(2)};
+}
+std::optional<IdName> NamedIfAny(Int32 id) {
+    if (id == 0) return std::nullopt;
+    return Named(id);
+}
+std::optional<GS::UniString> TextIfAny(const GS::UniString& text) {
+    if (text.IsEmpty()) return std::nullopt;
+    return text;
+}
+void Nothing() {}
+
+// What the failing handlers below throw.
+std::function<void()> failure;
+bool FailsWithBool(const mirlec::webRequestModels::GetProject&) {
+    failure();
+    return true;
+}
+std::optional<GS::UniString> FailsWithoutValue() {
+    failure();
+    return GS::UniString("never");
+}
+void FailsWithNothing(const GS::Array<Int32>&) {
+    failure();
+}
+
+constexpr AnswerForm NoValueWhenAbsent{.noValueWhenAbsent = true};
+constexpr AnswerForm UnsetAsNull{.unsetAsNull = true};
+
+constexpr PageFunctionRow TestRows[] = {
+    Row<&TextGiven>(5, "text"),
+    Row<&NumberGiven>(6, "number"),
+    Row<&IdsGiven>(7, "ids"),
+    Row<&ProjectGiven>(8, "project"),
+    Row<&NothingGiven>(9, "none"),
+    Row<&No>(10, "bool"),
+    Row<&Seven>(11, "int"),
+    Row<&Named>(12, "record"),
+    Row<&Named, UnsetAsNull>(13, "recordWithNulls"),
+    Row<&TwoNamed>(14, "records"),
+    Row<&NamedIfAny>(15, "optionalRecord"),
+    Row<&NamedIfAny, AnswerForm{.noValueWhenAbsent = true}>(16, "optionalRecordOrNoValue"),
+    Row<&TextIfAny>(17, "optionalText"),
+    Row<&TextIfAny, NoValueWhenAbsent>(18, "optionalTextOrNoValue"),
+    Row<&Nothing>(19, "empty"),
+    Row<&FailsWithBool>(20, "failsWithBool"),
+    Row<&FailsWithoutValue, NoValueWhenAbsent>(21, "failsWithoutValue"),
+    Row<&FailsWithNothing>(22, "failsWithNothing"),
+};
+
+struct Case {
+    const char* function;
+    GS::Ref<JS::Base> argument;
+    std::string answer;
+    std::string report;  // empty: none
+};
+
+class PageAdapterTest : public BridgeTest {
+protected:
+    void SetUp() override {
+        BridgeTest::SetUp();
+        PageFunctionTable::Compose({mirlec::controllers::BridgePageFunctions(), TestRows});
+        object = mirlec::controllers::BrowserCallbacksJS::GenerateCBObject("2.1.3", &window);
+    }
+
+    // Calls each case's function as the page would; checks its answer and what was reported.
+    void Play(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            vhost::ClearRecorded("report");
+            const std::string what = std::string(c.function) + " " + JS::Describe(c.argument);
+            EXPECT_EQ(Call(c.function, c.argument), c.answer) << what;
+            EXPECT_EQ(Reports(), c.report.empty() ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{c.report})
+                << what;
+        }
+    }
+};
+
+GS::Ref<JS::Base> List(std::vector<GS::Ref<JS::Base>> items) {
+    GS::Ref<JS::Array> array(new JS::Array());
+    for (const auto& item : items) array->AddItem(item);
+    return array;
+}
+
+TEST_F(PageAdapterTest, EachArgumentKindIsReadAsItsHandlerAsksAndABadOneIsReported) {
+    const std::string badCast = "failed\n Bad cast.";
+    const GS::Ref<JS::Base> list = List({Number(3), Text("x"), Number(5), Number(3)});
+    Play({
+        {"text", Text("Issue 12"), "\"Issue 12\"", ""},
+        {"text", Number(12), "\"\"", ""},
+        {"text", list, "undefined", badCast},
+        {"number", Number(12), "\"12\"", ""},
+        {"number", Text("12"), "\"0\"", ""},
+        {"number", list, "undefined", badCast},
+        {"ids", list, "\"3 5 3 \"", ""},
+        {"ids", {}, "undefined", "failed\n Null pointer."},
+        {"ids", Number(3), "undefined", badCast},
+        {"project", Text(R"({"Hub":"h-1","ProjectId":7,"Other":1})"), "\"h-1 7\"", ""},
+        {"project", Text(R"({"Hub":"h-1","ProjectId":"7"})"), "\"h-1 -1\"", ""},
+        {"project", Text("{not json"), "\"- -1\"", ""},
+        {"project", Number(7), "\"- -1\"", ""},
+        {"project", list, "undefined", badCast},
+        {"none", list, "\"ran\"", ""},
+        {"none", {}, "\"ran\"", ""},
+    });
+}
+
+TEST_F(PageAdapterTest, EachAnswerKindIsWrittenFromItsHandlersResult) {
+    Play({
+        {"bool", {}, "false", ""},
+        {"int", {}, "7", ""},
+        {"record", Number(3), R"("{\"Id\":3}")", ""},
+        {"recordWithNulls", Number(3), R"("{\"Id\":3,\"Name\":null}")", ""},
+        {"records", {}, R"("[{\"Id\":1},{\"Id\":2}]")", ""},
+        {"optionalRecord", Number(4), R"("{\"Id\":4}")", ""},
+        {"optionalRecord", Number(0), "\"\"", ""},
+        {"optionalRecordOrNoValue", Number(4), R"("{\"Id\":4}")", ""},
+        {"optionalRecordOrNoValue", Number(0), "no value", ""},
+        {"optionalText", Text("a"), "\"a\"", ""},
+        {"optionalText", Text(""), "\"\"", ""},
+        {"optionalTextOrNoValue", Text("a"), "\"a\"", ""},
+        {"optionalTextOrNoValue", Text(""), "no value", ""},
+        {"empty", {}, "undefined", ""},
+    });
+}
+
+// Whatever a handler throws, and whatever it would have answered, the page gets an empty value
+// and the user one report; the exception never reaches the browser control.
+TEST_F(PageAdapterTest, AFailingHandlerIsReportedOnceAndAnsweredWithAnEmptyValue) {
+    struct Failure {
+        std::function<void()> raise;
+        std::string report;
+    };
+    const Failure failures[] = {
+        {[] { throw GS::IllegalArgumentException("host said no"); }, "failed\n host said no"},
+        {[] { throw GS::ClassCastException("Bad cast."); }, "failed\n Bad cast."},
+        {[] { throw std::out_of_range("standard said no"); }, "failed\n standard said no"},
+        {[] { throw "a text"; }, "failed\n unknown exception"},
+    };
+    for (const Failure& f : failures) {
+        failure = f.raise;
+        Play({
+            {"failsWithBool", Text(R"({"ProjectId":7})"), "undefined", f.report},
+            {"failsWithoutValue", {}, "undefined", f.report},
+            {"failsWithNothing", List({Number(1)}), "undefined", f.report},
+        });
+    }
+    failure = nullptr;
+}
+
+}  // namespace
+}  // namespace vessik::bridgetest
