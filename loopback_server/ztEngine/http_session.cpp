@@ -1,6 +1,7 @@
 #include "ztEngine/http_session.hpp"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
@@ -22,7 +23,6 @@ namespace {
 
 constexpr std::uint64_t bodyLimit = 1024 * 1024;
 constexpr std::uint32_t headerLimit = 8 * 1024;
-constexpr std::chrono::seconds exchangeTimeout{1200};
 
 }  // namespace
 
@@ -47,6 +47,7 @@ void http_session::queue::operator()(answer&& msg) {
         work_impl(http_session& self, answer&& msg) : self(self), msg(std::move(msg)) {}
 
         void operator()() override {
+            self.mark_waiting();
             http::async_write(self.stream, msg,
                               beast::bind_front_handler(&http_session::on_write,
                                                         self.shared_from_this(), msg.need_eof()));
@@ -59,8 +60,26 @@ void http_session::queue::operator()(answer&& msg) {
     }
 }
 
-http_session::http_session(net::ip::tcp::socket&& socket, const zTserverImpl* server)
-    : stream(std::move(socket)), queue_(*this), server(server) {}
+http_session::http_session(net::ip::tcp::socket&& socket, const zTserverImpl* server,
+                           std::chrono::milliseconds timeout)
+    : stream(std::move(socket)),
+      queue_(*this),
+      server(server),
+      timeout(timeout),
+      waitingSince(std::chrono::steady_clock::now().time_since_epoch().count()) {}
+
+std::chrono::steady_clock::time_point http_session::waiting_since() const {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::steady_clock::duration(waitingSince.load()));
+}
+
+void http_session::mark_waiting() {
+    waitingSince = std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+void http_session::close_from_outside() {
+    net::post(stream.get_executor(), [self = shared_from_this()] { self->stream.close(); });
+}
 
 void http_session::run() {
     net::dispatch(stream.get_executor(),
@@ -72,7 +91,8 @@ void http_session::do_read() {
     parser->body_limit(bodyLimit);
     parser->header_limit(headerLimit);
     // Covers this read and the writes that follow it until the next read.
-    stream.expires_after(exchangeTimeout);
+    stream.expires_after(timeout);
+    mark_waiting();
     http::async_read(stream, buffer, *parser,
                      beast::bind_front_handler(&http_session::on_read, shared_from_this()));
 }

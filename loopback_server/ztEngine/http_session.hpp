@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -41,10 +43,17 @@ public:
         std::vector<std::unique_ptr<work>> items;
     };
 
-    http_session(boost::asio::ip::tcp::socket&& socket, const zTserverImpl* server);
+    // `timeout` bounds each exchange (ServerLimits::sessionTimeout).
+    http_session(boost::asio::ip::tcp::socket&& socket, const zTserverImpl* server,
+                 std::chrono::milliseconds timeout);
 
     // Starts reading on the connection's own strand.
     void run();
+    // When the connection started waiting for its peer: the start of its current read (the
+    // next request) or write (the peer taking an answer). Any thread may ask.
+    std::chrono::steady_clock::time_point waiting_since() const;
+    // Closes the connection from another strand; its pending operations end.
+    void close_from_outside();
     void do_read();
     void on_read(boost::beast::error_code ec, std::size_t bytes);
     void on_write(bool close, boost::beast::error_code ec, std::size_t bytes);
@@ -53,11 +62,15 @@ public:
 private:
     friend class queue;
 
+    void mark_waiting();
+
     boost::beast::tcp_stream stream;
     boost::beast::flat_buffer buffer;
     queue queue_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser;
     const zTserverImpl* server;
+    const std::chrono::milliseconds timeout;
+    std::atomic<std::chrono::steady_clock::rep> waitingSince;
 };
 
 // Routes one request to the server's route callback, then queues the fixed page as its answer.

@@ -1,5 +1,7 @@
 #include "ztEngine/listener.hpp"
 
+#include <algorithm>
+#include <boost/asio/error.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 
@@ -11,8 +13,15 @@ namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
 listener::listener(const zTserverImpl* server, net::io_context& ioc, const tcp::endpoint& endpoint,
-                   const std::function<void(std::string)>& errorSink)
-    : ioc(ioc), acceptor(net::make_strand(ioc)), server(server) {
+                   const std::function<void(std::string)>& errorSink, const ServerLimits& limits,
+                   AcceptFailureHook onAcceptFailure)
+    : ioc(ioc),
+      acceptor(net::make_strand(ioc)),
+      server(server),
+      limits(limits),
+      onAcceptFailure(std::move(onAcceptFailure)),
+      connections(limits.maxConnections),
+      retry(acceptor.get_executor()) {
     boost::beast::error_code ec;
     acceptor.open(endpoint.protocol(), ec);
     if (ec) {
@@ -52,11 +61,30 @@ void listener::do_accept() {
 }
 
 void listener::on_accept(boost::beast::error_code ec, tcp::socket socket) {
-    if (!ec) {
-        std::make_shared<http_session>(std::move(socket), server)->run();
+    if (ec == net::error::operation_aborted || !acceptor.is_open()) {
+        return;
     }
-    // A failed accept only loses that connection; keep accepting while the acceptor is open.
-    if (acceptor.is_open()) {
+    if (ec) {
+        // Out of descriptors, for instance: accepting again at once would fail again at once
+        // and spin this thread. Wait, longer after each failure in a row.
+        retryIn = retryIn.count() == 0 ? limits.acceptRetryFirst
+                                       : std::min(retryIn * 2, limits.acceptRetryMax);
+        if (onAcceptFailure) {
+            onAcceptFailure(ec, retryIn);
+        }
+        retry.expires_after(retryIn);
+        retry.async_wait(boost::beast::bind_front_handler(&listener::on_retry, shared_from_this()));
+        return;
+    }
+    retryIn = std::chrono::milliseconds{0};
+    auto session = std::make_shared<http_session>(std::move(socket), server, limits.sessionTimeout);
+    connections.admit(session);
+    session->run();
+    do_accept();
+}
+
+void listener::on_retry(boost::beast::error_code ec) {
+    if (!ec && acceptor.is_open()) {
         do_accept();
     }
 }

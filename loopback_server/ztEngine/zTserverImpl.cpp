@@ -72,7 +72,8 @@ void runit(const zTserverImpl* server, int threadCount, int port) {
         const tcp::endpoint endpoint{net::ip::address_v4::loopback(),
                                      static_cast<unsigned short>(port)};
         acceptorOwner = std::make_shared<listener>(
-            server, *context, endpoint, [&errorText](std::string text) { errorText = text; });
+            server, *context, endpoint, [&errorText](std::string text) { errorText = text; },
+            server->Limits(), server->CurrentAcceptFailureHook());
     }
     if (!acceptorOwner || !acceptorOwner->is_ready()) {
         state.SetPhase(Phase::failed);
@@ -140,7 +141,7 @@ zTserverImpl::~zTserverImpl() {
 bool zTserverImpl::StartServer(std::shared_ptr<ErrorCallback> onError,
                                std::shared_ptr<RouteCallback> onRoute) {
     {
-        std::lock_guard lock(routeMutex);
+        std::lock_guard lock(settingsMutex);
         routeCallback = std::move(onRoute);
     }
 
@@ -193,8 +194,28 @@ std::optional<ListeningAddress> zTserverImpl::WaitUntilListening(
 }
 
 std::shared_ptr<RouteCallback> zTserverImpl::CurrentRouteCallback() const {
-    std::lock_guard lock(routeMutex);
+    std::lock_guard lock(settingsMutex);
     return routeCallback;
+}
+
+void zTserverImpl::SetLimits(const ServerLimits& next) {
+    std::lock_guard lock(settingsMutex);
+    limits = next;
+}
+
+ServerLimits zTserverImpl::Limits() const {
+    std::lock_guard lock(settingsMutex);
+    return limits;
+}
+
+void zTserverImpl::SetAcceptFailureHook(AcceptFailureHook hook) {
+    std::lock_guard lock(settingsMutex);
+    acceptFailureHook = std::move(hook);
+}
+
+AcceptFailureHook zTserverImpl::CurrentAcceptFailureHook() const {
+    std::lock_guard lock(settingsMutex);
+    return acceptFailureHook;
 }
 
 }  // namespace mirlec::ztEngine

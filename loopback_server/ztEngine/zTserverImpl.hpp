@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ztEngine/IzTserver.hpp"
+#include "ztEngine/ServerLimits.hpp"
 #include "ztEngine/ServerSettings.hpp"
 
 namespace mirlec::ztEngine {
@@ -44,14 +45,24 @@ public:
     std::shared_ptr<RouteCallback> CurrentRouteCallback() const;
     const std::string& AnswerPage() const { return answerPage; }
 
+    // Limits and the accept-failure hook take effect at the next start.
+    void SetLimits(const ServerLimits& limits);
+    ServerLimits Limits() const;
+    // Tells of each failed accept and the wait before the next (tests watch the back-off).
+    void SetAcceptFailureHook(AcceptFailureHook hook);
+    AcceptFailureHook CurrentAcceptFailureHook() const;
+
     // Set by the owner before the start.
     std::unique_ptr<ServerSettings> serverSettings;
 
 private:
     const std::string answerPage;
-    // The route callback is replaced on the owner's thread and read on the server thread.
-    mutable std::mutex routeMutex;
+    // The route callback, limits and hook are set on the owner's thread and read on the server
+    // thread.
+    mutable std::mutex settingsMutex;
     std::shared_ptr<RouteCallback> routeCallback;
+    ServerLimits limits;
+    AcceptFailureHook acceptFailureHook;
 };
 
 }  // namespace mirlec::ztEngine

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/error.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -21,6 +27,8 @@
 #include "LoopbackClient.hpp"
 #include "ztEngine/AnswerPage.hpp"
 #include "ztEngine/zTserverImpl.hpp"
+
+extern char** environ;
 
 namespace mirlec::ztEngine {
 namespace {
@@ -460,6 +468,206 @@ TEST_F(LoopbackServer, WithTwoThreadsTwoRoutesRunAtOnce) {
     ExpectFixedPage(first.ReadResponse());
     ExpectFixedPage(second.ReadResponse());
     EXPECT_EQ(metTheOther, 2);
+}
+
+TEST_F(LoopbackServer, AConnectionOverItsSessionTimeOutIsDropped) {
+    ServerLimits limits;
+    limits.sessionTimeout = 200ms;
+    server.SetLimits(limits);
+    Start();
+    const struct {
+        const char* what;
+        std::string first;  // a whole request, answered within the time-out, or nothing
+        std::string then;   // what the client sends before it waits
+    } cases[] = {
+        {"nothing sent", "", ""},
+        {"half a request", "", "GET /slow HTTP/1.1\r\nHo"},
+        {"idle after an answer", Get("/first"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackClient client(port);
+        ASSERT_FALSE(client.error()) << client.error().message();
+        if (!c.first.empty()) {
+            ASSERT_TRUE(client.Write(c.first));
+            ExpectFixedPage(client.ReadResponse());
+        }
+        if (!c.then.empty()) {
+            ASSERT_TRUE(client.Write(c.then));
+        }
+        // The server ends the connection long before the client's own bound of 10 s.
+        EXPECT_EQ(client.ReadToEnd(), "");
+        EXPECT_TRUE(client.error());
+        EXPECT_NE(client.error(), boost::beast::error::timeout) << "the server kept it open";
+    }
+    EXPECT_EQ(Requests().size(), 1u);
+}
+
+TEST_F(LoopbackServer, HoldsABoundedNumberOfConnectionsAndDropsTheLongestWaitingFirst) {
+    // Idle or slow connections beyond the limit cannot keep the redirect from being answered:
+    // each new connection closes the one that has waited longest for its peer.
+    const std::size_t limit = 3;
+    const std::size_t opened = 5;
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "slow: half a request pending" : "idle between requests");
+        ServerLimits limits;
+        limits.maxConnections = limit;
+        server.SetLimits(limits);
+        Start();
+        std::vector<std::unique_ptr<LoopbackClient>> clients;
+        for (std::size_t i = 0; i < opened; ++i) {
+            clients.push_back(std::make_unique<LoopbackClient>(port));
+            LoopbackClient& client = *clients.back();
+            ASSERT_FALSE(client.error()) << client.error().message();
+            // One whole exchange first, so the server has taken them in this order.
+            ASSERT_TRUE(client.Write(Get("/held")));
+            ExpectFixedPage(client.ReadResponse());
+            if (slow) {
+                ASSERT_TRUE(client.Write("GET /slow HTTP/1.1\r\nHo"));
+            }
+        }
+        ExpectFixedPage(Exchange(port, Get("/?code=redirect")));
+
+        // The redirect's connection took the place of the oldest; limit - 1 others are held.
+        const std::size_t dropped = opened - (limit - 1);
+        for (std::size_t i = 0; i < opened; ++i) {
+            SCOPED_TRACE(i);
+            LoopbackClient& client = *clients[i];
+            if (i < dropped) {
+                EXPECT_EQ(client.ReadToEnd(), "");
+                EXPECT_NE(client.error(), boost::beast::error::timeout) << "still held";
+            } else {
+                ASSERT_TRUE(client.Write(slow ? "st: x\r\n\r\n" : Get("/again")));
+                ExpectFixedPage(client.ReadResponse());
+            }
+        }
+        EXPECT_TRUE(server.StopServer());
+    }
+}
+
+TEST_F(LoopbackServer, InstallsNoSignalHandlers) {
+    // A library in the host's process must leave SIGINT and SIGTERM to the host.
+    const auto handlers = [] {
+        std::vector<std::pair<void*, int>> seen;
+        for (const int signal : {SIGINT, SIGTERM}) {
+            struct sigaction action {};
+            EXPECT_EQ(sigaction(signal, nullptr, &action), 0);
+            seen.emplace_back(reinterpret_cast<void*>(action.sa_handler), action.sa_flags);
+        }
+        return seen;
+    };
+    const auto before = handlers();
+    Start();
+    ExpectFixedPage(Exchange(port, Get("/")));
+    EXPECT_EQ(handlers(), before) << "while serving";
+    EXPECT_TRUE(server.StopServer());
+    EXPECT_EQ(handlers(), before) << "after the stop";
+}
+
+// Runs the program with pipes on its stdin and stdout.
+struct Child {
+    pid_t pid = -1;
+    int in = -1;   // its stdin
+    int out = -1;  // its stdout
+
+    explicit Child(const char* program) {
+        int toChild[2];
+        int fromChild[2];
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, toChild[1]);
+        posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+        char* argv[] = {const_cast<char*>(program), nullptr};
+        if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(toChild[0]);
+        close(fromChild[1]);
+        in = toChild[1];
+        out = fromChild[0];
+    }
+
+    // One line of its stdout, waiting at most `bound` for it; empty at its end or the bound.
+    std::string ReadLine(std::chrono::milliseconds bound) {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        char byte;
+        while (true) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd entry{out, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0 ||
+                read(out, &byte, 1) != 1 || byte == '\n')
+                return line;
+            line += byte;
+        }
+    }
+
+    // Closes its stdin, which ends it, and answers its exit code; one that has not closed its
+    // stdout within the bound is killed (-1).
+    int Finish() {
+        close(in);
+        const auto deadline = std::chrono::steady_clock::now() + bounded;
+        bool ended = false;
+        char chunk[256];
+        while (!ended) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd entry{out, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) break;
+            ended = read(out, chunk, sizeof chunk) <= 0;
+        }
+        if (!ended) kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(out);
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST(LoopbackServerDescriptors, AcceptBacksOffWhileOutOfDescriptorsAndServesOnceFreed) {
+    Child child(VK_DESCRIPTOR_CHILD);
+    ASSERT_GT(child.pid, 0);
+    const std::string portLine = child.ReadLine(bounded);
+    ASSERT_EQ(portLine.rfind("port ", 0), 0u) << portLine << " exit " << child.Finish();
+    const auto childPort = static_cast<std::uint16_t>(std::stoi(portLine.substr(5)));
+
+    // The connection waits in the backlog while every accept fails; once the child frees its
+    // descriptors the next accept takes it and it gets its page.
+    LoopbackClient client(childPort);
+    ASSERT_FALSE(client.error()) << client.error().message();
+    ASSERT_TRUE(client.Write(Get("/?code=1")));
+    const auto answer = client.ReadResponse();
+    ASSERT_TRUE(answer.has_value()) << client.error().message();
+    EXPECT_EQ(answer->result_int(), 200);
+    EXPECT_EQ(answer->body(), make_answer_page("id.example.test"));
+
+    std::istringstream report(child.ReadLine(bounded));
+    std::string word;
+    std::vector<long long> errorsSeen, delays, gaps;
+    std::vector<long long>* into = nullptr;
+    while (report >> word) {
+        if (word == "failures")
+            into = &errorsSeen;
+        else if (word == "delays")
+            into = &delays;
+        else if (word == "gaps")
+            into = &gaps;
+        else if (into != nullptr)
+            into->push_back(std::stoll(word));
+    }
+    EXPECT_EQ(child.Finish(), 0);
+    EXPECT_EQ(errorsSeen, std::vector<long long>(4, EMFILE));
+    // The waits double from the first; a spinning loop would fail again at once instead.
+    const ServerLimits defaults;
+    EXPECT_EQ(delays,
+              (std::vector<long long>{
+                  defaults.acceptRetryFirst.count(), 2 * defaults.acceptRetryFirst.count(),
+                  4 * defaults.acceptRetryFirst.count(), 8 * defaults.acceptRetryFirst.count()}));
+    ASSERT_EQ(gaps.size(), 3u);
+    for (std::size_t i = 0; i < gaps.size(); ++i) EXPECT_GE(gaps[i], delays[i]) << i;
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <boost/system/error_code.hpp>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+
+namespace mirlec::ztEngine {
+
+// What one server holds and waits for. The defaults serve the login redirect; tests shorten them.
+struct ServerLimits {
+    // How long one exchange may take: the request to arrive, then its answers to be written
+    // until the next read starts. A connection that overruns it is dropped unanswered.
+    std::chrono::milliseconds sessionTimeout = std::chrono::seconds(1200);
+    // Connections held at once (at least 1). Accepting one more closes the connection that has
+    // waited longest for its peer, idle between requests or slow to send one, so such
+    // connections cannot use up the descriptors the browser's redirect needs.
+    std::size_t maxConnections = 32;
+    // After a failed accept (out of descriptors, for instance) the next one waits this long,
+    // doubling after each further failure up to acceptRetryMax; an accepted connection resets it.
+    std::chrono::milliseconds acceptRetryFirst{50};
+    std::chrono::milliseconds acceptRetryMax{1000};
+};
+
+// Sees each failed accept and the wait before the next one, on the server thread.
+using AcceptFailureHook =
+    std::function<void(const boost::system::error_code& error, std::chrono::milliseconds retryIn)>;
+
+}  // namespace mirlec::ztEngine
