@@ -182,10 +182,16 @@ private:
                          });
     }
 
+    // The time-out limits a stall, not the whole body: a large upload on a slow machine keeps
+    // arriving, so the timer is re-armed for every piece read.
     void ReadBody() {
+        if (parser_->is_done()) return OnRead({}, 0);
         beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
-        http::async_read(stream_, buffer_, *parser_,
-                         beast::bind_front_handler(&Session::OnRead, shared_from_this()));
+        http::async_read_some(stream_, buffer_, *parser_,
+                              [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                  if (ec) return self->OnRead(ec, n);
+                                  self->ReadBody();
+                              });
     }
 
     void OnRead(beast::error_code ec, std::size_t) {
