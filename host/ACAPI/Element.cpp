@@ -40,6 +40,16 @@ GSErrCode ACAPI_Element_GetElemList(const API_ElemType& type, GS::Array<API_Guid
     return NoError;
 }
 
+GSErrCode ACAPI_Element_CalcBounds(const API_Elem_Head* elemHead, API_Box3D* box) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_CalcBounds")) return err;
+    if (elemHead == nullptr || box == nullptr) return APIERR_BADPARS;
+    const vhost::Element* element = TheModel().FindElement(APIGuid2GSGuid(elemHead->guid));
+    if (element == nullptr) return APIERR_BADID;
+    if (!element->box) return APIERR_GENERAL;
+    *box = *element->box;
+    return NoError;
+}
+
 GSErrCode ACAPI_Element_ElemTypeToNeigID(const API_ElemType& type, API_NeigID* neigID) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_ElemTypeToNeigID")) return err;
     if (neigID == nullptr) return APIERR_BADPARS;

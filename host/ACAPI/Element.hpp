@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ACAPI/APIGeometry.hpp"
 #include "ACAPI/APIGuid.hpp"
 #include "GSRoot/Array.hpp"
 #include "GSRoot/Definitions.hpp"
@@ -58,10 +59,16 @@ struct API_SelectionInfo {
     GSHandle marqueeCoords = nullptr;
 };
 
-// Element list filter flags. 0x20: only elements on a shown layer.
+// Element list filter flags; an element passes when it meets every flag given.
+// 0x02: on a shown layer. 0x20: independent (not placed into another element, as a door is into
+// its wall). 0x80: inside the 3D window's cropped view: not hidden in 3D and not wholly in a
+// cut-away half-space while the cutting planes are on (an element without a box counts as
+// inside).
 using API_ElemFilterFlags = GSFlags;
 constexpr API_ElemFilterFlags APIFilt_None = 0;
-constexpr API_ElemFilterFlags APIFilt_OnVisLayer = 0x20;
+constexpr API_ElemFilterFlags APIFilt_OnVisLayer = 0x02;
+constexpr API_ElemFilterFlags APIFilt_IsIndependent = 0x20;
+constexpr API_ElemFilterFlags APIFilt_IsInCroppedView = 0x80;
 
 // Front window kinds.
 enum API_WindowTypeID : Int32 {
@@ -83,6 +90,9 @@ GSErrCode ACAPI_Element_GetHeader(API_Elem_Head* head);
 // classification lists only elements that carry it.
 GSErrCode ACAPI_Element_GetElemList(const API_ElemType& type, GS::Array<API_Guid>* elemList,
                                     API_ElemFilterFlags filterBits = APIFilt_None);
+// The element's 3D box in model coordinates. APIERR_BADID for an unknown element, APIERR_GENERAL
+// for an element without a 3D body.
+GSErrCode ACAPI_Element_CalcBounds(const API_Elem_Head* elemHead, API_Box3D* box);
 // The selection-record kind of an element type; APIERR_BADELEMENTTYPE for a type without one.
 GSErrCode ACAPI_Element_ElemTypeToNeigID(const API_ElemType& type, API_NeigID* neigID);
 // Element events of an observed element reach the element observer (ACAPI/Notification.hpp).

@@ -12,6 +12,7 @@
 #include "Host/HostLog.hpp"
 #include "Host/IfcWriter.hpp"
 #include "Host/Model.hpp"
+#include "Host/PictureSave.hpp"
 #include "InputOutput/FileSystem.hpp"
 
 namespace {
@@ -69,6 +70,9 @@ GSErrCode ACAPI_ProjectOperation_Save(const API_FileSavePars* fileSavePars,
         case APIFType_IfcFile:
             return SaveIfc(*fileSavePars->file,
                            static_cast<const API_SavePars_Ifc*>(saveParsSpecific));
+        case APIFType_TIFFFile:
+            return vhost::SaveFrontWindowPicture(
+                *fileSavePars->file, static_cast<const API_SavePars_Picture*>(saveParsSpecific));
         default:
             return APIERR_NOTSUPPORTED;
     }

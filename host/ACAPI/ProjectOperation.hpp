@@ -7,6 +7,7 @@
 // Saving the project (or its current view) in another format.
 
 using API_FTypeID = Int32;
+constexpr API_FTypeID APIFType_TIFFFile = 18;  // a picture of the front window (ACAPI/Picture.hpp)
 constexpr API_FTypeID APIFType_IfcFile = 35;
 constexpr API_FTypeID APIFType_PdfFile = 48;
 
@@ -26,7 +27,8 @@ struct API_SavePars_Ifc {
 };
 
 // Saves as the file type says. For APIFType_IfcFile, saveParsSpecific points to an
-// API_SavePars_Ifc; the file names the current view and the translator. Answers APIERR_BADPARS
+// API_SavePars_Ifc; the file names the current view and the translator. For APIFType_TIFFFile
+// it points to an API_SavePars_Picture (ACAPI/Picture.hpp). Answers APIERR_BADPARS
 // for missing or unknown parameters (an unknown translator included), APIERR_NOTSUPPORTED for a
 // file type or sub-type the host cannot write, and the file system's code when the file cannot
 // be written.

@@ -20,6 +20,8 @@ public:
     static Guid Generate();
 
     UniString ToUniString() const;
+    // The same text as ToUniString.
+    UniString ToString() const { return ToUniString(); }
     bool IsNull() const;
     void SetNull() { bytes_.fill(0); }
     const std::array<UInt8, 16>& GetBytes() const { return bytes_; }

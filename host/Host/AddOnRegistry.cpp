@@ -163,6 +163,7 @@ void AddOnRegistry::Clear() {
         commands_.clear();
     }
     keepInMemory_ = false;
+    token_ = GSGuid2APIGuid(GS::Guid::Generate());
     projectEventMask_ = 0;
     projectEventHandler_ = nullptr;
     elementObserver_ = nullptr;

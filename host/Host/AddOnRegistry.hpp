@@ -7,6 +7,7 @@
 #include "ACAPI/AddOn.hpp"
 #include "ACAPI/ModuleCommand.hpp"
 #include "ACAPI/Notification.hpp"
+#include "ACAPI/Token.hpp"
 #include "GSRoot/UniString.hpp"
 
 namespace vhost {
@@ -61,6 +62,8 @@ public:
 
     void SetKeepInMemory(bool keepIt);
     bool GetKeepInMemory() const { return keepInMemory_; }
+    // The token the host gave the add-on; a new one after Clear (the next load).
+    const API_Token& GetToken() const { return token_; }
 
     void CatchProjectEvent(GSFlags mask, APIProjectEventHandlerProc* handler);
     void InstallElementObserver(APIElementEventHandlerProc* handler) { elementObserver_ = handler; }
@@ -101,6 +104,7 @@ private:
     mutable std::mutex commandsMutex_;
     std::vector<ModuleCommand> commands_;
     bool keepInMemory_ = false;
+    API_Token token_ = GSGuid2APIGuid(GS::Guid::Generate());
     GSFlags projectEventMask_ = 0;
     APIProjectEventHandlerProc* projectEventHandler_ = nullptr;
     APIElementEventHandlerProc* elementObserver_ = nullptr;

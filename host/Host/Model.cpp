@@ -67,6 +67,9 @@ GS::Guid Model::AddElement(const ElementSpec& spec) {
     element.userData = spec.userData;
     element.ifcGlobalId =
         spec.ifcGlobalId.IsEmpty() ? IfcGlobalIdOf(element.guid) : spec.ifcGlobalId;
+    element.box = spec.box;
+    element.hiddenIn3D = spec.hiddenIn3D;
+    element.dependent = spec.dependent;
     elements_.Add(element.guid, element);
 
     API_NotifyElementType event;
@@ -120,7 +123,9 @@ std::vector<GS::Guid> Model::ElementsOfType(const API_ElemType& type,
             element.type.classificationID != type.classificationID) {
             continue;
         }
-        if ((filter & APIFilt_OnVisLayer) != 0 && hiddenLayers_.count(element.layer) != 0) continue;
+        if ((filter & APIFilt_OnVisLayer) != 0 && !IsLayerShown(element.layer)) continue;
+        if ((filter & APIFilt_IsIndependent) != 0 && element.dependent) continue;
+        if ((filter & APIFilt_IsInCroppedView) != 0 && !IsInCroppedView(element)) continue;
         result.push_back(guid);
     }
     return result;
@@ -132,6 +137,50 @@ void Model::SetLayerShown(Int32 layer, bool shown) {
     } else {
         hiddenLayers_.insert(layer);
     }
+}
+
+bool Model::SetElementBox(const GS::Guid& guid, const std::optional<API_Box3D>& box) {
+    Element* element = FindElement(guid);
+    if (element == nullptr) return false;
+    if (box && (box->xMin > box->xMax || box->yMin > box->yMax || box->zMin > box->zMax)) {
+        return false;
+    }
+    element->box = box;
+    return true;
+}
+
+bool Model::SetElementStory(const GS::Guid& guid, Int16 story) {
+    Element* element = FindElement(guid);
+    if (element == nullptr) return false;
+    element->story = story;
+    return true;
+}
+
+bool Model::SetHiddenIn3D(const GS::Guid& guid, bool hidden) {
+    Element* element = FindElement(guid);
+    if (element == nullptr) return false;
+    element->hiddenIn3D = hidden;
+    return true;
+}
+
+bool Model::IsShownIn3D(const Element& element) const {
+    return !element.hiddenIn3D && IsLayerShown(element.layer) && element.box.has_value();
+}
+
+bool Model::IsInCroppedView(const Element& element) const {
+    if (element.hiddenIn3D) return false;
+    if (!element.box) return true;
+    const API_Box3D& b = *element.box;
+    for (const Geometry::PlaneEq& plane : window3D_.ActiveCutPlanes()) {
+        bool allCut = true;
+        for (int corner = 0; corner < 8 && allCut; ++corner) {
+            const Coord3D p{(corner & 1) ? b.xMax : b.xMin, (corner & 2) ? b.yMax : b.yMin,
+                            (corner & 4) ? b.zMax : b.zMin};
+            allCut = plane.pa * p.x + plane.pb * p.y + plane.pc * p.z + plane.pd > 0.0;
+        }
+        if (allCut) return false;
+    }
+    return true;
 }
 
 bool Model::SetObserved(const GS::Guid& guid, bool observed) {

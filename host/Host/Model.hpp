@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/HashTable.hpp"
 #include "GSRoot/UniString.hpp"
+#include "Host/PlanWindow.hpp"
+#include "Host/ProjectSettings.hpp"
+#include "Host/Window3D.hpp"
 
 namespace vhost {
 
@@ -22,9 +26,12 @@ struct Element {
     API_ElemType type;
     Int32 layer = 1;
     Int16 story = 0;
-    GS::UniString libraryPart;  // the library part an object is placed from; empty for others
-    std::string userData;       // the add-on's bytes attached to the element
-    GS::UniString ifcGlobalId;  // 22 characters; derived from the guid unless given
+    GS::UniString libraryPart;     // the library part an object is placed from; empty for others
+    std::string userData;          // the add-on's bytes attached to the element
+    GS::UniString ifcGlobalId;     // 22 characters; derived from the guid unless given
+    std::optional<API_Box3D> box;  // its 3D body; none: nothing to draw
+    bool hiddenIn3D = false;       // the user hid it in the 3D window
+    bool dependent = false;        // placed into another element (a door into its wall)
 };
 
 // What a test or devhost gives to create an element; a null guid gets a new one.
@@ -36,6 +43,9 @@ struct ElementSpec {
     std::string userData;
     GS::UniString ifcGlobalId;
     GS::Guid guid;
+    std::optional<API_Box3D> box;
+    bool hiddenIn3D = false;
+    bool dependent = false;
 };
 
 struct NavigatorItem {
@@ -60,7 +70,8 @@ struct FrontWindow {
 };
 
 // The host's in-memory project, as far as the add-on's calls reach it: elements, selection and
-// zoom, the front window, the navigator maps and the IFC translators. Main thread only. Changes
+// zoom, the front window, the 3D and plan windows, stories, geo-location and project file, the
+// navigator maps and the IFC translators. Main thread only. Changes
 // notify the add-on through the registry (new and deleted elements, selection, front window).
 class Model {
 public:
@@ -91,6 +102,15 @@ public:
     // The project's own identifier (its IFC project id comes from it).
     const GS::Guid& ProjectGuid() const { return projectGuid_; }
     void SetLayerShown(Int32 layer, bool shown);
+    bool IsLayerShown(Int32 layer) const { return hiddenLayers_.count(layer) == 0; }
+    // False for an unknown element, or a box whose minimum exceeds its maximum.
+    bool SetElementBox(const GS::Guid& guid, const std::optional<API_Box3D>& box);
+    bool SetElementStory(const GS::Guid& guid, Int16 story);
+    bool SetHiddenIn3D(const GS::Guid& guid, bool hidden);
+    // Shown in the 3D window: not hidden, on a shown layer and with a box.
+    bool IsShownIn3D(const Element& element) const;
+    // Inside the 3D window's cropped view (the element filter 0x80).
+    bool IsInCroppedView(const Element& element) const;
     bool SetObserved(const GS::Guid& guid, bool observed);
     bool IsObserved(const GS::Guid& guid) const { return observed_.count(guid) != 0; }
 
@@ -120,6 +140,14 @@ public:
     const NavigatorItem* FindNavigatorItem(API_NavigatorMapID mapId, const GS::Guid& guid) const;
     const NavigatorItem* FindNavigatorItem(const GS::Guid& guid) const;  // in any map
 
+    // ---- Windows and project settings
+    Window3D& Get3DWindow() { return window3D_; }
+    const Window3D& Get3DWindow() const { return window3D_; }
+    PlanWindow& GetPlanWindow() { return planWindow_; }
+    const PlanWindow& GetPlanWindow() const { return planWindow_; }
+    ProjectSettings& GetSettings() { return settings_; }
+    const ProjectSettings& GetSettings() const { return settings_; }
+
     // ---- IFC translators (at start: "Coordination View 2.0", "General Export")
     const std::vector<IfcTranslator>& IfcTranslators() const { return translators_; }
     void SetIfcTranslators(const std::vector<GS::UniString>& names);
@@ -140,6 +168,9 @@ private:
     GS::HashTable<GS::Guid, NavigatorItem> navigator_;
     std::vector<IfcTranslator> translators_;
     Int32 nextTranslatorId_ = 1;
+    Window3D window3D_;
+    PlanWindow planWindow_;
+    ProjectSettings settings_;
 };
 
 }  // namespace vhost

@@ -215,12 +215,12 @@ TEST_F(SelectionCommandTest, SelectElementsOfTypeReadsTheNumberAsStoiDoes) {
     const GS::Guid wall = Add(API_WallID);
     const GS::Guid object2 = Add(API_ObjectID);
     const GS::Guid hidden = Add(API_ObjectID, 7);
-    Project().SetLayerShown(7, false);
+    Project().FindElement(hidden)->dependent = true;
     const GS::Guid type12 = Add(12);
     Project().AddToSelection({wall});
 
     ExpectAnswer(Call(CallbackHandlers::SelectElementsOfType, "6"), true, "");
-    EXPECT_EQ(Selected(), (std::vector<GS::Guid>{object1, object2}));  // not the hidden one
+    EXPECT_EQ(Selected(), (std::vector<GS::Guid>{object1, object2}));  // not the dependent one
     ExpectAnswer(Call(CallbackHandlers::SelectElementsOfType, "  +12 walls"), true, "");
     EXPECT_EQ(Selected(), std::vector<GS::Guid>{type12});
     ExpectAnswer(Call(CallbackHandlers::SelectElementsOfType, "44"), true, "");

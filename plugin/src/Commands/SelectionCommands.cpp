@@ -199,7 +199,7 @@ GSErrCode CallbackHandlers::SelectElementsOfType(GSHandle params, GSPtr, bool) {
     API_ElemType type{};
     type.typeID = typeNumber;
     GS::Array<API_Guid> elements;
-    if (ACAPI_Element_GetElemList(type, &elements, APIFilt_OnVisLayer) != NoError) {
+    if (ACAPI_Element_GetElemList(type, &elements, APIFilt_IsIndependent) != NoError) {
         result->SetResult(false, "failed to fetch elements");
         return NoError;
     }
@@ -261,7 +261,7 @@ GSErrCode CallbackHandlers::SelectElementsOfTypes(GSHandle params, GSPtr, bool) 
         API_ElemType type{};
         type.typeID = typeNumber;
         GS::Array<API_Guid> ofType;
-        if (ACAPI_Element_GetElemList(type, &ofType, APIFilt_OnVisLayer) == NoError)
+        if (ACAPI_Element_GetElemList(type, &ofType, APIFilt_IsIndependent) == NoError)
             elements.Append(ofType);
     }
 

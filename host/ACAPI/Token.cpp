@@ -1,0 +1,10 @@
+#include "ACAPI/Token.hpp"
+
+#include "Host/AddOnRegistry.hpp"
+#include "Host/Host.hpp"
+
+API_Token ACAPI_GetToken() {
+    // Without a host (or off its main thread) there is no token to give: the null one.
+    if (vhost::EnterOperation("ACAPI_GetToken") != NoError) return API_Token{};
+    return vhost::Host::Current()->AddOn().GetToken();
+}

@@ -1,0 +1,64 @@
+#include "ACAPI/View3D.hpp"
+
+#include <cstring>
+#include <memory>
+
+#include "ACAPI/APIErrors.hpp"
+#include "GSRoot/MemoryManager.hpp"
+#include "Host/Host.hpp"
+#include "Host/Model.hpp"
+
+namespace {
+
+vhost::Window3D& TheWindow() {
+    return vhost::Host::Current()->GetModel().Get3DWindow();
+}
+
+}  // namespace
+
+GSErrCode ACAPI_View_Get3DProjectionSets(API_3DProjectionInfo* projection) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_View_Get3DProjectionSets")) return err;
+    if (projection == nullptr) return APIERR_BADPARS;
+    *projection = TheWindow().GetProjection();
+    return NoError;
+}
+
+GSErrCode ACAPI_View_Get3DWindowSets(API_3DWindowInfo* windowInfo) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_View_Get3DWindowSets")) return err;
+    if (windowInfo == nullptr) return APIERR_BADPARS;
+    *windowInfo = TheWindow().GetWindowInfo();
+    return NoError;
+}
+
+GSErrCode ACAPI_View_Get3DCuttingPlanes(API_3DCutPlanesInfo* cutInfo) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_View_Get3DCuttingPlanes")) return err;
+    if (cutInfo == nullptr) return APIERR_BADPARS;
+    const vhost::Window3D& window = TheWindow();
+    const auto& planes = window.GetCutPlanes();
+    GSHandle shapes = nullptr;
+    if (!planes.empty()) {
+        shapes =
+            BMAllocateHandle(static_cast<GSSize>(planes.size() * sizeof(API_3DCutShapeType)), 0, 0);
+        if (shapes == nullptr) return APIERR_MEMFULL;
+        auto* entries = reinterpret_cast<API_3DCutShapeType*>(*shapes);
+        for (std::size_t i = 0; i < planes.size(); ++i) {
+            API_3DCutShapeType entry{};
+            entry.pa = planes[i].pa;
+            entry.pb = planes[i].pb;
+            entry.pc = planes[i].pc;
+            entry.pd = planes[i].pd;
+            std::memcpy(&entries[i], &entry, sizeof entry);
+        }
+    }
+    cutInfo->isCutPlanes = window.GetCutPlanesOn();
+    cutInfo->nShapes = static_cast<Int16>(planes.size());
+    cutInfo->shapes = shapes;
+    return NoError;
+}
+
+GSErrCode ACAPI_View_GetCurrentWindowSight(Modeler::SightPtr* sight) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_View_GetCurrentWindowSight")) return err;
+    if (sight == nullptr) return APIERR_BADPARS;
+    *sight = std::make_shared<const Modeler::Sight>(TheWindow().GetCamera());
+    return NoError;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// Points and vectors of the host geometry library. Plain data in model units (metres); x and y
+// span the floor plan, z points up.
+struct Coord {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct Coord3D {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+using Vector2D = Coord;
+using Vector3D = Coord3D;
