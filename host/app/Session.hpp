@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -17,7 +19,8 @@ namespace devhost {
 //
 // Script lines are fed from the loop's idle handler, so every task the previous line posted has
 // run before the next line starts, and a modal dialog's nested loop plays the following lines
-// too. The lines are listed in host/README.md ("devhost").
+// too. Each line's first word picks its verb from the table (Verbs.hpp); the lines are listed in
+// host/README.md ("devhost").
 class Session {
 public:
     enum ExitCode { Ok = 0, LoadFailed = 1, ScriptFailed = 2 };
@@ -30,28 +33,29 @@ public:
     // Plays the script, then unloads the add-on unless a line did. Answers the exit code.
     int Run(const std::vector<std::string>& lines);
 
+    // For the verbs.
+    vhost::Host& GetHost() { return host_; }
+    std::ostream& Out() { return out_; }
+    // Prints "error: <message>" and answers false, which ends the script.
+    bool Fail(const std::string& message);
+    // Prints what the activity channels recorded since the last print.
+    void PrintNewActivity();
+    // Prints a channel's entries and clears it.
+    void Dump(const std::string& channel);
+    // FreeData, then drops whatever of the module is left and unmaps it.
+    void Unload();
+    // Runs the loop until done() or the time-out, with the script's next lines held back.
+    bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    // "$name" (remembered) or a guid text.
+    bool ResolveGuid(const std::string& word, GS::Guid* guid) const;
+    // Every "$name" in the text replaced by its guid text.
+    std::string ExpandNames(const std::string& text) const;
+    // Remembers the guid as "$last" and under the name after "as" at asIndex, and prints it.
+    void Remember(const std::vector<std::string>& words, std::size_t asIndex, const GS::Guid& guid);
+
 private:
     bool FeedNextLine();
     bool Execute(const std::vector<std::string>& words, const std::string& line);
-    bool Fail(const std::string& message);
-    void PrintNewActivity();
-    void Dump(const std::string& channel);
-    void Unload();
-    bool ResolveGuid(const std::string& word, GS::Guid* guid);
-    std::string ExpandNames(const std::string& text) const;
-    void Remember(const std::vector<std::string>& words, std::size_t asIndex, const GS::Guid& guid);
-
-    bool Menu(const std::vector<std::string>& words);
-    bool Command(const std::vector<std::string>& words, const std::string& line);
-    bool QueueCommand(const std::vector<std::string>& words);
-    bool ProjectEvent(const std::vector<std::string>& words);
-    bool ElementLine(const std::vector<std::string>& words);
-    bool Select(const std::vector<std::string>& words);
-    bool ViewLine(const std::vector<std::string>& words);
-    bool Wait(const std::vector<std::string>& words);
-    bool BrowserLine(const std::vector<std::string>& words);
-    bool Page(const std::string& line);
-    void Windows();
 
     vhost::Host& host_;
     std::ostream& out_;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,10 @@ int main(int argc, char** argv) {
     vhost::Host host;  // this thread is the host's main thread
     devhost::Session session(host, std::cout);
     if (!session.Load(argv[1])) return devhost::Session::LoadFailed;
-    return session.Run(lines);
+    try {
+        return session.Run(lines);
+    } catch (const std::logic_error& e) {  // a fault of devhost's own, such as its verb table
+        std::cerr << e.what() << "\n";
+        return devhost::Session::ScriptFailed;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 #include <rapidjson/stringbuffer.h>
@@ -163,6 +164,14 @@ std::optional<std::int64_t> ParseInt(std::string_view text) {
     if (error != std::errc{} || end != text.data() + text.size() || text.empty())
         return std::nullopt;
     return value;
+}
+
+std::optional<std::int32_t> ParseInt32(std::string_view text) {
+    const auto value = ParseInt(text);
+    if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
+        *value > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(*value);
 }
 
 bool LooksLikeDate(std::string_view text) {

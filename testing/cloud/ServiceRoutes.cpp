@@ -1,8 +1,11 @@
-// Routing of the REST API: /v3/hubs/{hub}/projects/{project}/... onto the data operations.
-
-#include <initializer_list>
-#include <limits>
-#include <vector>
+// Routing of the REST API: one table of method, path pattern and operation.
+//
+// A path finds its route in three steps. The first pattern in the table with the path's shape
+// (same number of segments, literal words equal ignoring case) names the resource; its
+// placeholders are resolved left to right ({project}, {issue}, {viewpoint} and {model} must exist:
+// 404 otherwise). The rows with that same pattern answer its methods; another method gets 405
+// with their list in "Allow". A path no pattern has gets 404, after resolving the placeholders of
+// the pattern it shares the most leading segments with, so a missing project or issue is named.
 
 #include "JsonHelpers.hpp"
 #include "ServiceData.hpp"
@@ -11,6 +14,66 @@
 namespace vessik::cloud {
 
 using namespace json;
+
+const std::vector<ServiceData::Route>& ServiceData::Routes() {
+    static const std::vector<Route> routes{
+        {"GET", "/v3/hubs", &ServiceData::Hubs},
+        {"GET", "/v3/hubs/{hub}/users", &ServiceData::HubUsers},
+        {"GET", "/v3/hubs/{hub}/projects", &ServiceData::Projects},
+        {"GET", "/v3/hubs/{hub}/projects/{projectId}", &ServiceData::Project},
+
+        {"GET", "/v3/hubs/{hub}/projects/{project}/Issues", &ServiceData::ListIssues},
+        {"POST", "/v3/hubs/{hub}/projects/{project}/Issues", &ServiceData::CreateIssue},
+        {"PATCH", "/v3/hubs/{hub}/projects/{project}/Issues", &ServiceData::PatchIssues},
+        {"GET", "/v3/hubs/{hub}/projects/{project}/Issues/{issue}", &ServiceData::GetIssue},
+        {"PUT", "/v3/hubs/{hub}/projects/{project}/Issues/{issue}", &ServiceData::UpdateIssue},
+        {"PATCH", "/v3/hubs/{hub}/projects/{project}/Issues/{issue}", &ServiceData::ArchiveIssue},
+        {"GET", "/v3/hubs/{hub}/projects/{project}/Issues/{issue}/History",
+         &ServiceData::IssueHistory},
+
+        {"GET", "/v3/hubs/{hub}/projects/{project}/Issues/{issue}/Attachments",
+         &ServiceData::ListAttachments},
+        {"POST", "/v3/hubs/{hub}/projects/{project}/Issues/{issue}/Attachments",
+         &ServiceData::PostAttachment},
+        {"DELETE", "/v3/hubs/{hub}/projects/{project}/Issues/{issue}/Attachments/{attachment}",
+         &ServiceData::DeleteAttachment},
+
+        {"GET", "/v3/hubs/{hub}/projects/{project}/Issues/{issue}/Comments",
+         &ServiceData::ListIssueComments},
+        {"POST", "/v3/hubs/{hub}/projects/{project}/Issues/{issue}/Comments",
+         &ServiceData::PostIssueComment},
+        {"DELETE", "/v3/hubs/{hub}/projects/{project}/Issues/{issue}/Comments/{comment}",
+         &ServiceData::DeleteIssueComment},
+
+        {"GET", "/v3/hubs/{hub}/projects/{project}/Issues/{issue}/Viewpoints",
+         &ServiceData::ListViewpoints},
+        {"POST", "/v3/hubs/{hub}/projects/{project}/Issues/{issue}/Viewpoints",
+         &ServiceData::PostViewpoint},
+        {"GET", "/v3/hubs/{hub}/projects/{project}/Issues/{issue}/Viewpoints/{viewpoint}",
+         &ServiceData::GetViewpoint},
+        {"PUT", "/v3/hubs/{hub}/projects/{project}/Issues/{issue}/Viewpoints/{viewpoint}",
+         &ServiceData::PutViewpoint},
+        {"GET", "/v3/hubs/{hub}/projects/{project}/Issues/{issue}/Viewpoints/{viewpoint}/Comments",
+         &ServiceData::ListViewpointComments},
+        {"POST", "/v3/hubs/{hub}/projects/{project}/Issues/{issue}/Viewpoints/{viewpoint}/Comments",
+         &ServiceData::PostViewpointComment},
+        {"DELETE",
+         "/v3/hubs/{hub}/projects/{project}/Issues/{issue}/Viewpoints/{viewpoint}/Comments/"
+         "{comment}",
+         &ServiceData::DeleteViewpointComment},
+
+        {"GET", "/v3/hubs/{hub}/projects/{project}/Models", &ServiceData::ListModels},
+        {"POST", "/v3/hubs/{hub}/projects/{project}/Models", &ServiceData::PostModel},
+        // Before "Models/{model}": "folders" is not a model.
+        {"GET", "/v3/hubs/{hub}/projects/{project}/models/folders", &ServiceData::ListFolders},
+        {"PUT", "/v3/hubs/{hub}/projects/{project}/models/{model}", &ServiceData::MoveModel},
+        {"POST", "/v3/hubs/{hub}/projects/{project}/Models/{model}/Revisions",
+         &ServiceData::PostRevision},
+
+        {"POST", "/v3/hubs/{hub}/projects/{project}/sheets", &ServiceData::PostSheets},
+    };
+    return routes;
+}
 
 namespace {
 
@@ -27,191 +90,110 @@ std::vector<std::string> Segments(std::string_view path) {
     return segments;
 }
 
-std::optional<std::int32_t> Id(const std::string& text) {
-    const auto value = ParseInt(text);
-    if (!value || *value < std::numeric_limits<std::int32_t>::min() ||
-        *value > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t>(*value);
+// A pattern's segments; views into the table's literals.
+std::vector<std::string_view> PatternSegments(std::string_view pattern) {
+    std::vector<std::string_view> segments;
+    pattern.remove_prefix(1);
+    for (;;) {
+        const std::size_t slash = pattern.find('/');
+        segments.push_back(pattern.substr(0, slash));
+        if (slash == std::string_view::npos) break;
+        pattern.remove_prefix(slash + 1);
+    }
+    return segments;
+}
+
+bool IsPlaceholder(std::string_view segment) {
+    return segment.size() > 2 && segment.front() == '{' && segment.back() == '}';
+}
+
+// How many leading segments of the path the pattern matches.
+std::size_t LeadingMatch(const std::vector<std::string_view>& pattern,
+                         const std::vector<std::string>& path) {
+    std::size_t i = 0;
+    while (i < pattern.size() && i < path.size() &&
+           (IsPlaceholder(pattern[i]) || EqualsIgnoringCase(path[i], pattern[i])))
+        ++i;
+    return i;
 }
 
 CloudResponse NotFound() {
     return CloudResponse::Error(404, "no such resource");
 }
 
-CloudResponse MethodNotAllowed(std::initializer_list<const char*> allowed) {
-    std::string list;
-    for (const char* method : allowed) list += (list.empty() ? "" : ", ") + std::string(method);
-    CloudResponse response = CloudResponse::Error(405, "method not allowed");
-    response.headers.push_back({"Allow", list});
-    return response;
-}
-
 }  // namespace
 
+std::optional<CloudResponse> ServiceData::Bind(std::string_view placeholder,
+                                               const std::string& segment, RouteArgs& args) {
+    const auto id = ParseInt32(segment);
+    if (placeholder == "{hub}") {
+        args.hub = segment;
+    } else if (placeholder == "{projectId}") {
+        if (!id) return NotFound();
+        args.projectId = *id;
+    } else if (placeholder == "{project}") {
+        if (!id) return NotFound();
+        args.projectId = *id;
+        args.project = FindProject(args.hub, *id);
+        if (args.project == nullptr) return CloudResponse::Error(404, "no such project");
+    } else if (placeholder == "{issue}") {
+        args.issue = id ? FindIssue(args.projectId, *id) : nullptr;
+        if (args.issue == nullptr) return CloudResponse::Error(404, "no such issue");
+    } else if (placeholder == "{viewpoint}") {
+        args.viewpoint = id ? FindById((*args.issue)["Viewpoints"], *id) : nullptr;
+        if (args.viewpoint == nullptr) return CloudResponse::Error(404, "no such viewpoint");
+    } else if (placeholder == "{model}") {
+        args.model = id ? FindModel(args.projectId, *id) : nullptr;
+        if (args.model == nullptr) return CloudResponse::Error(404, "no such model");
+    } else {
+        args.item = segment;  // an operation's own identifier: {comment}, {attachment}
+    }
+    return std::nullopt;
+}
+
 CloudResponse ServiceData::Handle(const LoggedRequest& request, std::int32_t userId) {
+    static const std::vector<std::vector<std::string_view>> patterns = [] {
+        std::vector<std::vector<std::string_view>> split;
+        for (const Route& route : Routes()) split.push_back(PatternSegments(route.path));
+        return split;
+    }();
+    const std::vector<Route>& routes = Routes();
+
     std::lock_guard lock(mutex_);
-    const std::vector<std::string> s = Segments(request.path);
-    const std::string& m = request.method;
-    const std::size_t n = s.size();
-    auto is = [&](std::size_t i, std::string_view word) {
-        return i < n && EqualsIgnoringCase(s[i], word);
-    };
-    if (!is(0, "v3") || !is(1, "hubs")) return NotFound();
-
-    if (n == 2) return m == "GET" ? Hubs() : MethodNotAllowed({"GET"});
-    const std::string& hub = s[2];
-    if (n == 4 && is(3, "users")) return m == "GET" ? HubUsers(hub) : MethodNotAllowed({"GET"});
-    if (!is(3, "projects")) return NotFound();
-    if (n == 4) return m == "GET" ? Projects(hub) : MethodNotAllowed({"GET"});
-    const auto projectId = Id(s[4]);
-    if (!projectId) return NotFound();
-    if (n == 5) return m == "GET" ? Project(hub, *projectId) : MethodNotAllowed({"GET"});
-    const Value* project = FindProject(hub, *projectId);
-    if (project == nullptr) return CloudResponse::Error(404, "no such project");
-
-    // …/Issues...
-    if (is(5, "Issues")) {
-        if (n == 6) {
-            if (m == "GET") return ListIssues(*project, request);
-            if (m == "POST") return CreateIssue(*project, request, userId);
-            if (m == "PATCH") return PatchIssues(*project, request, userId);
-            return MethodNotAllowed({"GET", "POST", "PATCH"});
+    const std::vector<std::string> path = Segments(request.path);
+    std::size_t found = routes.size();  // the first route with the path's shape
+    std::size_t nearest = 0;            // else the one sharing the most leading segments
+    std::size_t nearestLength = 0;
+    for (std::size_t r = 0; r < routes.size() && found == routes.size(); ++r) {
+        const std::size_t length = LeadingMatch(patterns[r], path);
+        if (length == path.size() && length == patterns[r].size()) {
+            found = r;
+        } else if (length > nearestLength ||
+                   (length == nearestLength && patterns[r].size() > patterns[nearest].size())) {
+            nearest = r;
+            nearestLength = length;
         }
-        const auto issueId = Id(s[6]);
-        Value* issue = issueId ? FindIssue(*projectId, *issueId) : nullptr;
-        if (issue == nullptr) return CloudResponse::Error(404, "no such issue");
-        if (n == 7) {
-            if (m == "GET") {
-                rapidjson::Document out;
-                return CloudResponse::Json(200, Render(PublicCopy(*issue, out.GetAllocator())));
-            }
-            if (m == "PUT") return UpdateIssue(*project, *issue, request, userId);
-            if (m == "PATCH") return ArchiveIssue(*issue, request, userId);
-            return MethodNotAllowed({"GET", "PUT", "PATCH"});
-        }
-        if (is(7, "History") && n == 8) {
-            if (m != "GET") return MethodNotAllowed({"GET"});
-            rapidjson::Document out(rapidjson::kObjectType);
-            out.AddMember("ChangeSets", Value((*issue)["_History"], out.GetAllocator()),
-                          out.GetAllocator());
-            return CloudResponse::Json(200, Render(out));
-        }
-        if (is(7, "Attachments")) {
-            Value& attachments = (*issue)["_Attachments"];
-            if (n == 8) {
-                if (m == "GET") return CloudResponse::Json(200, Render(attachments));
-                if (m == "POST") return PostAttachment(*issue, request);
-                return MethodNotAllowed({"GET", "POST"});
-            }
-            if (n == 9) {
-                if (m != "DELETE") return MethodNotAllowed({"DELETE"});
-                const auto id = Id(s[8]);
-                const Value* attachment = id ? FindById(attachments, *id) : nullptr;
-                if (attachment == nullptr) return CloudResponse::Error(404, "no such attachment");
-                const std::string url = StringOf(Get(*attachment, "Url"));
-                files_.erase(url.substr(std::min(url.size(), std::string_view("{{base}}").size())));
-                EraseById(attachments, *id);
-                return CloudResponse::Text(200, "", "text/plain");
-            }
-            return NotFound();
-        }
-        if (is(7, "Comments")) {
-            Value& comments = (*issue)["_Comments"];
-            if (n == 8) {
-                if (m == "GET") return CloudResponse::Json(200, Render(comments));
-                if (m == "POST") return PostComment(comments, request, userId);
-                return MethodNotAllowed({"GET", "POST"});
-            }
-            if (n == 9) {
-                if (m != "DELETE") return MethodNotAllowed({"DELETE"});
-                const auto id = Id(s[8]);
-                if (!id || !EraseById(comments, *id))
-                    return CloudResponse::Error(404, "no such comment");
-                return CloudResponse::Text(200, "", "text/plain");
-            }
-            return NotFound();
-        }
-        if (is(7, "Viewpoints")) {
-            Value& viewpoints = (*issue)["Viewpoints"];
-            if (n == 8) {
-                if (m == "GET") return CloudResponse::Json(200, Render(viewpoints));
-                if (m == "POST") return PostViewpoint(*issue, nullptr, request, userId);
-                return MethodNotAllowed({"GET", "POST"});
-            }
-            const auto viewpointId = Id(s[8]);
-            Value* viewpoint = viewpointId ? FindById(viewpoints, *viewpointId) : nullptr;
-            if (viewpoint == nullptr) return CloudResponse::Error(404, "no such viewpoint");
-            if (n == 9) {
-                if (m == "GET") return CloudResponse::Json(200, Render(*viewpoint));
-                if (m == "PUT") return PostViewpoint(*issue, viewpoint, request, userId);
-                return MethodNotAllowed({"GET", "PUT"});
-            }
-            if (is(9, "Comments")) {
-                Value& comments = (*viewpoint)["Comments"];
-                if (n == 10) {
-                    if (m == "GET") return CloudResponse::Json(200, Render(comments));
-                    if (m == "POST") return PostComment(comments, request, userId);
-                    return MethodNotAllowed({"GET", "POST"});
-                }
-                if (n == 11) {
-                    if (m != "DELETE") return MethodNotAllowed({"DELETE"});
-                    const auto id = Id(s[10]);
-                    if (!id || !EraseById(comments, *id))
-                        return CloudResponse::Error(404, "no such comment");
-                    return CloudResponse::Text(200, "", "text/plain");
-                }
-            }
-            return NotFound();
-        }
-        return NotFound();
     }
 
-    // …/Models, …/models/folders, …/models/{id}, …/Models/{id}/Revisions
-    if (is(5, "Models")) {
-        if (n == 6) {
-            if (m == "GET") {
-                rapidjson::Document out(rapidjson::kArrayType);
-                for (const auto& model : store_["models"].GetArray())
-                    if (IntOf(Get(model, "_ProjectId")) == *projectId)
-                        out.PushBack(PublicCopy(model, out.GetAllocator()), out.GetAllocator());
-                return CloudResponse::Json(200, Render(out));
-            }
-            if (m == "POST") return PostModel(*project, nullptr, request);
-            return MethodNotAllowed({"GET", "POST"});
-        }
-        if (n == 7 && is(6, "folders")) {
-            if (m != "GET") return MethodNotAllowed({"GET"});
-            rapidjson::Document out(rapidjson::kArrayType);
-            for (const auto& folder : store_["folders"].GetArray())
-                if (IntOf(Get(folder, "_ProjectId")) == *projectId)
-                    out.PushBack(PublicCopy(folder, out.GetAllocator()), out.GetAllocator());
-            return CloudResponse::Json(200, Render(out));
-        }
-        const auto modelId = Id(s[6]);
-        Value* model = nullptr;
-        if (modelId)
-            for (auto& candidate : store_["models"].GetArray())
-                if (IntOf(Get(candidate, "Id")) == *modelId &&
-                    IntOf(Get(candidate, "_ProjectId")) == *projectId)
-                    model = &candidate;
-        if (model == nullptr) return CloudResponse::Error(404, "no such model");
-        if (n == 7) {
-            if (m == "PUT") return MoveModel(*project, *model, request);
-            return MethodNotAllowed({"PUT"});
-        }
-        if (n == 8 && is(7, "Revisions")) {
-            if (m == "POST") return PostModel(*project, model, request);
-            return MethodNotAllowed({"POST"});
-        }
-        return NotFound();
+    RouteArgs args{request, userId};
+    const std::vector<std::string_view>& pattern =
+        patterns[found != routes.size() ? found : nearest];
+    const std::size_t bound = found != routes.size() ? pattern.size() : nearestLength;
+    for (std::size_t i = 0; i < bound; ++i) {
+        if (!IsPlaceholder(pattern[i])) continue;
+        if (auto error = Bind(pattern[i], path[i], args)) return *error;
     }
+    if (found == routes.size()) return NotFound();
 
-    if (n == 6 && is(5, "sheets")) {
-        if (m == "POST") return PostSheets(*project, request);
-        return MethodNotAllowed({"POST"});
+    std::string allowed;
+    for (const Route& route : routes) {
+        if (std::string_view(route.path) != routes[found].path) continue;
+        if (route.method == request.method) return (this->*route.operation)(args);
+        allowed += (allowed.empty() ? "" : ", ") + std::string(route.method);
     }
-    return NotFound();
+    CloudResponse response = CloudResponse::Error(405, "method not allowed");
+    response.headers.push_back({"Allow", allowed});
+    return response;
 }
 
 }  // namespace vessik::cloud

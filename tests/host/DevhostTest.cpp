@@ -176,6 +176,30 @@ TEST_F(DevhostTest, ScriptErrorsAndLoadFailuresEndWithTheirExitCodes) {
     EXPECT_EQ(failed.out.find("never"), std::string::npos) << failed.out;
 }
 
+TEST_F(DevhostTest, EachVerbTakesItsWordCountAndOnlySomeRunAfterUnload) {
+    struct Case {
+        const char* script;
+        int exitCode;
+        const char* expected;  // in the transcript
+    };
+    const Case cases[] = {
+        {"windows now\n", 2, "> windows now\n  error: unknown line\n"},
+        {"log\n", 2, "> log\n  error: unknown line\n"},
+        {"open-view a b\n", 2, "> open-view a b\n  error: unknown line\n"},
+        {"unload now\n", 2, "> unload now\n  error: unknown line\n"},
+        {"unload\necho after\nreports\ndebug\nshell\nlog menu\nbrowse http://127.0.0.1:1/\n", 0,
+         "> browse http://127.0.0.1:1/\n  browser: GET http://127.0.0.1:1/ -> "},
+        {"unload\nmenu Ping\n", 2, "> menu Ping\n  error: the add-on is unloaded\n"},
+        {"unload\nno such line\n", 2, "> no such line\n  error: the add-on is unloaded\n"},
+        {"unload\nwindows now\n", 2, "> windows now\n  error: the add-on is unloaded\n"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult run = RunScript(c.script);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.script << run.out;
+        EXPECT_NE(run.out.find(c.expected), std::string::npos) << c.script << run.out;
+    }
+}
+
 TEST_F(DevhostTest, BrowsesOnlyThisMachineAndNeverUnloadsUnderAModalLoop) {
     // The test add-on's "Help" opens an https address on another machine: the browser devhost
     // plays does not go there.

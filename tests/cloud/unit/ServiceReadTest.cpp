@@ -83,6 +83,39 @@ TEST_F(ServiceReads, UnknownThingsAndWrongMethodsAreRefused) {
             << row.method << " " << row.target;
 }
 
+TEST_F(ServiceReads, TheRouteTableNamesWhatIsMissingAndTheMethodsAPathTakes) {
+    struct Row {
+        const char* method;
+        std::string target;
+        int status;
+        std::string want;  // 405: the Allow field; 404: in the message
+    };
+    const std::string kOtherProject = "/v3/hubs/hub-north/projects/999";
+    const Row rows[] = {
+        {"DELETE", kProject + "/Issues", 405, "GET, POST, PATCH"},
+        {"DELETE", kProject + "/Issues/1001", 405, "GET, PUT, PATCH"},
+        {"PUT", kProject + "/models/folders", 405, "GET"},  // a literal word before {model}
+        {"POST", kProject + "/Models/folders/Revisions", 404, "no such model"},
+        {"GET", kProject + "/Issues/1001/Attachments/77", 405, "DELETE"},  // before the id
+        {"POST", kOtherProject, 405, "GET"},
+        {"GET", kOtherProject, 404, "no such project"},
+        {"GET", kOtherProject + "/Issues/1001/Nothing", 404, "no such project"},
+        {"GET", kProject + "/Issues/9999/Nothing", 404, "no such issue"},
+        {"GET", kProject + "/Issues/1001/Viewpoints/9/Comments", 404, "no such viewpoint"},
+        {"GET", kProject + "/Issues/1001/Nothing", 404, "no such resource"},
+        {"GET", kProject + "/issues/1001/VIEWPOINTS/3001/comments", 200, ""},
+    };
+    for (const Row& row : rows) {
+        const CloudResponse response = Call(row.method, row.target);
+        EXPECT_EQ(response.status, row.status) << row.method << " " << row.target;
+        if (row.status == 405)
+            EXPECT_EQ(response.Header("Allow").value_or(""), row.want) << row.target;
+        else
+            EXPECT_NE(response.body.find(row.want), std::string::npos)
+                << row.target << ": " << response.body;
+    }
+}
+
 TEST_F(ServiceReads, IssueListPagesAndFiltersWithThePagingHeader) {
     struct Row {
         std::string query;
