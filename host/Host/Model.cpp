@@ -1,6 +1,7 @@
 #include "Host/Model.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ACAPI/Notification.hpp"
 #include "Host/AddOnRegistry.hpp"
@@ -142,8 +143,11 @@ void Model::SetLayerShown(Int32 layer, bool shown) {
 bool Model::SetElementBox(const GS::Guid& guid, const std::optional<API_Box3D>& box) {
     Element* element = FindElement(guid);
     if (element == nullptr) return false;
-    if (box && (box->xMin > box->xMax || box->yMin > box->yMax || box->zMin > box->zMax)) {
-        return false;
+    if (box) {
+        for (double v : {box->xMin, box->yMin, box->zMin, box->xMax, box->yMax, box->zMax}) {
+            if (!std::isfinite(v)) return false;
+        }
+        if (box->xMin > box->xMax || box->yMin > box->yMax || box->zMin > box->zMax) return false;
     }
     element->box = box;
     return true;

@@ -103,7 +103,8 @@ public:
     const GS::Guid& ProjectGuid() const { return projectGuid_; }
     void SetLayerShown(Int32 layer, bool shown);
     bool IsLayerShown(Int32 layer) const { return hiddenLayers_.count(layer) == 0; }
-    // False for an unknown element, or a box whose minimum exceeds its maximum.
+    // False for an unknown element, a box whose minimum exceeds its maximum or a value that is
+    // not finite.
     bool SetElementBox(const GS::Guid& guid, const std::optional<API_Box3D>& box);
     bool SetElementStory(const GS::Guid& guid, Int16 story);
     bool SetHiddenIn3D(const GS::Guid& guid, bool hidden);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "Host/AddOnRegistry.hpp"
 #include "Host/HostChannels.hpp"
 #include "Host/HostLog.hpp"
+#include "Host/Renderer.hpp"
 #include "Testing/HostTest.hpp"
 
 extern char** environ;
@@ -264,6 +266,72 @@ TEST_F(InProcessModuleTest, OpenResolvesAndStartsTheModule) {
     EXPECT_EQ(TheHost().AddOn().Commands().size(), 2u);
     EXPECT_EQ(vhost::StopAddOn(module->GetEntryPoints()), NoError);
     TheHost().AddOn().Clear();
+}
+
+TEST_F(DevhostTest, ViewLinesShapeTheSceneAndSaveASnapshot) {
+    const std::string png = (Root() / "view.png").string();
+    const ProcessResult run = RunScript(R"(camera size 160 120
+camera perspective 0 -10 0 0 0 0 90
+element add 1 as cube
+box $cube -1 -1 -1 1 1 1 story 0
+element add 1 as blocker
+box $blocker -2 -5 -2 2 -4 2
+cut on 0 -1 0 -3
+stories -1 -3 Basement; 0 0 Ground Floor; 1 3.5 First Floor
+active-story 1
+zoom -10 -5 10 5 30
+geo 100 200 0 45
+project file /projects/Tower.B.pln
+window 4
+snapshot )" + png + "\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    for (const char* line :
+         {"> camera perspective 0 -10 0 0 0 0 90\n  3D window 160x120 perspective eye (0, -10, 0) "
+          "target (0, 0, 0) cone 90 roll 0\n",
+          "> cut on 0 -1 0 -3\n  cutting planes on, 1 defined\n", "  snapshot "}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+
+    // The blocker lies wholly where the plane cuts (y < -3): the cube shows at the centre.
+    const std::size_t at = run.out.find("$cube = ");
+    ASSERT_NE(at, std::string::npos);
+    const GS::Guid cube(run.out.substr(at + 8, 36).c_str());
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, png.c_str()), 0) << run.out;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<UInt8> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr), 0);
+    ASSERT_EQ(image.width, 160u);
+    ASSERT_EQ(image.height, 120u);
+    const UInt8* centre = &pixels[(60 * 160 + 80) * 3];
+    const vhost::Rgb front = vhost::ElementShades(cube, false)[2];
+    EXPECT_EQ((vhost::Rgb{centre[0], centre[1], centre[2]}), front);
+
+    const struct {
+        const char* line;
+        const char* error;
+    } refused[] = {
+        {"box $nothing 0 0 0 1 1 1", "no such element"},
+        {"element add 1\nbox $last 0 0 0 one 1 1", "box <element>"},
+        {"element add 1\nbox $last 2 0 0 1 1 1", "minimum may not exceed"},
+        {"camera perspective 1 1 1 1 1 1", "eye and target must differ"},
+        {"camera parallel 0 0 0 0 0 1 0 0 1 5", "must not be parallel"},
+        {"camera size 0 10", "camera size"},
+        {"camera orbit", "camera perspective"},
+        {"cut on 1 2 3", "cut on|off"},
+        {"zoom 0 0 0 1", "min below max"},
+        {"stories 0 0 A; 2 3 B", "consecutive"},
+        {"active-story 7", "no such story"},
+        {"geo 1 2 north 0", "geo <survey x>"},
+        {"project somewhere", "project file"},
+        {"window 4\nsnapshot /nonexistent/folder/x.png", "cannot write"},
+    };
+    for (const auto& c : refused) {
+        const ProcessResult bad = RunScript(std::string(c.line) + "\n");
+        EXPECT_EQ(bad.exitCode, 2) << c.line << "\n" << bad.out;
+        EXPECT_NE(bad.out.find(c.error), std::string::npos) << c.line << "\n" << bad.out;
+    }
 }
 
 }  // namespace

@@ -180,6 +180,17 @@ TEST_F(PictureTest, HiddenElementsElementsOnHiddenLayersAndElementsBehindTheEyeD
     EXPECT_EQ(Text(Snapshot().At(80, 60)), Text(vhost::ElementShades(hidden, false)[2]));
 }
 
+TEST_F(PictureTest, AnElementAroundTheEyeShowsItsInsideBeyondTheEye) {
+    // The eye at (0, -10, 0) stands inside this box: the faces around it are cut at the eye's
+    // near limit, and the far face (y = 5, 15 units ahead) fills the centre.
+    const GS::Guid room = AddBox({-20, -15, -20, 20, 5, 20});
+    const GS::Guid cube = AddBox(Cube);
+    const Decoded picture = Snapshot();
+    EXPECT_EQ(Text(picture.At(80, 60)), Text(vhost::ElementShades(cube, false)[2]));
+    EXPECT_EQ(Text(picture.At(80, 20)), Text(vhost::ElementShades(room, false)[2]));
+    EXPECT_EQ(Covered(picture, 0), 160);  // no background anywhere
+}
+
 TEST_F(PictureTest, ThePartBeyondACuttingPlaneIsLeftOut) {
     // A wide slab; its front face spans x from -3 to 3 at 9 units: pixels 60 to 100.
     const GS::Guid slab = AddBox({-3, -1, -1, 3, 1, 1});

@@ -457,6 +457,7 @@ TEST_F(View3DTest, ElementBoxesAndListFilters) {
 
     ASSERT_TRUE(Project().SetElementBox(noBox, API_Box3D{1, 1, 1, 2, 2, 2}));
     EXPECT_FALSE(Project().SetElementBox(noBox, API_Box3D{3, 1, 1, 2, 2, 2}));  // min > max
+    EXPECT_FALSE(Project().SetElementBox(noBox, API_Box3D{0, 0, 0, 1, 1, std::nan("")}));
     ASSERT_TRUE(Project().SetElementStory(noBox, 2));
     head.guid = GSGuid2APIGuid(noBox);
     ASSERT_EQ(ACAPI_Element_GetHeader(&head), NoError);
