@@ -23,8 +23,8 @@
 #include "Events/ProjectEventHandler.hpp"
 #include "GSRoot/GSException.hpp"
 #include "Menu/MenuCommandHandler.hpp"
+#include "Posting/MessageLoopExt.hpp"
 #include "Resources/AddOnResources.hpp"
-#include "Services/MessageLoopExt.hpp"
 #include "Session/AppState.hpp"
 
 namespace mirlec::addon {

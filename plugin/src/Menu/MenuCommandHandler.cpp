@@ -6,10 +6,10 @@
 #include "Authentication/Authenticator.hpp"
 #include "Controllers/PaletteController.hpp"
 #include "Json/Report.hpp"
-#include "Menu/OpenWithShell.hpp"
+#include "Posting/MessageLoopExt.hpp"
 #include "Resources/AddOnResources.hpp"
-#include "Services/MessageLoopExt.hpp"
 #include "Session/AppState.hpp"
+#include "Shell/OpenWithShell.hpp"
 #include "Windows/ShellApi.hpp"
 
 namespace {

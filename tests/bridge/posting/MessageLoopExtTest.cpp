@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "Services/MessageLoopExt.hpp"
+#include "Posting/MessageLoopExt.hpp"
 #include "Testing/HostTest.hpp"
 
 using mirlec::services::messageloop::GenEx;

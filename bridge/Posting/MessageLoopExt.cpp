@@ -1,4 +1,4 @@
-#include "Services/MessageLoopExt.hpp"
+#include "Posting/MessageLoopExt.hpp"
 
 namespace mirlec::services::messageloop {
 
