@@ -32,7 +32,12 @@ noexcept {
         } catch (...) {
         }
     } catch (const std::exception& e) {
-        what = e.what();
+        // Copied: the exception, and the text it owns, is gone once the handler ends.
+        try {
+            text = e.what();
+            what = text.c_str();
+        } catch (...) {
+        }
     } catch (...) {
     }
     sink(where, what);
