@@ -1,40 +1,27 @@
 #include "Session/AppState.hpp"
 
-#include <mutex>
-
 #include "Configuration/ConfigService.hpp"
 #include "GSRoot/MemoryManager.hpp"
+#include "Shared/Singleton.hpp"
 
 namespace mirlec::services {
 
-namespace {
-
-std::mutex instanceMutex;
-std::shared_ptr<AppState> instance;
-
-}  // namespace
-
 std::shared_ptr<AppState> AppState::GetInstance() {
-    std::lock_guard lock(instanceMutex);
-    if (!instance) {
+    return shared::Singleton<AppState>::Get([] {
         auto state = std::make_shared<AppState>();
         const auto& configuration = ConfigService::GetInstance()->GetConfiguration();
         if (configuration && configuration->PageSize.HasValue())
             state->IssuesPerPage = configuration->PageSize.Get();
-        instance = std::move(state);
-    }
-    return instance;
+        return state;
+    });
 }
 
 std::shared_ptr<AppState> AppState::PeekInstance() {
-    std::lock_guard lock(instanceMutex);
-    return instance;
+    return shared::Singleton<AppState>::Peek();
 }
 
 void AppState::ResetForTesting() {
-    std::shared_ptr<AppState> dropped;
-    std::lock_guard lock(instanceMutex);
-    dropped.swap(instance);
+    shared::Singleton<AppState>::Reset();
 }
 
 AppState::~AppState() {

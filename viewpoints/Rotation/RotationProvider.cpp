@@ -1,38 +1,23 @@
 #include "Rotation/RotationProvider.hpp"
 
-#include <mutex>
+#include "Shared/Singleton.hpp"
 
 namespace mirlec::services {
 
-namespace {
-
-// The pointer is dropped on the main thread and may be read from others, so every access locks.
-std::mutex instanceMutex;
-std::shared_ptr<RotationProvider> instance;
-
-}  // namespace
-
 std::shared_ptr<RotationProvider> RotationProvider::GetInstance() {
-    std::lock_guard lock(instanceMutex);
-    if (!instance) {
+    return shared::Singleton<RotationProvider>::Get([] {
         auto provider = std::make_shared<RotationProvider>();
         provider->Update();
-        instance = std::move(provider);
-    }
-    return instance;
+        return provider;
+    });
 }
 
 std::shared_ptr<RotationProvider> RotationProvider::PeekInstance() {
-    std::lock_guard lock(instanceMutex);
-    return instance;
+    return shared::Singleton<RotationProvider>::Peek();
 }
 
 void RotationProvider::ResetInstance() {
-    std::shared_ptr<RotationProvider> dropped;
-    {
-        std::lock_guard lock(instanceMutex);
-        dropped.swap(instance);
-    }
+    shared::Singleton<RotationProvider>::Reset();
 }
 
 void RotationProvider::Update() {}
