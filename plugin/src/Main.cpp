@@ -5,7 +5,8 @@
 
 #include "Main.hpp"
 
-#include <exception>
+#include <functional>
+#include <utility>
 
 #include "ACAPI/APIErrors.hpp"
 #include "ACAPI/Notification.hpp"
@@ -26,6 +27,7 @@
 #include "Posting/MessageLoopExt.hpp"
 #include "Resources/AddOnResources.hpp"
 #include "Session/AppState.hpp"
+#include "Shared/Boundary.hpp"
 
 namespace mirlec::addon {
 
@@ -33,6 +35,16 @@ namespace {
 
 // Third value of the loopback server's settings.
 constexpr std::int32_t LoopbackServerReserved = 524288;
+
+std::function<void(const char*)>& EntryPointProbe() {
+    static std::function<void(const char*)> probe;
+    return probe;
+}
+
+// First thing inside each entry point's guard.
+void Probe(const char* entryPoint) {
+    if (EntryPointProbe()) EntryPointProbe()(entryPoint);
+}
 
 std::shared_ptr<ztEngine::zTserverImpl>& LoopbackServer() {
     static std::shared_ptr<ztEngine::zTserverImpl> server;
@@ -97,6 +109,26 @@ void StartLoopbackServer(const std::shared_ptr<ztEngine::zTserverImpl>& server,
     server->StartServer(std::move(onError), std::move(onRoute));
 }
 
+// RegisterInterface's work: the menu, then the module commands in order; the first failure
+// ends it.
+GSErrCode RegisterMenuAndCommands() {
+    GSErrCode err = ACAPI_MenuItem_RegisterMenu(resources::MenuStrings,
+                                                resources::MenuPromptStrings, MenuCode_UserDef, 0);
+    if (err != NoError) {
+        DBPrintf("failed to register menu QB_MENU");
+        DBPrintf("failed to register callback handlers");
+        return err;
+    }
+    for (const GSType code : ModuleCommands) {
+        err = ACAPI_ModuleCommand_Register(code, ModuleCommandVersion);
+        if (err != NoError) {
+            DBPrintf("failed to register callback handlers");
+            return err;
+        }
+    }
+    return NoError;
+}
+
 GSErrCode Startup() {
     // Creates the main-thread executor now, on the main thread, before anything else posts.
     services::messageloop::MessageLoopExt::GetInstance()->Post([] {}, GS::Message::NormalPriority);
@@ -134,6 +166,10 @@ GSErrCode Startup() {
 
 }  // namespace
 
+void SetEntryPointProbeForTesting(std::function<void(const char* entryPoint)> probe) {
+    EntryPointProbe() = std::move(probe);
+}
+
 std::shared_ptr<ztEngine::zTserverImpl> GetLoopbackServer() {
     return LoopbackServer();
 }
@@ -153,61 +189,45 @@ void ApplyConfiguredPageSize(const std::optional<services::configuration::Config
 using namespace mirlec;
 
 API_AddonType CheckEnvironment(API_EnvirParams* envir) {
-    try {
-        const GSResModule module = resources::RegisterAddOnResources();
-        if (envir != nullptr) {
-            envir->addOnInfo.name = addon::AddOnInfoString(module, 1);
-            envir->addOnInfo.description = addon::AddOnInfoString(module, 2);
-        }
-        return APIAddon_Normal;
-    } catch (const std::exception& e) {
-        DBPrintf("CheckEnvironment failed: %s\n", e.what());
-        return APIAddon_DontRegister;
-    }
+    return shared::RunGuarded(
+        "CheckEnvironment", shared::ToDebugOutput, APIAddon_DontRegister, [envir] {
+            addon::Probe("CheckEnvironment");
+            const GSResModule module = resources::RegisterAddOnResources();
+            if (envir != nullptr) {
+                envir->addOnInfo.name = addon::AddOnInfoString(module, 1);
+                envir->addOnInfo.description = addon::AddOnInfoString(module, 2);
+            }
+            return APIAddon_Normal;
+        });
 }
 
 GSErrCode RegisterInterface() {
-    GSErrCode err = ACAPI_MenuItem_RegisterMenu(resources::MenuStrings,
-                                                resources::MenuPromptStrings, MenuCode_UserDef, 0);
-    if (err != NoError) {
-        DBPrintf("failed to register menu QB_MENU");
-        DBPrintf("failed to register callback handlers");
-        return err;
-    }
-    for (const GSType code : addon::ModuleCommands) {
-        err = ACAPI_ModuleCommand_Register(code, addon::ModuleCommandVersion);
-        if (err != NoError) {
-            DBPrintf("failed to register callback handlers");
-            return err;
-        }
-    }
-    return NoError;
+    return shared::RunGuarded("RegisterInterface", shared::ToDebugOutput, GSErrCode(APIERR_GENERAL),
+                              [] {
+                                  addon::Probe("RegisterInterface");
+                                  return addon::RegisterMenuAndCommands();
+                              });
 }
 
 GSErrCode Initialize() {
-    try {
+    return shared::RunGuarded("Initialize", shared::ToDebugOutput, GSErrCode(APIERR_GENERAL), [] {
+        addon::Probe("Initialize");
         return addon::Startup();
-    } catch (const GS::GSException& e) {
-        DBPrintf("Initialize failed: %s (%d)\n", e.GetMessage().ToCStr().Get(),
-                 static_cast<int>(e.GetErrorCode()));
-    } catch (const std::exception& e) {
-        DBPrintf("Initialize failed: %s\n", e.what());
-    }
-    return APIERR_GENERAL;
+    });
 }
 
 GSErrCode FreeData() {
-    // The browser windows go first. The server's thread is joined before the module can go
-    // away; a server that never started answers false, which is fine.
-    try {
-        controllers::PaletteController::ReleaseAll();
-    } catch (const std::exception& e) {
-        DBPrintf("FreeData: %s\n", e.what());
-    }
-    try {
+    // Tasks still queued belong to the add-on going away; the browser windows go next. The
+    // server's thread is joined before the module can go away; a server that never started
+    // answers false, which is fine. Each step runs even when the one before it failed.
+    shared::RunGuarded("FreeData", shared::ToDebugOutput, [] {
+        addon::Probe("FreeData");
+        services::messageloop::MessageLoopExt::GetInstance()->DropQueued();
+    });
+    shared::RunGuarded("FreeData", shared::ToDebugOutput,
+                       [] { controllers::PaletteController::ReleaseAll(); });
+    shared::RunGuarded("FreeData", shared::ToDebugOutput, [] {
         if (const auto server = addon::GetLoopbackServer()) server->StopServer();
-    } catch (const std::exception& e) {
-        DBPrintf("FreeData: %s\n", e.what());
-    }
+    });
     return NoError;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,10 @@ constexpr std::array<GSType, 10> ModuleCommands = {
 
 // Issues per page when the configuration names none.
 constexpr Int32 DefaultIssuesPerPage = 25;
+
+// Test seam: `probe` runs first inside each entry point's guard with the entry point's name,
+// so a test can make the work of any of them raise. Empty: nothing runs.
+void SetEntryPointProbeForTesting(std::function<void(const char* entryPoint)> probe);
 
 // The loopback login server start-up created, or null before that.
 std::shared_ptr<ztEngine::zTserverImpl> GetLoopbackServer();

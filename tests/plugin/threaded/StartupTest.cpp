@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,11 +17,13 @@
 #include "Configuration/ConfigService.hpp"
 #include "Configuration/DeploymentSettings.hpp"
 #include "Configuration/PluginVersionService.hpp"
+#include "GSRoot/GSException.hpp"
 #include "Host/AddOnRegistry.hpp"
 #include "Host/HostChannels.hpp"
 #include "Host/HostLog.hpp"
 #include "Main.hpp"
 #include "PluginTestSupport.hpp"
+#include "Posting/MessageLoopExt.hpp"
 #include "Rotation/RotationProvider.hpp"
 #include "Session/AppState.hpp"
 #include "Spheres/SphereTracker.hpp"
@@ -70,6 +74,7 @@ protected:
     }
 
     void TearDown() override {
+        mirlec::addon::SetEntryPointProbeForTesting({});
         FreeData();
         cloud.Stop();
         for (const char* name : SettingNames) unsetenv(name);
@@ -288,6 +293,78 @@ TEST_F(StartupTest, AMenuHandlerInstallFailureIsOnlyReported) {
               std::vector<std::string>{"failed to initialize menu handlers \n"});
     EXPECT_EQ(Registry().Menus()[0].handler, nullptr);
     EXPECT_NE(mirlec::addon::GetLoopbackServer()->WaitUntilListening(5s), std::nullopt);
+}
+
+TEST_F(StartupTest, EveryEntryPointCatchesAnythingItsWorkRaises) {
+    const struct {
+        const char* kind;
+        std::function<void()> raise;
+        const char* text;
+    } kinds[] = {
+        {"host", [] { throw GS::GeneralException("host said no"); }, "host said no"},
+        {"standard", [] { throw std::runtime_error("std said no"); }, "std said no"},
+        {"anything", [] { throw 42; }, "unknown exception"},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        mirlec::addon::SetEntryPointProbeForTesting([&k](const char*) { k.raise(); });
+        vhost::ClearRecorded(vhost::channel::Debug);
+
+        API_EnvirParams environment;
+        EXPECT_EQ(CheckEnvironment(&environment), APIAddon_DontRegister);
+        EXPECT_EQ(RegisterInterface(), APIERR_GENERAL);
+        EXPECT_EQ(Initialize(), APIERR_GENERAL);
+        EXPECT_EQ(FreeData(), NoError);
+
+        const std::string text = std::string(" failed: ") + k.text + "\n";
+        EXPECT_EQ(vhost::Recorded(vhost::channel::Debug),
+                  (std::vector<std::string>{"CheckEnvironment" + text, "RegisterInterface" + text,
+                                            "Initialize" + text, "FreeData" + text}));
+        EXPECT_TRUE(Registry().Menus().empty());
+        EXPECT_TRUE(Registry().Commands().empty());
+        EXPECT_EQ(mirlec::addon::GetLoopbackServer(), nullptr);
+    }
+}
+
+TEST_F(StartupTest, AFailingFreeDataStepLeavesTheOthersToRun) {
+    LoadUpToInitialize();
+    ASSERT_EQ(Initialize(), NoError);
+    const auto server = mirlec::addon::GetLoopbackServer();
+    ASSERT_TRUE(server->WaitUntilListening(5s).has_value());
+
+    mirlec::addon::SetEntryPointProbeForTesting([](const char*) { throw 42; });
+    EXPECT_EQ(FreeData(), NoError);
+    EXPECT_EQ(vhost::Recorded(vhost::channel::Debug),
+              std::vector<std::string>{"FreeData failed: unknown exception\n"});
+    // The server step still ran: its thread is joined and the port closed.
+    EXPECT_FALSE(server->WaitUntilListening(0ms).has_value());
+    EXPECT_FALSE(vessik::plugintest::AcceptsConnections(loopbackPort));
+}
+
+TEST_F(StartupTest, TasksStillQueuedAtFreeDataNeverRunTheirWork) {
+    LoadUpToInitialize();
+    ASSERT_EQ(Initialize(), NoError);
+    bool ran = false;
+    const auto posting = mirlec::services::messageloop::MessageLoopExt::GetInstance();
+    posting->Post([&ran] { ran = true; }, GS::Message::NormalPriority);
+    EXPECT_EQ(FreeData(), NoError);
+    Loop().RunUntilIdle();
+    EXPECT_FALSE(ran);
+
+    // A host that starts the add-on again gets a working posting helper.
+    posting->Post([&ran] { ran = true; }, GS::Message::NormalPriority);
+    Loop().RunUntilIdle();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(StartupTest, ASettingsFolderThatCannotBeMadeEndsInitializeWithAnError) {
+    LoadUpToInitialize();
+    vhost::InjectFailure("IO::FileSystem::CreateFolder", APIERR_GENERAL, -1);
+    EXPECT_EQ(Initialize(), APIERR_GENERAL);
+    vhost::ClearInjectedFailures();
+    const auto debug = vhost::Recorded(vhost::channel::Debug);
+    ASSERT_EQ(debug.size(), 1u);
+    EXPECT_EQ(debug[0].rfind("Initialize failed: Failed to ensure directory ", 0), 0u) << debug[0];
 }
 
 TEST(PageSizeRule, StartUpTakesOnlyPageSizesFrom1To100) {
