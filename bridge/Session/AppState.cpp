@@ -9,11 +9,17 @@ namespace mirlec::services {
 std::shared_ptr<AppState> AppState::GetInstance() {
     return shared::Singleton<AppState>::Get([] {
         auto state = std::make_shared<AppState>();
-        const auto& configuration = ConfigService::GetInstance()->GetConfiguration();
-        if (configuration && configuration->PageSize.HasValue())
-            state->IssuesPerPage = configuration->PageSize.Get();
+        state->IssuesPerPage =
+            ConfiguredIssuesPerPage(ConfigService::GetInstance()->GetConfiguration());
         return state;
     });
+}
+
+Int32 AppState::ConfiguredIssuesPerPage(
+    const std::optional<configuration::Configuration>& configuration) {
+    if (!configuration || !configuration->PageSize.HasValue()) return DefaultIssuesPerPage;
+    const Int32 pageSize = configuration->PageSize.Get();
+    return pageSize >= 1 ? pageSize : DefaultIssuesPerPage;
 }
 
 std::shared_ptr<AppState> AppState::PeekInstance() {

@@ -176,12 +176,9 @@ std::shared_ptr<ztEngine::zTserverImpl> GetLoopbackServer() {
 
 void ApplyConfiguredPageSize(const std::optional<services::configuration::Configuration>& config,
                              services::AppState& state) {
-    if (!config || !config->PageSize.HasValue()) {
-        state.IssuesPerPage = DefaultIssuesPerPage;
-        return;
-    }
-    const Int32 pageSize = config->PageSize.Get();
-    if (pageSize >= 1 && pageSize <= 100) state.IssuesPerPage = pageSize;
+    // Above 100 the session keeps the page size it has.
+    if (config && config->PageSize.HasValue() && config->PageSize.Get() > 100) return;
+    state.IssuesPerPage = services::AppState::ConfiguredIssuesPerPage(config);
 }
 
 }  // namespace mirlec::addon

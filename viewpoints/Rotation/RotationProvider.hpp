@@ -5,12 +5,8 @@
 namespace mirlec::services {
 
 // The rotation and offset between the project's model coordinates and the survey coordinates of
-// its geo-location.
-//
-// MINIMAL FOR NOW: only the life cycle the project and element event handlers drive exists: the
-// provider is created on first use and dropped when another project becomes current. It does not
-// read the geo-location yet, so it is never valid; the geo-location read and the conversions
-// arrive with viewpoint capture.
+// its geo-location. The provider is created on first use and dropped when another project
+// becomes current, so the next use reads the geo-location of the project then current.
 class RotationProvider {
 public:
     // The provider, created (and updated once) on the first call after none existed.
@@ -21,7 +17,7 @@ public:
     // GetInstance creates a fresh one for the project then current.
     static void ResetInstance();
 
-    // Reads the project's geo-location. Not yet: see the class comment.
+    // Reads the project's geo-location.
     void Update();
 
     // True once a geo-location has been read.

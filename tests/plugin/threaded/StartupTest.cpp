@@ -367,22 +367,23 @@ TEST_F(StartupTest, ASettingsFolderThatCannotBeMadeEndsInitializeWithAnError) {
     EXPECT_EQ(debug[0].rfind("Initialize failed: Failed to ensure directory ", 0), 0u) << debug[0];
 }
 
-TEST(PageSizeRule, StartUpTakesOnlyPageSizesFrom1To100) {
+TEST(PageSizeRule, StartUpTakesPageSizesFrom1To100AndFallsBackBelow1) {
     using mirlec::services::configuration::Configuration;
     const struct {
         const char* what;
         std::optional<Int32> pageSize;  // none: PageSize unset
         bool withConfiguration;
-        Int32 expected;
+        Int32 atStartUp;   // after start-up's rule, from a session that had 7
+        Int32 newSession;  // what a new session state takes
     } cases[] = {
-        {"no configuration", std::nullopt, false, 25},
-        {"PageSize unset", std::nullopt, true, 25},
-        {"1", 1, true, 1},
-        {"100", 100, true, 100},
-        {"40", 40, true, 40},
-        {"0", 0, true, 7},
-        {"-5", -5, true, 7},
-        {"101", 101, true, 7},
+        {"no configuration", std::nullopt, false, 25, 25},
+        {"PageSize unset", std::nullopt, true, 25, 25},
+        {"1", 1, true, 1, 1},
+        {"100", 100, true, 100, 100},
+        {"40", 40, true, 40, 40},
+        {"0: the built-in 25", 0, true, 25, 25},
+        {"-5: the built-in 25", -5, true, 25, 25},
+        {"101: kept at start-up", 101, true, 7, 101},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -394,6 +395,7 @@ TEST(PageSizeRule, StartUpTakesOnlyPageSizesFrom1To100) {
         AppState state;
         state.IssuesPerPage = 7;
         mirlec::addon::ApplyConfiguredPageSize(configuration, state);
-        EXPECT_EQ(state.IssuesPerPage, c.expected);
+        EXPECT_EQ(state.IssuesPerPage, c.atStartUp);
+        EXPECT_EQ(AppState::ConfiguredIssuesPerPage(configuration), c.newSession);
     }
 }
