@@ -60,7 +60,7 @@ protected:
         HostFixture::SetUp();
         cloud.Start();
         cloud.WriteCaPem(Root() / "test-ca.pem");
-        loopbackPort = vessik::plugintest::FreeLoopbackPort();
+        loopbackPort = reservedPort.Get();
         ASSERT_NE(loopbackPort, 0);
         setenv("VESSIK_CA_FILE", (Root() / "test-ca.pem").c_str(), 1);
         setenv("VESSIK_IDENTITY_HOST", cloud.HostPort().c_str(), 1);
@@ -120,6 +120,7 @@ protected:
     }
 
     vessik::cloud::CloudServer cloud;
+    vessik::plugintest::ReservedLoopbackPort reservedPort;
     std::uint16_t loopbackPort = 0;
 };
 
@@ -278,8 +279,9 @@ TEST_F(StartupTest, WhenTheProviderRefusesTheMetadataTheAddOnRunsWithoutLogin) {
 }
 
 TEST_F(StartupTest, WhenTheProviderCannotBeReachedTheAddOnRunsWithoutLogin) {
-    const std::string closed =
-        "127.0.0.1:" + std::to_string(vessik::plugintest::FreeLoopbackPort());
+    const vessik::plugintest::ClosedLoopbackPort nothingAnswers;
+    ASSERT_NE(nothingAnswers.Get(), 0);
+    const std::string closed = "127.0.0.1:" + std::to_string(nothingAnswers.Get());
     setenv("VESSIK_IDENTITY_HOST", closed.c_str(), 1);
     ResetAddOnState();
     ExpectStartWithoutLogin();
