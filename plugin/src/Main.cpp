@@ -22,7 +22,6 @@
 #include "Controllers/PaletteController.hpp"
 #include "Events/ElementEventHandler.hpp"
 #include "Events/ProjectEventHandler.hpp"
-#include "GSRoot/GSException.hpp"
 #include "Menu/MenuCommandHandler.hpp"
 #include "Posting/MessageLoopExt.hpp"
 #include "Resources/AddOnResources.hpp"
@@ -80,19 +79,19 @@ const CommandHandler CommandHandlers[] = {
     {FourCharCode("KX10"), LoginCommandHandler},
 };
 
-// Loads the identity provider's metadata; false (with a debug entry) when it cannot, in which
-// case the add-on runs without login.
-bool ConfigureLogin(const authentication::oauthConfig& settings) {
+void LoginUnavailable(const char* /*where*/, const char* what) noexcept {
     try {
-        authentication::Authenticator::GetInstance()->Configure(settings);
-        return true;
-    } catch (const GS::GSException& e) {
-        DBPrintf("login unavailable, loopback server not started: %s (%d)\n",
-                 e.GetMessage().ToCStr().Get(), static_cast<int>(e.GetErrorCode()));
-    } catch (const std::exception& e) {
-        DBPrintf("login unavailable, loopback server not started: %s\n", e.what());
+        DBPrintf("login unavailable, loopback server not started: %s\n", what);
+    } catch (...) {
     }
-    return false;
+}
+
+// Loads the identity provider's metadata; false (with a debug entry) when it cannot, whatever
+// it raised, in which case the add-on runs without login.
+bool ConfigureLogin(const authentication::oauthConfig& settings) {
+    return shared::RunGuarded("login", LoginUnavailable, [&settings] {
+        authentication::Authenticator::GetInstance()->Configure(settings);
+    });
 }
 
 void StartLoopbackServer(const std::shared_ptr<ztEngine::zTserverImpl>& server,
@@ -214,17 +213,18 @@ GSErrCode Initialize() {
 }
 
 GSErrCode FreeData() {
-    // Tasks still queued belong to the add-on going away; the browser windows go next. The
-    // server's thread is joined before the module can go away; a server that never started
-    // answers false, which is fine. Each step runs even when the one before it failed.
+    // The browser windows go first. The server's thread is joined before the module can go
+    // away; a server that never started answers false, which is fine. Last, the tasks still
+    // queued (also any posted meanwhile) are dropped: they belong to the add-on going away.
+    // Each step runs even when the one before it failed.
     shared::RunGuarded("FreeData", shared::ToDebugOutput, [] {
         addon::Probe("FreeData");
-        services::messageloop::MessageLoopExt::GetInstance()->DropQueued();
+        controllers::PaletteController::ReleaseAll();
     });
-    shared::RunGuarded("FreeData", shared::ToDebugOutput,
-                       [] { controllers::PaletteController::ReleaseAll(); });
     shared::RunGuarded("FreeData", shared::ToDebugOutput, [] {
         if (const auto server = addon::GetLoopbackServer()) server->StopServer();
     });
+    shared::RunGuarded("FreeData", shared::ToDebugOutput,
+                       [] { services::messageloop::MessageLoopExt::GetInstance()->DropQueued(); });
     return NoError;
 }

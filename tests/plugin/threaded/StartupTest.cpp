@@ -334,6 +334,10 @@ TEST_F(StartupTest, AFailingFreeDataStepLeavesTheOthersToRun) {
     const auto server = mirlec::addon::GetLoopbackServer();
     ASSERT_TRUE(server->WaitUntilListening(5s).has_value());
 
+    bool ran = false;
+    mirlec::services::messageloop::MessageLoopExt::GetInstance()->Post([&ran] { ran = true; },
+                                                                       GS::Message::NormalPriority);
+
     mirlec::addon::SetEntryPointProbeForTesting([](const char*) { throw 42; });
     EXPECT_EQ(FreeData(), NoError);
     EXPECT_EQ(vhost::Recorded(vhost::channel::Debug),
@@ -341,6 +345,9 @@ TEST_F(StartupTest, AFailingFreeDataStepLeavesTheOthersToRun) {
     // The server step still ran: its thread is joined and the port closed.
     EXPECT_FALSE(server->WaitUntilListening(0ms).has_value());
     EXPECT_FALSE(vessik::plugintest::AcceptsConnections(loopbackPort));
+    // So did dropping the queued tasks.
+    Loop().RunUntilIdle();
+    EXPECT_FALSE(ran);
 }
 
 TEST_F(StartupTest, TasksStillQueuedAtFreeDataNeverRunTheirWork) {
