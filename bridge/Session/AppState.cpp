@@ -1,7 +1,5 @@
 #include "Session/AppState.hpp"
 
-#include <mutex>
-
 #include "Capture/ViewpointService.hpp"
 #include "Configuration/ConfigService.hpp"
 #include "GSRoot/MemoryManager.hpp"
@@ -9,37 +7,32 @@
 #include "KR_DTO/SnapshotHolder.hpp"
 #include "Math/GeoConversion.hpp"
 #include "Rotation/RotationProvider.hpp"
+#include "Shared/Singleton.hpp"
 
 namespace mirlec::services {
 
-namespace {
-
-std::mutex instanceMutex;
-std::shared_ptr<AppState> instance;
-
-}  // namespace
-
 std::shared_ptr<AppState> AppState::GetInstance() {
-    std::lock_guard lock(instanceMutex);
-    if (!instance) {
+    return shared::Singleton<AppState>::Get([] {
         auto state = std::make_shared<AppState>();
-        const auto& configuration = ConfigService::GetInstance()->GetConfiguration();
-        if (configuration && configuration->PageSize.HasValue())
-            state->IssuesPerPage = configuration->PageSize.Get();
-        instance = std::move(state);
-    }
-    return instance;
+        state->IssuesPerPage =
+            ConfiguredIssuesPerPage(ConfigService::GetInstance()->GetConfiguration());
+        return state;
+    });
+}
+
+Int32 AppState::ConfiguredIssuesPerPage(
+    const std::optional<configuration::Configuration>& configuration) {
+    if (!configuration || !configuration->PageSize.HasValue()) return DefaultIssuesPerPage;
+    const Int32 pageSize = configuration->PageSize.Get();
+    return pageSize >= 1 ? pageSize : DefaultIssuesPerPage;
 }
 
 std::shared_ptr<AppState> AppState::PeekInstance() {
-    std::lock_guard lock(instanceMutex);
-    return instance;
+    return shared::Singleton<AppState>::Peek();
 }
 
 void AppState::ResetForTesting() {
-    std::shared_ptr<AppState> dropped;
-    std::lock_guard lock(instanceMutex);
-    dropped.swap(instance);
+    shared::Singleton<AppState>::Reset();
 }
 
 AppState::~AppState() {

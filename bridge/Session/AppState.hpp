@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "ACAPI/APIGuid.hpp"
+#include "Configuration/Configuration.hpp"
 #include "GSRoot/Array.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "GSRoot/HashTable.hpp"
@@ -29,19 +30,23 @@ struct PickedPoint {
 
 // The one record of what the user is working on through the web pages. Its members are read
 // and written directly by the page handlers, on the main thread.
-//
-// NOT YET COMPLETE: the hub, the current view capture, the picked location, the edited issue,
-// the multiple-edit identifiers and the cached issue arrive with the handlers that use them;
-// for now it holds what start-up, the menu, the windows and the page object need.
 class AppState {
 public:
-    // The session state, created on first use. A new state takes the configured page size when
-    // the configuration service holds one, else 25.
+    // Issues per page when the configuration gives no usable page size.
+    static constexpr Int32 DefaultIssuesPerPage = 25;
+
+    // The session state, created on first use with ConfiguredIssuesPerPage of the configuration
+    // service's configuration.
     static std::shared_ptr<AppState> GetInstance();
     // The session state when one exists, without creating it.
     static std::shared_ptr<AppState> PeekInstance();
     // Drops the state (tests start from a process without one).
     static void ResetForTesting();
+
+    // The configuration's PageSize when it is set and at least 1, else DefaultIssuesPerPage: a
+    // page size of 0 or less would ask the service for pages that hold no issue.
+    static Int32 ConfiguredIssuesPerPage(
+        const std::optional<configuration::Configuration>& configuration);
 
     AppState() = default;
     ~AppState();
@@ -76,7 +81,7 @@ public:
     // The marker sphere placed for an issue being created from a location.
     std::optional<API_Guid> TemporarySphere;
     // Issues per page of every issue-list request.
-    Int32 IssuesPerPage = 25;
+    Int32 IssuesPerPage = DefaultIssuesPerPage;
     // A flag the pages keep; nothing else reads it.
     bool ClippingAreaOnly = false;
     // The edit window serves several issues at once.

@@ -10,6 +10,7 @@
 #include "GSRoot/TimeFunctions.hpp"
 #include "Https/HttpsRequest.hpp"
 #include "Json/Serialization.hpp"
+#include "Shared/Singleton.hpp"
 
 namespace mirlec::authentication {
 
@@ -133,8 +134,7 @@ void AddParameter(FormParameters& form, const char* name, const GS::UniString& v
 }  // namespace
 
 std::shared_ptr<Authenticator> Authenticator::GetInstance() {
-    static const std::shared_ptr<Authenticator> instance = std::make_shared<Authenticator>();
-    return instance;
+    return shared::Singleton<Authenticator>::Get();
 }
 
 Authenticator::Snapshot Authenticator::TakeSnapshot() const {

@@ -10,6 +10,7 @@
 #include "GSRoot/TimeFunctions.hpp"
 #include "InputOutput/URI.hpp"
 #include "Json/Serialization.hpp"
+#include "Shared/Singleton.hpp"
 
 namespace mirlec::services {
 
@@ -17,9 +18,6 @@ using namespace pellaro::models;
 namespace Method = HTTP::MessageHeader::Method;
 
 namespace {
-
-std::mutex instanceMutex;
-std::shared_ptr<PellaroClient> instance;
 
 const GS::Array<Int32> okOrCreated{200, 201};
 
@@ -78,9 +76,7 @@ GS::UniString paths::Project(const GS::UniString& hubId, Int32 projectId) {
 }
 
 std::shared_ptr<PellaroClient> PellaroClient::GetInstance() {
-    std::lock_guard lock(instanceMutex);
-    if (!instance) instance = std::make_shared<PellaroClient>();
-    return instance;
+    return shared::Singleton<PellaroClient>::Get();
 }
 
 PellaroClient::PellaroClient() : client(std::make_shared<httpclient::SimpleClient>()) {}

@@ -1,26 +1,15 @@
 #include "Spheres/SphereLib.hpp"
 
-#include <mutex>
+#include "Shared/Singleton.hpp"
 
 namespace mirlec::services {
 
-namespace {
-
-std::mutex instanceMutex;
-std::shared_ptr<SphereLib> instance;
-
-}  // namespace
-
 std::shared_ptr<SphereLib> SphereLib::GetInstance() {
-    std::lock_guard lock(instanceMutex);
-    if (!instance) instance = std::make_shared<SphereLib>();
-    return instance;
+    return shared::Singleton<SphereLib>::Get();
 }
 
 void SphereLib::ResetForTesting() {
-    std::shared_ptr<SphereLib> dropped;
-    std::lock_guard lock(instanceMutex);
-    dropped.swap(instance);
+    shared::Singleton<SphereLib>::Reset();
 }
 
 }  // namespace mirlec::services

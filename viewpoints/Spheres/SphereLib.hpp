@@ -4,11 +4,8 @@
 
 namespace mirlec::services {
 
-// The marker sphere library part: writing the part and its material, letting the user pick a
-// point, creating a sphere there.
-//
-// MINIMAL FOR NOW: only the sphere-placed flag the pages read; the library part, the material,
-// the point pick and the sphere creation arrive with the marker spheres.
+// The marker sphere library part: whether the user placed the point of an issue being created
+// from a location.
 class SphereLib {
 public:
     // The library service, created on first use.

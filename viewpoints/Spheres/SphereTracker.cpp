@@ -1,25 +1,15 @@
 #include "Spheres/SphereTracker.hpp"
 
-#include <mutex>
+#include "Shared/Singleton.hpp"
 
 namespace mirlec::services {
 
-namespace {
-
-std::mutex instanceMutex;
-std::shared_ptr<SphereTracker> instance;
-
-}  // namespace
-
 std::shared_ptr<SphereTracker> SphereTracker::GetInstance() {
-    std::lock_guard lock(instanceMutex);
-    if (!instance) instance = std::make_shared<SphereTracker>();
-    return instance;
+    return shared::Singleton<SphereTracker>::Get();
 }
 
 std::shared_ptr<SphereTracker> SphereTracker::PeekInstance() {
-    std::lock_guard lock(instanceMutex);
-    return instance;
+    return shared::Singleton<SphereTracker>::Peek();
 }
 
 void SphereTracker::RestoreFromModel() {
@@ -30,9 +20,7 @@ void SphereTracker::RestoreFromModel() {
 }
 
 void SphereTracker::ResetForTesting() {
-    std::shared_ptr<SphereTracker> dropped;
-    std::lock_guard lock(instanceMutex);
-    dropped.swap(instance);
+    shared::Singleton<SphereTracker>::Reset();
 }
 
 }  // namespace mirlec::services

@@ -9,11 +9,8 @@
 
 namespace mirlec::services {
 
-// Knows which marker sphere in the model shows the pinpoint of which viewpoint.
-//
-// MINIMAL FOR NOW: the tables and the life cycle the event handlers drive. Creating, tagging and
-// removing spheres, and finding tagged spheres in the model, arrive with the marker sphere
-// library part; until then RestoreFromModel finds no spheres and only empties the tables.
+// Knows which marker sphere in the model shows the pinpoint of which viewpoint: its tables and
+// the life cycle the project and element event handlers drive.
 class SphereTracker {
 public:
     // The tracker, created on first use.

@@ -2,6 +2,7 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "Rotation/RotationProvider.hpp"
+#include "Shared/Boundary.hpp"
 #include "Spheres/SphereTracker.hpp"
 
 namespace {
@@ -18,9 +19,7 @@ void ForgetSphere(const API_Guid& sphere) {
     }
 }
 
-}  // namespace
-
-GSErrCode ElementEventHandler(const API_NotifyElementType* elemType) {
+GSErrCode FollowElementEvent(const API_NotifyElementType* elemType) {
     if (elemType == nullptr) return APIERR_BADPARS;
     const bool isObject = elemType->elemHead.type.typeID == API_ObjectID;
     switch (elemType->notifID) {
@@ -36,4 +35,13 @@ GSErrCode ElementEventHandler(const API_NotifyElementType* elemType) {
         default:
             return APIERR_NOTSUPPORTED;
     }
+}
+
+}  // namespace
+
+GSErrCode ElementEventHandler(const API_NotifyElementType* elemType) {
+    // The host cannot act on an exception: a failure is written to the debug output.
+    return mirlec::shared::RunGuarded("ElementEventHandler", mirlec::shared::ToDebugOutput,
+                                      GSErrCode(APIERR_GENERAL),
+                                      [elemType] { return FollowElementEvent(elemType); });
 }
