@@ -133,16 +133,16 @@ bool OpenIssueOnWeb(Int32 issueId) {
     const auto state = AppState::GetInstance();
     const auto active = state->Active();
     if (!active) return false;
-    const auto issue =
-        PellaroClient::GetInstance()->GetIssue(active->hubId, active->projectId, issueId);
-    if (!issue || !issue->Number.HasValue()) return false;
-
     const std::string hubName =
         state->ActiveHub->Name.HasValue() ? state->ActiveHub->Name.Get().ToUtf8() : std::string();
     if (!IsHostLabel(hubName)) {
         ReportMessage("The issue cannot be opened on the web: the hub's name is not a host name.");
         return false;
     }
+    const auto issue =
+        PellaroClient::GetInstance()->GetIssue(active->hubId, active->projectId, issueId);
+    if (!issue || !issue->Number.HasValue()) return false;
+
     std::string address = "https://" + hubName;
     if (ConfigService::GetInstance()->GetConfiguration())
         address += "." + configuration::DeploymentSettings::Current().webPageHost.ToUtf8();

@@ -58,8 +58,9 @@ bool SetActiveProject(const mirlec::webRequestModels::GetProject& request) {
     const auto state = AppState::GetInstance();
     const auto before = state->Active();
     const std::optional<Int32> projectBefore = ProjectId(*state);
+    // The hub matched ignoring case; its projects are asked for under its own id.
     if (state->SetActiveHub(request.Hub.Get()))
-        state->LoadProjectContext(request.Hub.Get(), request.ProjectId.Get());
+        state->LoadProjectContext(state->ActiveHub->Id.Get(), request.ProjectId.Get());
     const auto after = state->Active();
 
     if (!SameContext(before, after)) state->CachedIssue.reset();
