@@ -11,6 +11,7 @@
 #include "GSRoot/UniString.hpp"
 #include "Models/HubProjectUser.hpp"
 #include "Models/Requests/ViewpointBodies.hpp"
+#include "Models/IssueRecords.hpp"
 
 namespace mirlec::services {
 
@@ -88,6 +89,40 @@ public:
     bool MultipleEdit = false;
     // Viewpoint ids whose image is open in the image editor.
     GS::Array<Int32> ImagesInEditor;
+
+    // ---- The chosen hub and project, the issues under edit and the cached issue.
+
+    // The hub and project every service call of the page handlers goes to.
+    struct ActiveContext {
+        GS::UniString hubId;
+        Int32 projectId = 0;
+    };
+    // Both ids when a hub and a project with ids are chosen; nothing otherwise, so no handler
+    // ever reads an absent member.
+    std::optional<ActiveContext> Active() const;
+
+    // Makes the hub whose id equals `hubId` (ignoring case) the active one. A hub id that matches
+    // nothing (also when the hub list could not be read) clears the hub and the project. Answers
+    // whether a hub is now active.
+    bool SetActiveHub(const GS::UniString& hubId);
+    // Makes the project the active one when the hub lists it, as the service gives it; clears the
+    // project otherwise. Answers whether the hub lists it.
+    bool LoadProjectContext(const GS::UniString& hubId, Int32 projectId);
+    // Copies the issue into EditedIssue and drops the edited images.
+    bool SetEditedIssue(const pellaro::models::Issue& issue);
+    // Logout: every member back to its initial value except IssuesPerPage and ClippingAreaOnly.
+    // The temporary sphere is forgotten here; deleting it from the model is the caller's.
+    void ClearSession();
+
+    // The hub chosen in the main palette.
+    std::optional<pellaro::models::Hub> ActiveHub;
+    // The issue the issue-edit and viewpoints windows show.
+    std::optional<pellaro::models::Issue> EditedIssue;
+    // The issue ids of the current multiple edit.
+    GS::Array<Int32> MultipleEditIssueIds;
+    // The issue last fetched for the issue actions; dropped when the project changes, at logout
+    // and after every change a page makes, so it never outlives what it shows.
+    std::optional<pellaro::models::Issue> CachedIssue;
 };
 
 }  // namespace mirlec::services
