@@ -6,9 +6,9 @@
 #include "KR_DTO/Snapshot.hpp"
 #include "KR_DTO/SnapshotHolder.hpp"
 #include "Math/GeoConversion.hpp"
+#include "Pellaro/PellaroClient.hpp"
 #include "Rotation/RotationProvider.hpp"
 #include "Shared/Singleton.hpp"
-#include "Pellaro/PellaroClient.hpp"
 
 namespace mirlec::services {
 
@@ -75,6 +75,8 @@ void AppState::SetPickedLocation(double x, double y, double z) {
 void AppState::SetSnapshotImage(GSHandle image) {
     if (SnapshotImage != nullptr && SnapshotImage != image) BMKillHandle(&SnapshotImage);
     SnapshotImage = image;
+}
+
 // ---- The chosen hub and project, the issues under edit and the cached issue.
 
 std::optional<AppState::ActiveContext> AppState::Active() const {

@@ -10,8 +10,8 @@
 #include "GSRoot/HashTable.hpp"
 #include "GSRoot/UniString.hpp"
 #include "Models/HubProjectUser.hpp"
-#include "Models/Requests/ViewpointBodies.hpp"
 #include "Models/IssueRecords.hpp"
+#include "Models/Requests/ViewpointBodies.hpp"
 
 namespace mirlec::services {
 
