@@ -32,7 +32,12 @@ noexcept {
         } catch (...) {
         }
     } catch (const std::exception& e) {
-        what = e.what();
+        // The exception is gone after its handler: keep a copy of its text.
+        try {
+            text = e.what();
+            what = text.c_str();
+        } catch (...) {
+        }
     } catch (...) {
     }
     sink(where, what);
