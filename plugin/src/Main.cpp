@@ -12,7 +12,6 @@
 #include "ACAPI/ProjectOperation.hpp"
 #include "ACAPI/Reporting.hpp"
 #include "Authentication/Authenticator.hpp"
-#include "Authentication/LoginRedirectRoute.hpp"
 #include "Commands/CallbackHandlers.hpp"
 #include "Configuration/ConfigService.hpp"
 #include "Configuration/DeploymentSettings.hpp"
@@ -22,6 +21,7 @@
 #include "Events/ElementEventHandler.hpp"
 #include "Events/ProjectEventHandler.hpp"
 #include "GSRoot/GSException.hpp"
+#include "Login/LoginRedirectRoute.hpp"
 #include "Menu/MenuCommandHandler.hpp"
 #include "Resources/AddOnResources.hpp"
 #include "Services/MessageLoopExt.hpp"
@@ -65,7 +65,7 @@ const CommandHandler CommandHandlers[] = {
     {FourCharCode("KX05"), CallbackHandlers::SelectElementsOfType},
     {FourCharCode("KX06"), CallbackHandlers::SelectElementsOfTypes},
     {FourCharCode("KX09"), CallbackHandlers::ExportNavigatorItemToIfc},
-    {FourCharCode("KX10"), LoginCommandHandler},
+    {LoginCommand, LoginCommandHandler},
 };
 
 // Loads the identity provider's metadata; false (with a debug entry) when it cannot, in which

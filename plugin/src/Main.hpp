@@ -19,10 +19,12 @@ namespace mirlec::addon {
 // The module commands the add-on declares, in declaration order, each in version 1. KX07 and
 // KX08 are declared but have no handler.
 constexpr Int32 ModuleCommandVersion = 1;
+// The end of a login: queued by the login's redirect route, run on the main thread.
+constexpr GSType LoginCommand = FourCharCode("KX10");
 constexpr std::array<GSType, 10> ModuleCommands = {
     FourCharCode("KX01"), FourCharCode("KX02"), FourCharCode("KX03"), FourCharCode("KX04"),
     FourCharCode("KX05"), FourCharCode("KX06"), FourCharCode("KX07"), FourCharCode("KX08"),
-    FourCharCode("KX09"), FourCharCode("KX10")};
+    FourCharCode("KX09"), LoginCommand};
 
 // Issues per page when the configuration names none.
 constexpr Int32 DefaultIssuesPerPage = 25;
