@@ -1,6 +1,8 @@
 #include <cstring>
 
 #include "Authentication/PellaroAuthenticator.hpp"
+#include "Configuration/DeploymentSettings.hpp"
+#include "GSRoot/GSException.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "Https/HttpsRequest.hpp"
 #include "Json/Serialization.hpp"
@@ -129,24 +131,44 @@ DownloadedFile PellaroClient::DownloadFile(const Image& image) {
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
-    // Downloads go over verified TLS only.
-    if (pieces.size() < 2 || (pieces[0] != "https:" && pieces[0] != "HTTPS:")) return result;
+    // Downloads go over verified TLS only. The address is not quoted: its query may be a
+    // signed grant.
+    if (pieces.size() < 2 || (pieces[0] != "https:" && pieces[0] != "HTTPS:")) {
+        SetLastError(GS::UniString("not an https download address"));
+        return result;
+    }
     std::string target;
     for (std::size_t i = 2; i < pieces.size(); ++i) target += "/" + pieces[i];
     if (target.empty()) target = "/";
 
-    const HttpsGetResult answer = HttpsRequest(pieces[1], target, "443", 11).Get();
-    if (answer.status != 200) return result;
+    HttpsRequest request(pieces[1], target, "443", 11);
+    request.SetBodyLimit(configuration::DeploymentSettings::Current().downloadLimit);
+    HttpsGetResult answer;
+    try {
+        answer = request.Get();
+    } catch (const GS::GSException& e) {
+        SetLastError(e.GetMessage());
+        throw;
+    }
+    // A refused certificate, a body past the limit, any failed step: "-1: <why>".
+    if (!Accept(httpclient::HttpResult{answer.status, GS::UniString(answer.body)}, only200,
+                Refusal::Kept))
+        return result;
     for (const auto& [value, name] : answer.headers) {
-        if (GS::UniString(name).IsEqual("Content-Type", GS::CaseInsensitive)) {
-            GSHandle data = BMAllocateHandle(static_cast<GSSize>(answer.body.size()), 0, 0);
-            if (data == nullptr) return result;
-            BNCopyMemory(*data, answer.body.data(), static_cast<GSSize>(answer.body.size()));
-            result.data = data;
-            result.contentType = GS::UniString(value);
+        if (!GS::UniString(name).IsEqual("Content-Type", GS::CaseInsensitive)) continue;
+        // Whole or nothing: the caller never sees part of a file.
+        GSHandle data = BMAllocateHandle(static_cast<GSSize>(answer.body.size()), 0, 0);
+        if (data == nullptr) {
+            SetLastError(GS::UniString("cannot hold a download of " +
+                                       std::to_string(answer.body.size()) + " bytes"));
             return result;
         }
+        BNCopyMemory(*data, answer.body.data(), static_cast<GSSize>(answer.body.size()));
+        result.data = data;
+        result.contentType = GS::UniString(value);
+        return result;
     }
+    SetLastError(GS::UniString("200: the download has no Content-Type field"));
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -577,16 +578,32 @@ TEST_F(PellaroClientTest, WithoutATokenRequestsGoOutWithoutCredentials) {
 }
 
 TEST_F(PellaroClientTest, TheSharedClientIsSafeFromTwoThreads) {
-    // The image editor's worker reads viewpoints while the main thread lists comments.
+    // The image editor's worker reads viewpoints while the main thread changes the token and
+    // lists comments: every request carries one whole token of the two, and every one is taken.
+    const std::string other = cloud->MintAccessToken();
     std::atomic<int> failures{0};
+    std::atomic<bool> workerDone{false};
     std::thread worker([&] {
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 8; ++i)
             if (!client->GetViewpoint(hub, project, 1001, 3001)) ++failures;
+        workerDone = true;
     });
-    for (int i = 0; i < 5; ++i)
+    int sends = 0;
+    while (!workerDone || sends < 8) {
+        PellaroAuthenticator::GetInstance()->SetAccessTokenForTesting(
+            GS::UniString(sends % 2 == 0 ? other : token));
         if (client->GetIssueComments(hub, project, 1001).IsEmpty()) ++failures;
+        ++sends;
+    }
     worker.join();
     EXPECT_EQ(failures.load(), 0);
+    std::set<std::string> seen;
+    for (const LoggedRequest& logged : cloud->Requests()) {
+        const std::string field = logged.Header("Authorization").value_or("");
+        EXPECT_TRUE(field == "Bearer " + token || field == "Bearer " + other) << field;
+        seen.insert(field);
+    }
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 }  // namespace

@@ -112,6 +112,22 @@ TEST_F(SimpleClientTest, FetchSendsNoStoredFieldsFollowsRedirectsAndJoinsAnswerF
     EXPECT_EQ(std::string(OnlyRequest().body), "{\"a\":\"é\"}");
 }
 
+TEST_F(SimpleClientTest, APagesFramingFieldsAreReplacedByTheConnections) {
+    // A page may name Host or Content-Length in its fetch; the request carries each once, as
+    // the connection writes it.
+    NameValueList headers{{"Host", "elsewhere.example"},
+                          {"Content-Length", "999"},
+                          {"transfer-encoding", "chunked"},
+                          {"X-Page", "1"}};
+    client.Fetch(GS::UniString(Url("/v3/x")), {}, headers, "{}", Method::Post);
+    const auto logged = OnlyRequest();
+    EXPECT_EQ(vessik::servicetest::FieldNames(logged),
+              (std::vector<std::string>{"Host", "User-Agent", "X-Page", "Content-Length"}));
+    EXPECT_EQ(logged.Header("Host").value_or(""), cloud->HostPort());
+    EXPECT_EQ(logged.Header("Content-Length").value_or(""), "2");
+    EXPECT_EQ(std::string(logged.body), "{}");
+}
+
 TEST_F(SimpleClientTest, StatusesAndBodiesComeBackUnjudged) {
     cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::WithStatus(404, "missing"));
     auto result = client.Request(GS::UniString(Url("/v3/hubs")), Method::Get);
