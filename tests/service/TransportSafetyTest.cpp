@@ -1,7 +1,7 @@
 // What both clients (the host's HTTP module under SimpleClient, and HttpsRequest) guarantee
-// about the connection itself: the peer's name is checked also when reached by a DNS name,
-// TLS 1.2 is the minimum and SNI carries the name, a connect that never completes ends at the
-// connect time-out, and a request they refuse never opens a connection.
+// about the connection itself: the peer's name is checked also when reached by a DNS name, a
+// connect that never completes ends at the connect time-out, and a request they refuse never
+// opens a connection. (The TLS minimum and SNI: OldTlsTest.cpp.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,7 +22,6 @@ using vessik::cloud::LeafKind;
 using vessik::servicetest::ClosedPort;
 using vessik::servicetest::ConnectionCounter;
 using vessik::servicetest::FullBacklogListener;
-using vessik::servicetest::OldTlsListener;
 namespace Method = HTTP::MessageHeader::Method;
 
 class TransportSafetyTest : public vessik::servicetest::CloudTest {
@@ -65,25 +64,6 @@ TEST_F(TransportSafetyTest, ACertificateForAnotherNameIsRefusedWhenReachedByName
         EXPECT_EQ(HostModuleGet(At(host, cloud->Port())), 401);
         EXPECT_EQ(HttpsGet(At(host, cloud->Port())).status, 401);
     }
-}
-
-TEST_F(TransportSafetyTest, OlderThanTls12IsRefusedAndTheNameGoesOutAsSni) {
-    OldTlsListener old(cloud->Ca().Leaf(LeafKind::Good));
-    // The server works for a client that still speaks TLS 1.0.
-    EXPECT_TRUE(vessik::servicetest::OldClientCompletesHandshake(old.Port()));
-
-    // By name: SNI carries it; by address: no SNI. Neither client goes below TLS 1.2.
-    EXPECT_THROW(HostModuleGet(At("localhost", old.Port())), HTTP::Client::SecurityException);
-    EXPECT_THROW(HostModuleGet(At("127.0.0.1", old.Port())), HTTP::Client::SecurityException);
-    const HttpsGetResult byName = HttpsGet(At("localhost", old.Port()));
-    EXPECT_EQ(byName.status, -1);
-    EXPECT_EQ(byName.body.rfind("failed on ssl handshake ", 0), 0u) << byName.body;
-    const HttpsGetResult byAddress = HttpsGet(At("127.0.0.1", old.Port()));
-    EXPECT_EQ(byAddress.status, -1);
-    EXPECT_EQ(byAddress.body.rfind("failed on ssl handshake ", 0), 0u) << byAddress.body;
-
-    EXPECT_EQ(old.Names(5), (std::vector<std::string>{"", "localhost", "", "localhost", ""}));
-    EXPECT_EQ(old.CompletedHandshakes(), 1);  // the old client's only
 }
 
 TEST_F(TransportSafetyTest, AConnectThatNeverCompletesEndsAtTheConnectTimeout) {
