@@ -7,6 +7,7 @@
 #include "Authentication/PellaroAuthenticator.hpp"
 #include "CloudFixture.hpp"
 #include "Configuration/ConfigService.hpp"
+#include "GSRoot/GSException.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "GSRoot/TimeFunctions.hpp"
 #include "Pellaro/PellaroClient.hpp"
@@ -16,6 +17,7 @@ namespace {
 using mirlec::services::ConfigService;
 using mirlec::services::PellaroClient;
 using mirlec::services::authentication::PellaroAuthenticator;
+using vessik::cloud::LeafKind;
 using vessik::cloud::Misbehaviour;
 using vessik::cloud::RouteMatch;
 namespace put = pellaro::models::requests::put;
@@ -331,6 +333,8 @@ TEST_F(PellaroPayloadTest, DownloadFileFetchesTheImageAddress) {
              cloud->Misbehave(RouteMatch{"GET", path}, Misbehaviour::Drop());
          },
          false, path, "-1: failed to read response"},
+        {"refused certificate", base + path, [&] { cloud->SetLeaf(LeafKind::WrongName); }, false,
+         "", "-1: failed on ssl handshake "},
         {"not https", "http://" + cloud->HostPort() + path, [] {}, false, "",
          "not an https download address"},
         {"no host", "https://", [] {}, false, "", "not an https download address"},
@@ -339,6 +343,7 @@ TEST_F(PellaroPayloadTest, DownloadFileFetchesTheImageAddress) {
         SCOPED_TRACE(row.name);
         cloud->ClearRequests();
         cloud->ClearMisbehaviours();
+        cloud->SetLeaf(LeafKind::Good);
         row.misbehave();
         client = std::make_shared<PellaroClient>();
         pellaro::models::Image image;
@@ -407,6 +412,17 @@ TEST_F(PellaroPayloadTest, DownloadFileTakesImagesUpToTheConfiguredLimit) {
               "-1: failed to read responsebody larger than 1048576 bytes");
     unsetenv("VESSIK_DOWNLOAD_LIMIT_BYTES");
     mirlec::services::configuration::DeploymentSettings::Reload();
+}
+
+TEST_F(PellaroPayloadTest, AnUnreadableCaFileFailsTheDownloadAsAHostFailure) {
+    setenv("VESSIK_CA_FILE", (Root() / "missing.pem").c_str(), 1);
+    mirlec::services::configuration::DeploymentSettings::Reload();
+    pellaro::models::Image image;
+    image.Url.Set(GS::UniString(cloud->BaseUrl() + "/files/a.png"));
+    EXPECT_THROW(client->DownloadFile(image), GS::GSException);
+    EXPECT_NE(client->GetLastError().ToUtf8().find("certificate authority file"),
+              std::string::npos);
+    EXPECT_EQ(cloud->RequestCount(), 0u);
 }
 
 }  // namespace
