@@ -13,7 +13,6 @@
 #include "ACAPI/ProjectOperation.hpp"
 #include "ACAPI/Reporting.hpp"
 #include "Authentication/Authenticator.hpp"
-#include "Authentication/LoginRedirectRoute.hpp"
 #include "Commands/CallbackHandlers.hpp"
 #include "Configuration/ConfigService.hpp"
 #include "Configuration/DeploymentSettings.hpp"
@@ -22,6 +21,7 @@
 #include "Controllers/PaletteController.hpp"
 #include "Events/ElementEventHandler.hpp"
 #include "Events/ProjectEventHandler.hpp"
+#include "Login/LoginRedirectRoute.hpp"
 #include "Menu/MenuCommandHandler.hpp"
 #include "PageObject/BridgePageFunctions.hpp"
 #include "Posting/MessageLoopExt.hpp"
@@ -77,7 +77,7 @@ const CommandHandler CommandHandlers[] = {
     {FourCharCode("KX05"), CallbackHandlers::SelectElementsOfType},
     {FourCharCode("KX06"), CallbackHandlers::SelectElementsOfTypes},
     {FourCharCode("KX09"), CallbackHandlers::ExportNavigatorItemToIfc},
-    {FourCharCode("KX10"), LoginCommandHandler},
+    {LoginCommand, LoginCommandHandler},
 };
 
 void LoginUnavailable(const char* /*where*/, const char* what) noexcept {

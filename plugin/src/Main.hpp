@@ -20,10 +20,12 @@ namespace mirlec::addon {
 // The module commands the add-on declares, in declaration order, each in version 1. KX07 and
 // KX08 are declared but have no handler.
 constexpr Int32 ModuleCommandVersion = 1;
+// The end of a login: queued by the login's redirect route, run on the main thread.
+constexpr GSType LoginCommand = FourCharCode("KX10");
 constexpr std::array<GSType, 10> ModuleCommands = {
     FourCharCode("KX01"), FourCharCode("KX02"), FourCharCode("KX03"), FourCharCode("KX04"),
     FourCharCode("KX05"), FourCharCode("KX06"), FourCharCode("KX07"), FourCharCode("KX08"),
-    FourCharCode("KX09"), FourCharCode("KX10")};
+    FourCharCode("KX09"), LoginCommand};
 
 // Test seam: `probe` runs first inside each entry point's guard with the entry point's name,
 // so a test can make the work of any of them raise. Empty: nothing runs.
