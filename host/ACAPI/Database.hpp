@@ -14,13 +14,17 @@ using API_DatabaseTypeID = API_WindowTypeID;
 struct API_DatabaseInfo {
     API_DatabaseTypeID typeID = APIWind_FloorPlanID;
     API_Guid databaseUnId{};  // the navigator item whose view the window shows; null when none
+    Int32 index = 0;          // "CDAT" to a floor plan: its story
 };
 
 // Request "GDAT": the front window's database. Main thread; failure injection under its name.
 GSErrCode ACAPI_Database_GetCurrentDatabase(API_DatabaseInfo* databaseInfo);
 
-// Request "CHDB": makes the database current without changing the front window. A floor plan or
+// Request "CDAT": makes the database current without changing the front window. A floor plan or
 // 3D database needs no databaseUnId; a layout database is named by its navigator item's
 // db.databaseUnId. APIERR_BADDATABASE for a database the project has not (the current one then
 // stays). Recorded on the "view" channel.
 GSErrCode ACAPI_Database_ChangeCurrentDatabase(const API_DatabaseInfo* databaseInfo);
+// Request "DRDB": redraws the current database; recorded on the "view" channel as
+// "redraw database".
+GSErrCode ACAPI_Database_RebuildDatabase();

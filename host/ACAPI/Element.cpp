@@ -60,9 +60,9 @@ GSErrCode ACAPI_Element_ElemTypeToNeigID(const API_ElemType& type, API_NeigID* n
     return NoError;
 }
 
-GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid) {
+GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid, GSFlags flags) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_AttachObserver")) return err;
-    return TheModel().SetObserved(APIGuid2GSGuid(guid), true) ? NoError : APIERR_BADID;
+    return TheModel().SetObserved(APIGuid2GSGuid(guid), true, flags) ? NoError : APIERR_BADID;
 }
 
 GSErrCode ACAPI_Element_DetachObserver(const API_Guid& guid) {
@@ -107,7 +107,8 @@ GSErrCode ACAPI_Selection_Select(const GS::Array<API_Neig>& selNeigs, bool add) 
         const vhost::Element* element = model.FindElement(guid);
         if (element == nullptr) return APIERR_BADID;
         if (!HasNeigKind(element->type.typeID) ||
-            neig.neigID != APINeig_FirstElemKind + element->type.typeID) {
+            (neig.neigID != APINeig_None &&
+             neig.neigID != APINeig_FirstElemKind + element->type.typeID)) {
             return APIERR_BADPARS;
         }
         guids.push_back(guid);
@@ -138,14 +139,6 @@ GSErrCode ACAPI_Window_GetCurrentWindow(API_WindowInfo* windowInfo) {
 GSErrCode ACAPI_Window_ChangeWindow(const API_WindowInfo* windowInfo) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Window_ChangeWindow")) return err;
     if (windowInfo == nullptr) return APIERR_BADPARS;
-    vhost::Model& model = TheModel();
-    const GS::Guid view = APIGuid2GSGuid(windowInfo->viewGuid);
-    const vhost::NavigatorItem* item = model.FindNavigatorItem(view);
-    if (item == nullptr || item->itemType == API_UndefinedNavItem ||
-        vhost::Model::WindowKindOf(item->itemType) != windowInfo->typeID) {
-        return APIERR_BADWINDOW;
-    }
-    vhost::Record(vhost::channel::View, "window: " + item->name.ToUtf8());
-    model.SetFrontWindow(windowInfo->typeID, view);
-    return NoError;
+    return TheModel().ChangeWindow(windowInfo->typeID, APIGuid2GSGuid(windowInfo->viewGuid),
+                                   windowInfo->index);
 }

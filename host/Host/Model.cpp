@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
+#include "ACAPI/APIErrors.hpp"
 #include "ACAPI/Notification.hpp"
 #include "Host/AddOnRegistry.hpp"
 #include "Host/HostChannels.hpp"
@@ -77,6 +79,11 @@ GS::Guid Model::AddElement(const ElementSpec& spec) {
     element.database = spec.database;
     element.drawing = spec.drawing;
     element.marker = spec.marker;
+    element.userDataVersion = spec.userDataVersion;
+    element.userDataPlatform = spec.userDataPlatform;
+    element.hasUserData = !spec.userData.empty() || spec.userDataVersion != 0;
+    element.object = spec.object;
+    element.params = spec.params;
     elements_.Add(element.guid, element);
 
     API_NotifyElementType event;
@@ -198,14 +205,33 @@ bool Model::IsInCroppedView(const Element& element) const {
     return true;
 }
 
-bool Model::SetObserved(const GS::Guid& guid, bool observed) {
+bool Model::SetObserved(const GS::Guid& guid, bool observed, GSFlags flags) {
     if (FindElement(guid) == nullptr) return false;
     if (observed) {
-        observed_.insert(guid);
+        observed_[guid] = flags;
     } else {
         observed_.erase(guid);
     }
     return true;
+}
+
+GSFlags Model::ObserverFlags(const GS::Guid& guid) const {
+    const auto it = observed_.find(guid);
+    return it == observed_.end() ? 0 : it->second;
+}
+
+GS::Guid Model::CopyElement(const GS::Guid& guid) {
+    const Element* original = FindElement(guid);
+    if (original == nullptr) return GS::Guid();
+    Element copy = *original;
+    copy.guid = GS::Guid::Generate();
+    copy.ifcGlobalId = IfcGlobalIdOf(copy.guid);
+    elements_.Add(copy.guid, copy);
+    API_NotifyElementType event;
+    event.notifID = APINotifyElement_New;
+    event.elemHead = HeadOf(copy);
+    notifications_.DeliverNewElement(event);
+    return copy.guid;
 }
 
 void Model::ClearSelection() {
@@ -301,62 +327,86 @@ const NavigatorItem* Model::FindLayoutOfDatabase(const GS::Guid& database) const
         if (item.itemType == API_LayoutNavItem && item.database == database) return &item;
     }
     return nullptr;
-}
-
-GS::Guid Model::NavigatorRoot(API_NavigatorMapID mapId) {
-    const auto it = roots_.find(mapId);
-    if (it != roots_.end()) return it->second;
-    NavigatorItem root;
-    root.guid = GS::Guid::Generate();
-    root.mapId = mapId;
-    navigator_.Add(root.guid, root);
-    roots_.emplace(mapId, root.guid);
-    return root.guid;
-}
-
-GS::Guid Model::AddNavigatorItem(API_NavigatorMapID mapId, const GS::Guid& parent,
-                                 API_NavigatorItemTypeID itemType, const GS::UniString& name,
-                                 const std::string& uiId) {
-    const GS::Guid parentGuid = parent.IsNull() ? NavigatorRoot(mapId) : parent;
-    NavigatorItem* parentItem = navigator_.GetPtr(parentGuid);
-    if (parentItem == nullptr || parentItem->mapId != mapId) return GS::Guid();
-    NavigatorItem item;
-    item.guid = GS::Guid::Generate();
-    item.mapId = mapId;
-    item.itemType = itemType;
-    item.name = name;
-    item.uiId = uiId;
-    item.parent = parentGuid;
-    if (itemType == API_LayoutNavItem) item.database = item.guid;
-    parentItem->children.push_back(item.guid);
-    navigator_.Add(item.guid, item);
-    return item.guid;
-}
-
-const NavigatorItem* Model::FindNavigatorItem(API_NavigatorMapID mapId,
-                                              const GS::Guid& guid) const {
-    const NavigatorItem* item = navigator_.GetPtr(guid);
-    return item != nullptr && item->mapId == mapId ? item : nullptr;
-}
-
-const NavigatorItem* Model::FindNavigatorItem(const GS::Guid& guid) const {
-    return navigator_.GetPtr(guid);
-}
-
-NavigatorItem* Model::FindNavigatorItem(const GS::Guid& guid) {
-    return navigator_.GetPtr(guid);
-}
-
-void Model::SetIfcTranslators(const std::vector<GS::UniString>& names) {
-    translators_.clear();
-    for (const GS::UniString& name : names) translators_.push_back({nextTranslatorId_++, name});
-}
-
-const IfcTranslator* Model::FindIfcTranslator(Int32 id) const {
-    for (const IfcTranslator& t : translators_) {
-        if (t.id == id) return &t;
+    GSErrCode Model::ChangeWindow(API_WindowTypeID kind, const GS::Guid& view, Int32 storyIndex) {
+        if (view.IsNull() && kind == APIWind_FloorPlanID) {
+            if (storyIndex < INT16_MIN || storyIndex > INT16_MAX ||
+                settings_.FindStory(static_cast<Int16>(storyIndex)) == nullptr) {
+                return APIERR_BADINDEX;
+            }
+            settings_.SetActiveStory(static_cast<Int16>(storyIndex));
+            Record(channel::View, "window: floor plan, story " + std::to_string(storyIndex));
+            SetFrontWindow(APIWind_FloorPlanID);
+            return NoError;
+        }
+        if (view.IsNull() && kind == APIWind_3DModelID) {
+            Record(channel::View, "window: 3D");
+            SetFrontWindow(APIWind_3DModelID);
+            return NoError;
+        }
+        const NavigatorItem* item = FindNavigatorItem(view);
+        if (item == nullptr || item->itemType == API_UndefinedNavItem ||
+            WindowKindOf(item->itemType) != kind) {
+            return APIERR_BADWINDOW;
+        }
+        Record(channel::View, "window: " + item->name.ToUtf8());
+        SetFrontWindow(kind, view);
+        return NoError;
     }
-    return nullptr;
-}
+
+    GS::Guid Model::NavigatorRoot(API_NavigatorMapID mapId) {
+        const auto it = roots_.find(mapId);
+        if (it != roots_.end()) return it->second;
+        NavigatorItem root;
+        root.guid = GS::Guid::Generate();
+        root.mapId = mapId;
+        navigator_.Add(root.guid, root);
+        roots_.emplace(mapId, root.guid);
+        return root.guid;
+    }
+
+    GS::Guid Model::AddNavigatorItem(API_NavigatorMapID mapId, const GS::Guid& parent,
+                                     API_NavigatorItemTypeID itemType, const GS::UniString& name,
+                                     const std::string& uiId) {
+        const GS::Guid parentGuid = parent.IsNull() ? NavigatorRoot(mapId) : parent;
+        NavigatorItem* parentItem = navigator_.GetPtr(parentGuid);
+        if (parentItem == nullptr || parentItem->mapId != mapId) return GS::Guid();
+        NavigatorItem item;
+        item.guid = GS::Guid::Generate();
+        item.mapId = mapId;
+        item.itemType = itemType;
+        item.name = name;
+        item.uiId = uiId;
+        item.parent = parentGuid;
+        if (itemType == API_LayoutNavItem) item.database = item.guid;
+        parentItem->children.push_back(item.guid);
+        navigator_.Add(item.guid, item);
+        return item.guid;
+    }
+
+    const NavigatorItem* Model::FindNavigatorItem(API_NavigatorMapID mapId, const GS::Guid& guid)
+        const {
+        const NavigatorItem* item = navigator_.GetPtr(guid);
+        return item != nullptr && item->mapId == mapId ? item : nullptr;
+    }
+
+    const NavigatorItem* Model::FindNavigatorItem(const GS::Guid& guid) const {
+        return navigator_.GetPtr(guid);
+    }
+
+    NavigatorItem* Model::FindNavigatorItem(const GS::Guid& guid) {
+        return navigator_.GetPtr(guid);
+    }
+
+    void Model::SetIfcTranslators(const std::vector<GS::UniString>& names) {
+        translators_.clear();
+        for (const GS::UniString& name : names) translators_.push_back({nextTranslatorId_++, name});
+    }
+
+    const IfcTranslator* Model::FindIfcTranslator(Int32 id) const {
+        for (const IfcTranslator& t : translators_) {
+            if (t.id == id) return &t;
+        }
+        return nullptr;
+    }
 
 }  // namespace vhost

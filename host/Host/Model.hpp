@@ -7,14 +7,19 @@
 #include <vector>
 
 #include "ACAPI/Element.hpp"
+#include "ACAPI/ElementRecord.hpp"
 #include "ACAPI/Navigator.hpp"
 #include "ACAPI/Notification.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/HashTable.hpp"
 #include "GSRoot/UniString.hpp"
 #include "Host/LayoutData.hpp"
+#include "Host/LibraryStore.hpp"
+#include "Host/Materials.hpp"
 #include "Host/PlanWindow.hpp"
+#include "Host/PointInput.hpp"
 #include "Host/ProjectSettings.hpp"
+#include "Host/UndoLog.hpp"
 #include "Host/Window3D.hpp"
 
 namespace vhost {
@@ -36,6 +41,15 @@ struct Element {
     GS::Guid database;             // the layout database it is placed in; null: the model
     std::optional<DrawingData> drawing;  // type 30
     std::optional<MarkerData> marker;    // types 25 and 33
+    // The user data's version, platform value and flags; hasUserData once any was stored.
+    UInt16 userDataVersion = 0;
+    UInt16 userDataPlatform = 0;
+    GSFlags userDataFlags = 0;
+    bool hasUserData = false;
+    // An object's placement (ACAPI/ElementRecord.hpp): its library part index, origin, height
+    // above its story, sizes, material, angle and further parameters.
+    API_ObjectType object{};
+    std::vector<API_AddParType> params;
 };
 
 // What a test or devhost gives to create an element; a null guid gets a new one.
@@ -53,6 +67,11 @@ struct ElementSpec {
     GS::Guid database;
     std::optional<DrawingData> drawing;
     std::optional<MarkerData> marker;
+    // User data: stored when userData is not empty or a version is given.
+    UInt16 userDataVersion = 0;
+    UInt16 userDataPlatform = 0;
+    API_ObjectType object{};
+    std::vector<API_AddParType> params;
 };
 
 struct NavigatorItem {
@@ -131,8 +150,14 @@ public:
     bool IsShownIn3D(const Element& element) const;
     // Inside the 3D window's cropped view (the element filter 0x80).
     bool IsInCroppedView(const Element& element) const;
-    bool SetObserved(const GS::Guid& guid, bool observed);
+    bool SetObserved(const GS::Guid& guid, bool observed, GSFlags flags = 0);
     bool IsObserved(const GS::Guid& guid) const { return observed_.count(guid) != 0; }
+    // The flags the observer was attached with (0 when not observed).
+    GSFlags ObserverFlags(const GS::Guid& guid) const;
+    // A copy of the element as the user's copy-and-paste makes it: a new guid, the same type,
+    // placement, box and user data; not observed, not selected. Tells the new-element handlers.
+    // A null guid for an unknown element.
+    GS::Guid CopyElement(const GS::Guid& guid);
 
     // ---- Selection and zoom
     const std::vector<GS::Guid>& Selection() const { return selection_; }
@@ -156,6 +181,9 @@ public:
     bool ChangeCurrentDatabase(const DatabaseRef& database);
     // The layout whose database this is, or null.
     const NavigatorItem* FindLayoutOfDatabase(const GS::Guid& database) const;
+    // Brings a window to the front as "CHWD" and "CDAT" do (ACAPI_Window_ChangeWindow): NoError
+    // or the API error code. Recorded on the "view" channel.
+    GSErrCode ChangeWindow(API_WindowTypeID kind, const GS::Guid& view, Int32 storyIndex);
 
     // ---- Navigator
     // The root item of a map (maps 1, 2 and 4 exist from the start; others on first use).
@@ -177,6 +205,12 @@ public:
     ProcessWindowState& GetProcessWindow() { return processWindow_; }
     const ProjectSettings& GetSettings() const { return settings_; }
 
+    // ---- Undoable commands, library, attributes, point input
+    UndoLog& Undo() { return undo_; }
+    LibraryStore& Library() { return library_; }
+    Materials& GetMaterials() { return materials_; }
+    PointInput& GetPointInput() { return pointInput_; }
+
     // ---- IFC translators (at start: "Coordination View 2.0", "General Export")
     const std::vector<IfcTranslator>& IfcTranslators() const { return translators_; }
     void SetIfcTranslators(const std::vector<GS::UniString>& names);
@@ -188,7 +222,7 @@ private:
     AddOnRegistry& notifications_;
     GS::Guid projectGuid_ = GS::Guid::Generate();
     GS::HashTable<GS::Guid, Element> elements_;
-    std::set<GS::Guid> observed_;
+    std::map<GS::Guid, GSFlags> observed_;
     std::set<Int32> hiddenLayers_;
     std::vector<GS::Guid> selection_;
     std::vector<std::vector<GS::Guid>> zooms_;
@@ -202,6 +236,10 @@ private:
     PlanWindow planWindow_;
     ProjectSettings settings_;
     ProcessWindowState processWindow_;
+    UndoLog undo_;
+    LibraryStore library_;
+    Materials materials_;
+    PointInput pointInput_;
 };
 
 }  // namespace vhost
