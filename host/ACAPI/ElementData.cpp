@@ -1,4 +1,5 @@
 #include "ACAPI/ElementData.hpp"
+#include "ACAPI/ElementRecord.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -34,19 +35,9 @@ void KillCoords(API_Coord**& coords) {
 
 }  // namespace
 
-GSErrCode ACAPI_Element_Get(API_Element* element) {
-    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_Get")) return err;
-    if (element == nullptr) return APIERR_BADPARS;
-    const vhost::Element* found = FindElement(element->header.guid);
-    if (found == nullptr) return APIERR_BADID;
-    const API_Guid guid = element->header.guid;
-    *element = API_Element{};
-    element->header.guid = guid;
-    element->header.type = found->type;
-    element->header.layer = found->layer;
-    element->header.floorInd = found->story;
-    if (found->drawing) {
-        const vhost::DrawingData& d = *found->drawing;
+void vhost::FillLayoutData(const vhost::Element& found, API_Element* element) {
+    if (found.drawing) {
+        const vhost::DrawingData& d = *found.drawing;
         API_DrawingType& out = element->drawing;
         std::memcpy(out.name, d.name.data(), std::min(d.name.size(), sizeof out.name - 1));
         out.ratio = d.ratio;
@@ -56,12 +47,11 @@ GSErrCode ACAPI_Element_Get(API_Element* element) {
         out.origin = d.origin;
         out.sourceGuid = GSGuid2APIGuid(d.sourceGuid);
     }
-    if (found->marker) {
-        element->marker.viewGuid = GSGuid2APIGuid(found->marker->viewGuid);
-        element->marker.drawingGuid = GSGuid2APIGuid(found->marker->drawingGuid);
-        element->marker.linkedGuid = GSGuid2APIGuid(found->marker->linkedGuid);
+    if (found.marker) {
+        element->marker.viewGuid = GSGuid2APIGuid(found.marker->viewGuid);
+        element->marker.drawingGuid = GSGuid2APIGuid(found.marker->drawingGuid);
+        element->marker.linkedGuid = GSGuid2APIGuid(found.marker->linkedGuid);
     }
-    return NoError;
 }
 
 GSErrCode ACAPI_Element_GetMemo(const API_Guid& guid, API_ElementMemo* memo) {
@@ -76,10 +66,8 @@ GSErrCode ACAPI_Element_GetMemo(const API_Guid& guid, API_ElementMemo* memo) {
     return NoError;
 }
 
-GSErrCode ACAPI_DisposeElemMemoHdls(API_ElementMemo* memo) {
-    if (memo == nullptr) return NoError;
+void vhost::DisposeMemoCoords(API_ElementMemo* memo) {
     KillCoords(memo->mainCoords);
     KillCoords(memo->distCoords);
     KillCoords(memo->depthCoords);
-    return NoError;
 }

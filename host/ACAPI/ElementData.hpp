@@ -29,26 +29,20 @@ struct API_MarkerType {
     API_Guid linkedGuid{};   // third reference: what the view's navigator item links to
 };
 
-// An element as ACAPI_Element_Get reads it: its header and, for its type, its own data.
-struct API_Element {
-    API_Elem_Head header;
-    API_DrawingType drawing;  // type 30
-    API_MarkerType marker;    // types 25 and 33
-};
+struct API_Element;
+struct API_ElementMemo;
 
-// A marker's coordinate lists (host memory handles of API_Coord, the caller releases them with
-// ACAPI_DisposeElemMemoHdls): the marker line's points, the points its distance is measured from
-// and the points of its depth line. A list the element has not stays null.
-struct API_ElementMemo {
-    API_Coord** mainCoords = nullptr;
-    API_Coord** distCoords = nullptr;
-    API_Coord** depthCoords = nullptr;
-};
-
-// Reads the element element->header.guid names. APIERR_BADID for an unknown element.
-GSErrCode ACAPI_Element_Get(API_Element* element);
 // Reads a marker's coordinate lists into *memo (value-initialised). APIERR_BADID for an unknown
 // element, APIERR_BADELEMENTTYPE for an element without coordinate lists.
 GSErrCode ACAPI_Element_GetMemo(const API_Guid& guid, API_ElementMemo* memo);
-// Releases the memo's handles and nulls them. Any thread; never fails.
-GSErrCode ACAPI_DisposeElemMemoHdls(API_ElementMemo* memo);
+
+namespace vhost {
+struct Element;
+// What ACAPI_Element_Get adds for drawings and markers; the memo's coordinate lists released.
+void FillLayoutData(const Element& element, API_Element* record);
+void DisposeMemoCoords(API_ElementMemo* memo);
+}  // namespace vhost
+
+// The element record itself (ACAPI_Element_Get, the memo and its release) is shared with the
+// object elements.
+#include "ACAPI/ElementRecord.hpp"  // IWYU pragma: export

@@ -53,6 +53,7 @@ void FillRecord(const vhost::Element& element, API_Element* record) {
     record->header.layer = element.layer;
     record->header.floorInd = element.story;
     record->object = element.object;
+    vhost::FillLayoutData(element, record);
 }
 
 }  // namespace
@@ -140,6 +141,7 @@ GSErrCode ACAPI_Element_Delete(const GS::Array<API_Guid>& elemGuids) {
 
 GSErrCode ACAPI_DisposeElemMemoHdls(API_ElementMemo* memo) {
     if (memo == nullptr) return APIERR_BADPARS;
+    vhost::DisposeMemoCoords(memo);
     return ACAPI_DisposeAddParHdl(&memo->params);
 }
 

@@ -3,6 +3,7 @@
 #include "ACAPI/APIGeometry.hpp"
 #include "ACAPI/Attribute.hpp"
 #include "ACAPI/Element.hpp"
+#include "ACAPI/ElementData.hpp"
 #include "ACAPI/LibraryPart.hpp"
 #include "GSRoot/Array.hpp"
 #include "GSRoot/Definitions.hpp"
@@ -26,12 +27,18 @@ struct API_ObjectType {
 struct API_Element {
     API_Elem_Head header;
     API_ObjectType object{};  // for API_ObjectID
+    API_DrawingType drawing;  // type 30
+    API_MarkerType marker;    // types 25 and 33
 };
 
 // What comes with an element beyond its record: an object's parameters (the further ones beyond
 // A and B), a handle of entries.
+// A marker's memo holds its coordinate lists instead (ACAPI/ElementData.hpp).
 struct API_ElementMemo {
     API_AddParType** params = nullptr;
+    API_Coord** mainCoords = nullptr;
+    API_Coord** distCoords = nullptr;
+    API_Coord** depthCoords = nullptr;
 };
 
 // The add-on's data on an element: a version and a platform value (16 bits each), flags and the

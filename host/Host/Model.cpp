@@ -327,86 +327,88 @@ const NavigatorItem* Model::FindLayoutOfDatabase(const GS::Guid& database) const
         if (item.itemType == API_LayoutNavItem && item.database == database) return &item;
     }
     return nullptr;
-    GSErrCode Model::ChangeWindow(API_WindowTypeID kind, const GS::Guid& view, Int32 storyIndex) {
-        if (view.IsNull() && kind == APIWind_FloorPlanID) {
-            if (storyIndex < INT16_MIN || storyIndex > INT16_MAX ||
-                settings_.FindStory(static_cast<Int16>(storyIndex)) == nullptr) {
-                return APIERR_BADINDEX;
-            }
-            settings_.SetActiveStory(static_cast<Int16>(storyIndex));
-            Record(channel::View, "window: floor plan, story " + std::to_string(storyIndex));
-            SetFrontWindow(APIWind_FloorPlanID);
-            return NoError;
+}
+
+GSErrCode Model::ChangeWindow(API_WindowTypeID kind, const GS::Guid& view, Int32 storyIndex) {
+    if (view.IsNull() && kind == APIWind_FloorPlanID) {
+        if (storyIndex < INT16_MIN || storyIndex > INT16_MAX ||
+            settings_.FindStory(static_cast<Int16>(storyIndex)) == nullptr) {
+            return APIERR_BADINDEX;
         }
-        if (view.IsNull() && kind == APIWind_3DModelID) {
-            Record(channel::View, "window: 3D");
-            SetFrontWindow(APIWind_3DModelID);
-            return NoError;
-        }
-        const NavigatorItem* item = FindNavigatorItem(view);
-        if (item == nullptr || item->itemType == API_UndefinedNavItem ||
-            WindowKindOf(item->itemType) != kind) {
-            return APIERR_BADWINDOW;
-        }
-        Record(channel::View, "window: " + item->name.ToUtf8());
-        SetFrontWindow(kind, view);
+        settings_.SetActiveStory(static_cast<Int16>(storyIndex));
+        Record(channel::View, "window: floor plan, story " + std::to_string(storyIndex));
+        SetFrontWindow(APIWind_FloorPlanID);
         return NoError;
     }
-
-    GS::Guid Model::NavigatorRoot(API_NavigatorMapID mapId) {
-        const auto it = roots_.find(mapId);
-        if (it != roots_.end()) return it->second;
-        NavigatorItem root;
-        root.guid = GS::Guid::Generate();
-        root.mapId = mapId;
-        navigator_.Add(root.guid, root);
-        roots_.emplace(mapId, root.guid);
-        return root.guid;
+    if (view.IsNull() && kind == APIWind_3DModelID) {
+        Record(channel::View, "window: 3D");
+        SetFrontWindow(APIWind_3DModelID);
+        return NoError;
     }
-
-    GS::Guid Model::AddNavigatorItem(API_NavigatorMapID mapId, const GS::Guid& parent,
-                                     API_NavigatorItemTypeID itemType, const GS::UniString& name,
-                                     const std::string& uiId) {
-        const GS::Guid parentGuid = parent.IsNull() ? NavigatorRoot(mapId) : parent;
-        NavigatorItem* parentItem = navigator_.GetPtr(parentGuid);
-        if (parentItem == nullptr || parentItem->mapId != mapId) return GS::Guid();
-        NavigatorItem item;
-        item.guid = GS::Guid::Generate();
-        item.mapId = mapId;
-        item.itemType = itemType;
-        item.name = name;
-        item.uiId = uiId;
-        item.parent = parentGuid;
-        if (itemType == API_LayoutNavItem) item.database = item.guid;
-        parentItem->children.push_back(item.guid);
-        navigator_.Add(item.guid, item);
-        return item.guid;
+    const NavigatorItem* item = FindNavigatorItem(view);
+    if (item == nullptr || item->itemType == API_UndefinedNavItem ||
+        WindowKindOf(item->itemType) != kind) {
+        return APIERR_BADWINDOW;
     }
+    Record(channel::View, "window: " + item->name.ToUtf8());
+    SetFrontWindow(kind, view);
+    return NoError;
+}
 
-    const NavigatorItem* Model::FindNavigatorItem(API_NavigatorMapID mapId, const GS::Guid& guid)
-        const {
-        const NavigatorItem* item = navigator_.GetPtr(guid);
-        return item != nullptr && item->mapId == mapId ? item : nullptr;
-    }
+GS::Guid Model::NavigatorRoot(API_NavigatorMapID mapId) {
+    const auto it = roots_.find(mapId);
+    if (it != roots_.end()) return it->second;
+    NavigatorItem root;
+    root.guid = GS::Guid::Generate();
+    root.mapId = mapId;
+    navigator_.Add(root.guid, root);
+    roots_.emplace(mapId, root.guid);
+    return root.guid;
+}
 
-    const NavigatorItem* Model::FindNavigatorItem(const GS::Guid& guid) const {
-        return navigator_.GetPtr(guid);
-    }
+GS::Guid Model::AddNavigatorItem(API_NavigatorMapID mapId, const GS::Guid& parent,
+                                 API_NavigatorItemTypeID itemType, const GS::UniString& name,
+                                 const std::string& uiId) {
+    const GS::Guid parentGuid = parent.IsNull() ? NavigatorRoot(mapId) : parent;
+    NavigatorItem* parentItem = navigator_.GetPtr(parentGuid);
+    if (parentItem == nullptr || parentItem->mapId != mapId) return GS::Guid();
+    NavigatorItem item;
+    item.guid = GS::Guid::Generate();
+    item.mapId = mapId;
+    item.itemType = itemType;
+    item.name = name;
+    item.uiId = uiId;
+    item.parent = parentGuid;
+    if (itemType == API_LayoutNavItem) item.database = item.guid;
+    parentItem->children.push_back(item.guid);
+    navigator_.Add(item.guid, item);
+    return item.guid;
+}
 
-    NavigatorItem* Model::FindNavigatorItem(const GS::Guid& guid) {
-        return navigator_.GetPtr(guid);
-    }
+const NavigatorItem* Model::FindNavigatorItem(API_NavigatorMapID mapId,
+                                              const GS::Guid& guid) const {
+    const NavigatorItem* item = navigator_.GetPtr(guid);
+    return item != nullptr && item->mapId == mapId ? item : nullptr;
+}
 
-    void Model::SetIfcTranslators(const std::vector<GS::UniString>& names) {
-        translators_.clear();
-        for (const GS::UniString& name : names) translators_.push_back({nextTranslatorId_++, name});
-    }
+const NavigatorItem* Model::FindNavigatorItem(const GS::Guid& guid) const {
+    return navigator_.GetPtr(guid);
+}
 
-    const IfcTranslator* Model::FindIfcTranslator(Int32 id) const {
-        for (const IfcTranslator& t : translators_) {
-            if (t.id == id) return &t;
-        }
-        return nullptr;
+NavigatorItem* Model::FindNavigatorItem(const GS::Guid& guid) {
+    return navigator_.GetPtr(guid);
+}
+
+void Model::SetIfcTranslators(const std::vector<GS::UniString>& names) {
+    translators_.clear();
+    for (const GS::UniString& name : names) translators_.push_back({nextTranslatorId_++, name});
+}
+
+const IfcTranslator* Model::FindIfcTranslator(Int32 id) const {
+    for (const IfcTranslator& t : translators_) {
+        if (t.id == id) return &t;
     }
+    return nullptr;
+}
 
 }  // namespace vhost

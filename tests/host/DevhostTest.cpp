@@ -384,6 +384,8 @@ layouts
         EXPECT_EQ(bad.exitCode, 2) << c.script << bad.out;
         EXPECT_NE(bad.out.find(c.error), std::string::npos) << c.script << "\n" << bad.out;
     }
+}
+
 TEST_F(DevhostTest, PickedPointsQueueAndElementsList) {
     const ProcessResult run = RunScript(R"(pick 1 2.5 -3
 pick 4 5 6

@@ -443,9 +443,10 @@ TEST_F(ViewWritesTest, WindowDatabaseAndStorySwitches) {
     EXPECT_EQ(ACAPI_ProjectSetting_ChangeStorySettings(&go), APIERR_BADPARS);
     API_WindowInfo section{};
     section.typeID = APIWind_SectionID;
-    EXPECT_EQ(ACAPI_Window_ChangeWindow(&section), APIERR_BADPARS);
+    EXPECT_EQ(ACAPI_Window_ChangeWindow(&section), APIERR_BADWINDOW);
     EXPECT_EQ(Project().GetSettings().GetActiveStory(), 0);
-    EXPECT_EQ(Project().GetFrontWindow().kind, APIWind_FloorPlanID);
+    // Changing the database leaves the front window as it was.
+    EXPECT_EQ(Project().GetFrontWindow().kind, APIWind_3DModelID);
 
     // A layout's view by its navigator item.
     const GS::Guid layout =
@@ -460,9 +461,9 @@ TEST_F(ViewWritesTest, WindowDatabaseAndStorySwitches) {
     ASSERT_EQ(ACAPI_View_Redraw(), NoError);
     ASSERT_EQ(ACAPI_Database_RebuildDatabase(), NoError);
     EXPECT_EQ(vhost::Recorded(vhost::channel::View),
-              (std::vector<std::string>{
-                  "window: floor plan, story 2", "window: 3D", "window: floor plan, story 1",
-                  "story: 0", "open view: Sheet 1", "rebuild", "redraw", "redraw database"}));
+              (std::vector<std::string>{"window: floor plan, story 2", "window: 3D", "database: 1",
+                                        "story: 0", "window: Sheet 1", "rebuild", "redraw",
+                                        "redraw database"}));
 }
 
 TEST_F(ViewWritesTest, InjectedFailuresChangeNothing) {
