@@ -8,6 +8,7 @@
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/TimeFunctions.hpp"
 #include "Json/Report.hpp"
+#include "Json/Utf8Repair.hpp"
 
 namespace Mirlec::Json::detail {
 
@@ -228,7 +229,9 @@ rapidjson::Value MakeString(std::string_view text, Allocator& allocator) {
 }
 
 GS::UniString TextOf(const rapidjson::Value& stringValue) {
-    return GS::UniString(stringValue.GetString(), stringValue.GetStringLength(), CC_Default);
+    const std::string_view bytes(stringValue.GetString(), stringValue.GetStringLength());
+    if (IsValidUtf8(bytes)) return GS::UniString(bytes.data(), bytes.size(), CC_Default);
+    return GS::UniString(RepairUtf8(bytes));
 }
 
 }  // namespace Mirlec::Json::detail

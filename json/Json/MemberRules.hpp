@@ -61,7 +61,7 @@ rapidjson::Value MakeName(const Key& key, Allocator& allocator);
 // A JSON string copied into the document.
 rapidjson::Value MakeString(std::string_view text, Allocator& allocator);
 
-// Text of a JSON string value (UTF-8, the whole length).
+// Text of a JSON string value (UTF-8, the whole length); ill-formed UTF-8 reads as U+FFFD.
 GS::UniString TextOf(const rapidjson::Value& stringValue);
 
 }  // namespace Mirlec::Json::detail

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "GSRoot/GSException.hpp"
+#include "Json/Utf8Repair.hpp"
 
 namespace Mirlec::Json::detail {
 
@@ -23,8 +24,11 @@ GS::UniString WriteText(const rapidjson::Document& document) {
 
 bool ParseText(rapidjson::Document& document, const char* text) {
     if (text == nullptr) return false;
+    // A lone surrogate escape would make the whole text fail to parse; it reads as U+FFFD.
+    std::string copy(text);
+    RepairSurrogateEscapes(copy.data(), copy.size());
     // Iterative parsing keeps deeply nested input off the call stack; the result is the same.
-    document.Parse<rapidjson::kParseDefaultFlags | rapidjson::kParseIterativeFlag>(text);
+    document.Parse<rapidjson::kParseDefaultFlags | rapidjson::kParseIterativeFlag>(copy.c_str());
     return !document.HasParseError();
 }
 
