@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Json/Serialization.hpp"
-#include "RecordTypes.hpp"
+#include "Tables/AllRecords.hpp"
 
 namespace {
 
