@@ -40,6 +40,7 @@ bool Take(const rapidjson::Value& value, GS::Guid& out);       // string, by GS:
 // fraction of a second and a last character such as "Z" that is not looked at). Answers false
 // when the text is not a date; a host exception on the way is reported and answers false.
 bool ReadDateTime(const GS::UniString& text, GSTime& out);
+bool ReadDateTime(std::string_view utf8, GSTime& out);
 
 // --- Making a value: false when the value cannot be written (then it counts as unset) ---------
 
@@ -55,8 +56,26 @@ bool Make(const GS::Guid& value, Allocator& allocator, rapidjson::Value& out);
 // empty text when the host cannot express the time.
 GS::UniString WriteDateTime(GSTime value);
 
-// A JSON string holding the key: literals are referenced, other keys copied into the document.
+// A JSON string holding the key (keys live as long as the program, so it is referenced).
 rapidjson::Value MakeName(const Key& key, Allocator& allocator);
+
+// --- Streaming a member into a text writer ----------------------------------------------------
+
+void StreamKey(TextWriter& writer, std::string_view key);
+void StreamNull(TextWriter& writer, std::string_view key);
+
+// The key and the value, as Make makes them; false, with nothing written, when the value cannot
+// be written (then it counts as unset).
+bool StreamValue(TextWriter& writer, std::string_view key, Int32 value);
+bool StreamValue(TextWriter& writer, std::string_view key, UInt32 value);
+bool StreamValue(TextWriter& writer, std::string_view key, double value);
+bool StreamValue(TextWriter& writer, std::string_view key, bool value);
+bool StreamValue(TextWriter& writer, std::string_view key, const GS::UniString& value);
+bool StreamValue(TextWriter& writer, std::string_view key, GSTime value);
+bool StreamValue(TextWriter& writer, std::string_view key, const GS::Guid& value);
+
+// A string value (an array element).
+void StreamString(TextWriter& writer, std::string_view text);
 
 // A JSON string copied into the document.
 rapidjson::Value MakeString(std::string_view text, Allocator& allocator);

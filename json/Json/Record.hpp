@@ -62,6 +62,27 @@ void WriteMember(rapidjson::Value& object, Allocator& allocator, bool writeUnset
     inlineRecord.R::Write(object, allocator, writeUnset);
 }
 
+template <typename T>
+void StreamMember(TextWriter& writer, bool writeUnset, const Property<T>& member) {
+    member.StreamTo(writer, writeUnset);
+}
+
+template <typename T>
+void StreamMember(TextWriter& writer, bool writeUnset, const ArrayProperty<T>& member) {
+    member.StreamTo(writer, writeUnset);
+}
+
+template <Record R>
+void StreamMember(TextWriter& writer, bool writeUnset, const R& inlineRecord) {
+    inlineRecord.R::StreamTo(writer, writeUnset);
+}
+
+// The members, in list order, into the object the writer is in (a hand-written StreamTo).
+template <typename... Members>
+void StreamMembers(TextWriter& writer, bool writeUnset, const Members&... members) {
+    (StreamMember(writer, writeUnset, members), ...);
+}
+
 template <typename... Members>
 void ReadMembers(const rapidjson::Value& object, Members&... members) {
     (ReadMember(object, members), ...);
@@ -108,6 +129,10 @@ constexpr void CheckEveryMemberListed(const Members&...) {
                                                        ::Mirlec::Json::BaseObject>(__VA_ARGS__); \
         ::Mirlec::Json::WriteMembers(mirlecJsonObject_, mirlecJsonAllocator_,                    \
                                      mirlecJsonWriteUnset_, __VA_ARGS__);                        \
+    }                                                                                            \
+    void StreamTo(::Mirlec::Json::TextWriter& mirlecJsonWriter_, bool mirlecJsonWriteUnset_)     \
+        const override {                                                                         \
+        ::Mirlec::Json::StreamMembers(mirlecJsonWriter_, mirlecJsonWriteUnset_, __VA_ARGS__);    \
     }
 
 // Read and write in the listed order.
@@ -117,19 +142,24 @@ constexpr void CheckEveryMemberListed(const Members&...) {
 
 // A record derived from another record: the base record's members first (by its own Read and
 // Write), then the listed members of this class, in that order.
-#define MIRLEC_JSON_DERIVED_MEMBERS(BaseRecord, ...)                                        \
-    void Read(const rapidjson::Value& mirlecJsonObject_) override {                         \
-        ::Mirlec::Json::detail::CheckEveryMemberListed<MIRLEC_JSON_SELF_, BaseRecord>(      \
-            __VA_ARGS__);                                                                   \
-        BaseRecord::Read(mirlecJsonObject_);                                                \
-        ::Mirlec::Json::ReadMembers(mirlecJsonObject_, __VA_ARGS__);                        \
-    }                                                                                       \
-    void Write(rapidjson::Value& mirlecJsonObject_,                                         \
-               ::Mirlec::Json::Allocator& mirlecJsonAllocator_, bool mirlecJsonWriteUnset_) \
-        const override {                                                                    \
-        ::Mirlec::Json::detail::CheckEveryMemberListed<MIRLEC_JSON_SELF_, BaseRecord>(      \
-            __VA_ARGS__);                                                                   \
-        BaseRecord::Write(mirlecJsonObject_, mirlecJsonAllocator_, mirlecJsonWriteUnset_);  \
-        ::Mirlec::Json::WriteMembers(mirlecJsonObject_, mirlecJsonAllocator_,               \
-                                     mirlecJsonWriteUnset_, __VA_ARGS__);                   \
+#define MIRLEC_JSON_DERIVED_MEMBERS(BaseRecord, ...)                                          \
+    void Read(const rapidjson::Value& mirlecJsonObject_) override {                           \
+        ::Mirlec::Json::detail::CheckEveryMemberListed<MIRLEC_JSON_SELF_, BaseRecord>(        \
+            __VA_ARGS__);                                                                     \
+        BaseRecord::Read(mirlecJsonObject_);                                                  \
+        ::Mirlec::Json::ReadMembers(mirlecJsonObject_, __VA_ARGS__);                          \
+    }                                                                                         \
+    void Write(rapidjson::Value& mirlecJsonObject_,                                           \
+               ::Mirlec::Json::Allocator& mirlecJsonAllocator_, bool mirlecJsonWriteUnset_)   \
+        const override {                                                                      \
+        ::Mirlec::Json::detail::CheckEveryMemberListed<MIRLEC_JSON_SELF_, BaseRecord>(        \
+            __VA_ARGS__);                                                                     \
+        BaseRecord::Write(mirlecJsonObject_, mirlecJsonAllocator_, mirlecJsonWriteUnset_);    \
+        ::Mirlec::Json::WriteMembers(mirlecJsonObject_, mirlecJsonAllocator_,                 \
+                                     mirlecJsonWriteUnset_, __VA_ARGS__);                     \
+    }                                                                                         \
+    void StreamTo(::Mirlec::Json::TextWriter& mirlecJsonWriter_, bool mirlecJsonWriteUnset_)  \
+        const override {                                                                      \
+        BaseRecord::StreamTo(mirlecJsonWriter_, mirlecJsonWriteUnset_);                       \
+        ::Mirlec::Json::StreamMembers(mirlecJsonWriter_, mirlecJsonWriteUnset_, __VA_ARGS__); \
     }
