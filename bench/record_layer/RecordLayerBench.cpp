@@ -1,6 +1,6 @@
 // Reading and writing a page of 100 of the service's issues through the record layer, against
-// parsing and writing the same text with RapidJSON's DOM alone. Prints the two ratios at the end of
-// the run.
+// parsing and writing the same text with RapidJSON's DOM alone, and the memory an empty issue
+// record takes. Prints the two ratios and the size at the end of the run.
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -8,16 +8,49 @@
 #include <rapidjson/writer.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "Json/Serialization.hpp"
 #include "Models/IssueRecords.hpp"
 
+// Counts the bytes the program asks operator new for, to see what an empty record allocates.
+namespace {
+std::size_t allocatedBytes = 0;
+}
+
+void* operator new(std::size_t size) {
+    allocatedBytes += size;
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+// The blocks come from malloc in the replaced operator new above.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+
 namespace {
 
 using namespace pellaro::models;
+
+// The object itself plus whatever it allocates when made.
+std::size_t EmptyIssueBytes() {
+    const std::size_t before = allocatedBytes;
+    const auto issue = std::make_unique<Issue>();
+    const std::size_t heap = allocatedBytes - before;
+    benchmark::DoNotOptimize(issue.get());
+    // make_unique's own block is the object.
+    return heap;
+}
 
 constexpr int IssuesPerPage = 100;
 constexpr GSTime Day = 86400;
@@ -254,6 +287,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("read", "ReadRecordLayer", "ReadRawRapidJson");
     reporter.PrintRatio("write", "WriteRecordLayer", "WriteRawRapidJson");
+    std::printf("empty issue record bytes: %zu\n", EmptyIssueBytes());
     benchmark::Shutdown();
     return 0;
 }

@@ -73,6 +73,17 @@ public:
         });
     }
 
+    // Reads from the member found with exactly the key when no other member matches the key
+    // ignoring case (null: none has the key).
+    void ReadOnlyMatch(const rapidjson::Value* exact) requires ElementKind<T> {
+        if (exact == nullptr || !exact->IsArray()) return;
+        items_.Clear();
+        std::vector<T> items;
+        items.reserve(exact->Size());
+        for (const rapidjson::Value& element : exact->GetArray()) TakeElement(items, element);
+        items_ = GS::Array<T>(std::move(items));
+    }
+
     // Reads a value that is itself the array (not an object holding it).
     void ReadArray(const rapidjson::Value& array) requires std::same_as<T, Int32> {
         if (!array.IsArray()) return;
@@ -134,25 +145,32 @@ private:
     template <typename TakeFn>
     void ReadMatching(const rapidjson::Value& object, TakeFn&& take) {
         const std::string_view key = key_.View();
-        const rapidjson::Value* exact = detail::FindExact(object, key);
+        const rapidjson::Value* exact = detail::FindExact(object, key_.CStr());
         if (exact == nullptr || !exact->IsArray()) return;
         items_.Clear();
-        // A member that matches only ignoring case and holds no array adds nothing.
-        const auto matches = [key](const auto& member) {
-            return member.value.IsArray() &&
-                   detail::EqualsIgnoringCase(
-                       std::string_view(member.name.GetString(), member.name.GetStringLength()),
-                       key);
+        // Every member matching ignoring case adds its elements; one that holds no array adds
+        // nothing. Usually the member with exactly the key is the only one.
+        const auto matches = [exact, key](const auto& member) {
+            return &member.value == exact ||
+                   (member.value.IsArray() &&
+                    detail::MatchName(member.name, key) != detail::NameMatch::None);
         };
+        std::size_t matching = 0;
         std::size_t count = 0;
         for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
-            if (matches(*it)) count += it->value.Size();
+            if (!matches(*it)) continue;
+            ++matching;
+            count += it->value.Size();
         }
         std::vector<T> items;
         items.reserve(count);
-        for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
-            if (!matches(*it)) continue;
-            for (const rapidjson::Value& element : it->value.GetArray()) take(items, element);
+        if (matching == 1) {
+            for (const rapidjson::Value& element : exact->GetArray()) take(items, element);
+        } else {
+            for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
+                if (!matches(*it)) continue;
+                for (const rapidjson::Value& element : it->value.GetArray()) take(items, element);
+            }
         }
         items_ = GS::Array<T>(std::move(items));
     }

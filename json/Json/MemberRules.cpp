@@ -18,10 +18,6 @@ char LowerAscii(char c) noexcept {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
-std::string_view NameOf(const rapidjson::Value& name) {
-    return std::string_view(name.GetString(), name.GetStringLength());
-}
-
 // Positions in a date text count characters (code points); `starts` maps them to byte offsets.
 class CharacterIndex {
 public:
@@ -125,18 +121,28 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept {
     return true;
 }
 
-const rapidjson::Value* FindExact(const rapidjson::Value& object, std::string_view key) {
+bool NameIs(const rapidjson::Value& name, const char* key) noexcept {
+    return MatchName(name, key) == NameMatch::Exact;
+}
+
+bool NameIsIgnoringCase(const rapidjson::Value& name, const char* key) noexcept {
+    return MatchName(name, key) != NameMatch::None;
+}
+
+const rapidjson::Value* FindExact(const rapidjson::Value& object, const char* key) noexcept {
     if (!object.IsObject()) return nullptr;
+    const std::string_view view(key);
     for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
-        if (NameOf(it->name) == key) return &it->value;
+        if (MatchName(it->name, view) == NameMatch::Exact) return &it->value;
     }
     return nullptr;
 }
 
-const rapidjson::Value* FindIgnoringCase(const rapidjson::Value& object, std::string_view key) {
+const rapidjson::Value* FindIgnoringCase(const rapidjson::Value& object, const char* key) noexcept {
     if (!object.IsObject()) return nullptr;
+    const std::string_view view(key);
     for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
-        if (EqualsIgnoringCase(NameOf(it->name), key)) return &it->value;
+        if (MatchName(it->name, view) != NameMatch::None) return &it->value;
     }
     return nullptr;
 }

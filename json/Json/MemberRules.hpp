@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 
+#include <cstddef>
 #include <string_view>
 
 #include "GSRoot/Definitions.hpp"
@@ -17,13 +18,33 @@ namespace Mirlec::Json::detail {
 
 // --- Member lookup ----------------------------------------------------------------------------
 
+// Keys are NUL-terminated (Key::CStr); member names may hold any byte.
+
 // The first member whose name is exactly the key, or null (also when `object` is no object).
-const rapidjson::Value* FindExact(const rapidjson::Value& object, std::string_view key);
+const rapidjson::Value* FindExact(const rapidjson::Value& object, const char* key) noexcept;
 
 // The first member, in text order, whose name equals the key ignoring ASCII letter case, or null.
-const rapidjson::Value* FindIgnoringCase(const rapidjson::Value& object, std::string_view key);
+const rapidjson::Value* FindIgnoringCase(const rapidjson::Value& object, const char* key) noexcept;
 
+bool NameIs(const rapidjson::Value& name, const char* key) noexcept;
+bool NameIsIgnoringCase(const rapidjson::Value& name, const char* key) noexcept;
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept;
+
+enum class NameMatch { None, IgnoringCase, Exact };
+
+// How a member name (any bytes) compares with a key of known length.
+inline NameMatch MatchName(const rapidjson::Value& name, std::string_view key) noexcept {
+    if (name.GetStringLength() != key.size()) return NameMatch::None;
+    const char* text = name.GetString();
+    std::size_t i = 0;
+    while (i < key.size() && text[i] == key[i]) ++i;
+    if (i == key.size()) return NameMatch::Exact;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (; i < key.size(); ++i) {
+        if (lower(text[i]) != lower(key[i])) return NameMatch::None;
+    }
+    return NameMatch::IgnoringCase;
+}
 
 // --- Taking a value: true and `out` set when the JSON value has the kind's type ----------------
 // Called with non-null values only.

@@ -95,7 +95,11 @@ public:
     Key GetKey() const noexcept { return word_.GetKey(); }
 
     void Read(const rapidjson::Value& object) requires MemberKind<T> {
-        const rapidjson::Value* member = detail::FindExact(object, word_.Text());
+        ReadFound(detail::FindExact(object, word_.Text()));
+    }
+
+    // Reads from the member found with exactly the key, or from none (null).
+    void ReadFound(const rapidjson::Value* member) requires MemberKind<T> {
         if (member != nullptr && !member->IsNull() && detail::Take(*member, value_)) {
             word_.SetFlag(true);
             return;
@@ -206,7 +210,11 @@ public:
     }
 
     void Read(const rapidjson::Value& object) {
-        const rapidjson::Value* member = detail::FindIgnoringCase(object, KeyText());
+        ReadFound(detail::FindIgnoringCase(object, KeyText()));
+    }
+
+    // Reads from the first member found whose name equals the key ignoring case, or from none.
+    void ReadFound(const rapidjson::Value* member) {
         // A nested record is read from an object only; null or any other value leaves it.
         if (member == nullptr || !member->IsObject()) return;
         Emplace().Read(*member);

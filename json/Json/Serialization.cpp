@@ -4,9 +4,11 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -17,30 +19,24 @@ namespace Mirlec::Json::detail {
 
 namespace {
 
-// RapidJSON's allocator, except that running out of memory throws std::bad_alloc instead of
+// RapidJSON's allocator over operator new: running out of memory throws std::bad_alloc instead of
 // answering a null pointer that the parser would write through.
 class ThrowingAllocator {
 public:
     static const bool kNeedFree = true;
 
-    void* Malloc(std::size_t size) {
-        if (size == 0) return nullptr;
-        return Checked(std::malloc(size));
-    }
-    void* Realloc(void* original, std::size_t, std::size_t newSize) {
+    void* Malloc(std::size_t size) { return size == 0 ? nullptr : ::operator new(size); }
+    void* Realloc(void* original, std::size_t originalSize, std::size_t newSize) {
         if (newSize == 0) {
-            std::free(original);
+            Free(original);
             return nullptr;
         }
-        return Checked(std::realloc(original, newSize));
-    }
-    static void Free(void* block) { std::free(block); }
-
-private:
-    static void* Checked(void* block) {
-        if (block == nullptr) throw std::bad_alloc();
+        void* block = ::operator new(newSize);
+        if (original != nullptr) std::memcpy(block, original, std::min(originalSize, newSize));
+        Free(original);
         return block;
     }
+    static void Free(void* block) { ::operator delete(block); }
 };
 
 using Pool = rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>;
@@ -101,7 +97,7 @@ struct ParsedText::State {
     ~State() {
         document.reset();
         pool.reset();
-        std::free(poolBlock);
+        ::operator delete(poolBlock);
     }
 
     std::unique_ptr<char[]> text;
@@ -127,8 +123,7 @@ bool ParsedText::Parse(const char* text, const ReadLimits& limits) {
     // The pool lives in one block taken here; it is large enough for any text of this size, so
     // the pool never asks for more memory in the middle of the parse.
     const std::size_t poolBytes = PoolBytesFor(size, limits.maxValues);
-    state.poolBlock = std::malloc(poolBytes);
-    if (state.poolBlock == nullptr) throw std::bad_alloc();
+    state.poolBlock = ::operator new(poolBytes);
     state.pool.emplace(state.poolBlock, poolBytes, poolBytes);
     state.document.emplace(&*state.pool);
 

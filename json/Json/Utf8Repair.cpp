@@ -1,5 +1,6 @@
 #include "Json/Utf8Repair.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 namespace Mirlec::Json::detail {
@@ -77,6 +78,15 @@ bool IsLow(int unit) noexcept {
 bool IsValidUtf8(std::string_view bytes) noexcept {
     std::size_t at = 0;
     while (at < bytes.size()) {
+        // Eight ASCII bytes at a time: nearly all text is ASCII.
+        std::uint64_t word = 0;
+        if (at + sizeof word <= bytes.size()) {
+            std::memcpy(&word, bytes.data() + at, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                at += sizeof word;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(bytes[at]) < 0x80) {
             ++at;
             continue;
