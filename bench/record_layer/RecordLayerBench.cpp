@@ -256,31 +256,48 @@ BENCHMARK(WriteRawRapidJson)->Unit(benchmark::kMicrosecond);
 // Keeps the time per iteration of every benchmark it shows.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // With repetitions the medians are kept, else the one run's time.
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.error_occurred) continue;
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_[name] = run.GetAdjustedRealTime();
+            } else if (run.run_type == Run::RT_Iteration) {
+                times_[name] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void PrintRatio(const char* what, const std::string& ours, const std::string& anchor) const {
-        const auto a = times_.find(ours);
-        const auto b = times_.find(anchor);
-        if (a == times_.end() || b == times_.end() || b->second <= 0) return;
+        const auto& times = medians_.empty() ? times_ : medians_;
+        const auto a = times.find(ours);
+        const auto b = times.find(anchor);
+        if (a == times.end() || b == times.end() || b->second <= 0) return;
         std::printf("%s: record layer / raw RapidJSON: %.2f\n", what, a->second / b->second);
     }
 
 private:
     std::map<std::string, double> times_;
+    std::map<std::string, double> medians_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // By default the four benchmarks run as repetitions in random order, so that a busy machine
+    // weighs on both sides of a ratio alike; the ratios are of the medians. Flags given on the
+    // command line come later and win.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=15";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    char minTime[] = "--benchmark_min_time=0.2";
+    args.insert(args.begin() + 1, {repetitions, interleaving, aggregates, minTime});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     std::printf("page of %d issues, %zu bytes of JSON text\n", IssuesPerPage,
                 ThePage().text.ToUtf8().size());
     RatioReporter reporter;

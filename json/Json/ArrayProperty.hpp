@@ -115,8 +115,13 @@ public:
     }
 
     void StreamTo(TextWriter& writer, bool writeUnset) const requires ElementKind<T> {
+        StreamTo(writer, writeUnset, key_.View());
+    }
+    // `key` is this member's key, measured by the caller.
+    void StreamTo(TextWriter& writer, bool writeUnset,
+                  std::string_view key) const requires ElementKind<T> {
         if (items_.IsEmpty() && !writeUnset) return;
-        detail::StreamKey(writer, key_.View());
+        detail::StreamKey(writer, key);
         writer.StartArray();
         for (const T& item : items_) {
             if constexpr (Record<T>) {

@@ -318,8 +318,11 @@ bool StreamValue(TextWriter& writer, std::string_view key, GSTime value) {
     const std::string& utf8 = text.ToUtf8();
     StreamKey(writer, key);
     char quoted[64];
-    const bool plain = utf8.size() + 3 <= sizeof quoted &&
-                       utf8.find_first_not_of("0123456789-:T") == std::string::npos;
+    bool plain = utf8.size() + 3 <= sizeof quoted;
+    for (std::size_t i = 0; plain && i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        plain = (c >= '0' && c <= '9') || c == '-' || c == ':' || c == 'T';
+    }
     if (!plain) {
         StreamString(writer, utf8 + "Z");
         return true;

@@ -119,8 +119,13 @@ public:
     }
 
     void StreamTo(TextWriter& writer, bool writeUnset) const requires MemberKind<T> {
-        if (HasValue() && detail::StreamValue(writer, word_.Text(), value_)) return;
-        if (writeUnset) detail::StreamNull(writer, word_.Text());
+        StreamTo(writer, writeUnset, word_.Text());
+    }
+    // `key` is this member's key, measured by the caller.
+    void StreamTo(TextWriter& writer, bool writeUnset,
+                  std::string_view key) const requires MemberKind<T> {
+        if (HasValue() && detail::StreamValue(writer, key, value_)) return;
+        if (writeUnset) detail::StreamNull(writer, key);
     }
 
 private:
@@ -233,13 +238,16 @@ public:
     }
 
     void StreamTo(TextWriter& writer, bool writeUnset) const {
+        StreamTo(writer, writeUnset, KeyText());
+    }
+    void StreamTo(TextWriter& writer, bool writeUnset, std::string_view key) const {
         if (IsSet()) {
-            detail::StreamKey(writer, KeyText());
+            detail::StreamKey(writer, key);
             writer.StartObject();
             GetBox()->value.StreamTo(writer, writeUnset);
             writer.EndObject();
         } else if (writeUnset) {
-            detail::StreamNull(writer, KeyText());
+            detail::StreamNull(writer, key);
         }
     }
 

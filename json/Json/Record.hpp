@@ -226,6 +226,23 @@ void ReadListedMembers(const rapidjson::Value& object, const NoMemberKeys&, Memb
     ReadMembers(object, members...);
 }
 
+template <std::size_t N, typename... Members>
+void StreamListedMembers(TextWriter& writer, bool writeUnset, const MemberKeys<N>& keys,
+                         const Members&... members) {
+    if (!keys.Fit(members...)) {
+        StreamMembers(writer, writeUnset, members...);
+        return;
+    }
+    std::size_t i = 0;
+    (members.StreamTo(writer, writeUnset, keys.Key(i++)), ...);
+}
+
+template <typename... Members>
+void StreamListedMembers(TextWriter& writer, bool writeUnset, const NoMemberKeys&,
+                         const Members&... members) {
+    StreamMembers(writer, writeUnset, members...);
+}
+
 // A record made only of JSON members has no padding (every member has the alignment of a
 // pointer), so its size is its base part plus the sizes of its members. A list whose sizes do not
 // add up has left a member out.
@@ -264,8 +281,17 @@ constexpr void CheckEveryMemberListed(const Members&...) {
     }                                                                                            \
     void StreamTo(::Mirlec::Json::TextWriter& mirlecJsonWriter_, bool mirlecJsonWriteUnset_)     \
         const override {                                                                         \
-        ::Mirlec::Json::StreamMembers(mirlecJsonWriter_, mirlecJsonWriteUnset_, __VA_ARGS__);    \
+        static const auto mirlecJsonKeys_ = ::Mirlec::Json::detail::MakeMemberKeys(__VA_ARGS__); \
+        ::Mirlec::Json::detail::StreamListedMembers(mirlecJsonWriter_, mirlecJsonWriteUnset_,    \
+                                                    mirlecJsonKeys_, __VA_ARGS__);               \
     }
+
+// Inside a hand-written Read: reads the listed members from `object` as the generated Read does.
+#define MIRLEC_JSON_READ_LISTED(object, ...)                                                     \
+    do {                                                                                         \
+        static const auto mirlecJsonKeys_ = ::Mirlec::Json::detail::MakeMemberKeys(__VA_ARGS__); \
+        ::Mirlec::Json::detail::ReadListedMembers(object, mirlecJsonKeys_, __VA_ARGS__);         \
+    } while (false)
 
 // Read and write in the listed order.
 #define MIRLEC_JSON_MEMBERS(...)  \
@@ -295,5 +321,7 @@ constexpr void CheckEveryMemberListed(const Members&...) {
     void StreamTo(::Mirlec::Json::TextWriter& mirlecJsonWriter_, bool mirlecJsonWriteUnset_)     \
         const override {                                                                         \
         BaseRecord::StreamTo(mirlecJsonWriter_, mirlecJsonWriteUnset_);                          \
-        ::Mirlec::Json::StreamMembers(mirlecJsonWriter_, mirlecJsonWriteUnset_, __VA_ARGS__);    \
+        static const auto mirlecJsonKeys_ = ::Mirlec::Json::detail::MakeMemberKeys(__VA_ARGS__); \
+        ::Mirlec::Json::detail::StreamListedMembers(mirlecJsonWriter_, mirlecJsonWriteUnset_,    \
+                                                    mirlecJsonKeys_, __VA_ARGS__);               \
     }
