@@ -7,7 +7,8 @@ namespace Mirlec::Json {
 void BaseObject::StreamTo(TextWriter& writer, bool writeUnset) const {
     rapidjson::Document scratch(rapidjson::kObjectType);
     Write(scratch, scratch.GetAllocator(), writeUnset);
-    for (auto it = scratch.MemberBegin(); it != scratch.MemberEnd(); ++it) {
+    const rapidjson::Value& members = scratch;
+    for (auto it = members.MemberBegin(); it != members.MemberEnd(); ++it) {
         writer.Key(it->name.GetString(), it->name.GetStringLength());
         // A hand-written Write that puts a value JSON cannot express (NaN) gets an error, not
         // half a JSON text.

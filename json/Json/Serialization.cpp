@@ -17,8 +17,6 @@
 
 namespace Mirlec::Json::detail {
 
-namespace {
-
 // RapidJSON's allocator over operator new: running out of memory throws std::bad_alloc instead of
 // answering a null pointer that the parser would write through.
 class ThrowingAllocator {
@@ -38,6 +36,8 @@ public:
     }
     static void Free(void* block) { ::operator delete(block); }
 };
+
+namespace {
 
 using Pool = rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>;
 using ParseDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, Pool, ThrowingAllocator>;

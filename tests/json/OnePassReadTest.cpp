@@ -28,9 +28,9 @@ std::string Written(const AllKinds& record) {
 TEST(OnePassRead, GivesWhatEachMembersOwnLookupGives) {
     const char* const texts[] = {
         R"({})",
-        R"({"Int":1,"Port":2,"Real":2.5,"Flag":true,"Text":"t","Date":"2024-01-02T03:04:05Z",)"
-        R"("Tag":"{01234567-89AB-CDEF-0123-456789ABCDEF}","Nested":{"Id":3,"Name":"n"},)"
-        R"("Ids":[1,2],"Names":["a"],"Items":[{"Id":4},null,{}]})",
+        (R"({"Int":1,"Port":2,"Real":2.5,"Flag":true,"Text":"t","Date":"2024-01-02T03:04:05Z",)"
+         R"("Tag":"{01234567-89AB-CDEF-0123-456789ABCDEF}","Nested":{"Id":3,"Name":"n"},)"
+         R"("Ids":[1,2],"Names":["a"],"Items":[{"Id":4},null,{}]})"),
         // Other order, unknown members between.
         R"({"Items":[{"Id":1}],"x":1,"Text":"t","Int":5,"y":{"Int":9},"Nested":{"Id":2}})",
         // Case variants: a scalar found only ignoring case is missing; a nested record takes it.
@@ -43,8 +43,8 @@ TEST(OnePassRead, GivesWhatEachMembersOwnLookupGives) {
         R"({"Ids":"no array","ids":[1]})",
         R"({"Names":["a"],"names":["b",1],"Items":[{}],"items":[null,{"Id":1}]})",
         // Wrong types everywhere.
-        R"({"Int":"1","Port":-1,"Real":5,"Flag":1,"Text":7,"Date":"bad","Tag":3,"Nested":[1],)"
-        R"("Ids":{},"Names":null,"Items":[1,"x",[]]})",
+        (R"({"Int":"1","Port":-1,"Real":5,"Flag":1,"Text":7,"Date":"bad","Tag":3,"Nested":[1],)"
+         R"("Ids":{},"Names":null,"Items":[1,"x",[]]})"),
         R"({"Int":null,"Text":null,"Nested":null,"Ids":null})",
     };
     for (const char* text : texts) {
