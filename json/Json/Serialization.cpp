@@ -46,8 +46,11 @@ using Reader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, Th
 // Builds the document from the parser's events and counts the values on the way.
 class CountingHandler {
 public:
-    CountingHandler(ParseDocument& document, std::size_t maxValues)
-        : document_(document), left_(maxValues) {}
+    CountingHandler(ParseDocument& document, std::size_t maxValues, std::size_t maxDepth)
+        : document_(document), left_(maxValues), depthLeft_(maxDepth) {}
+
+    // True when the parse stopped at a container nested deeper than the handler takes.
+    bool TooDeep() const noexcept { return tooDeep_; }
 
     bool Null() { return Count() && document_.Null(); }
     bool Bool(bool b) { return Count() && document_.Bool(b); }
@@ -62,11 +65,17 @@ public:
     bool String(const char* s, rapidjson::SizeType n, bool copy) {
         return Count() && document_.String(s, n, copy);
     }
-    bool StartObject() { return Count() && document_.StartObject(); }
+    bool StartObject() { return Count() && Enter() && document_.StartObject(); }
     bool Key(const char* s, rapidjson::SizeType n, bool copy) { return document_.Key(s, n, copy); }
-    bool EndObject(rapidjson::SizeType n) { return document_.EndObject(n); }
-    bool StartArray() { return Count() && document_.StartArray(); }
-    bool EndArray(rapidjson::SizeType n) { return document_.EndArray(n); }
+    bool EndObject(rapidjson::SizeType n) {
+        ++depthLeft_;
+        return document_.EndObject(n);
+    }
+    bool StartArray() { return Count() && Enter() && document_.StartArray(); }
+    bool EndArray(rapidjson::SizeType n) {
+        ++depthLeft_;
+        return document_.EndArray(n);
+    }
 
 private:
     bool Count() {
@@ -75,9 +84,24 @@ private:
         return true;
     }
 
+    bool Enter() {
+        if (depthLeft_ == 0) {
+            tooDeep_ = true;
+            return false;
+        }
+        --depthLeft_;
+        return true;
+    }
+
     ParseDocument& document_;
     std::size_t left_;
+    std::size_t depthLeft_;
+    bool tooDeep_ = false;
 };
+
+// Recursive parsing is the faster one; it takes texts nested up to this depth, which bounds the
+// call stack it uses. Deeper texts are parsed again iteratively.
+constexpr std::size_t RecursiveDepth = 200;
 
 // The values of a text parsed in place never need more than 8 bytes of the pool per byte of text:
 // every value but the root takes a separator byte and at least one byte of its own (a scalar's
@@ -94,10 +118,15 @@ std::size_t PoolBytesFor(std::size_t textSize, std::size_t maxValues) {
 }  // namespace
 
 struct ParsedText::State {
-    ~State() {
+    ~State() { Release(); }
+
+    void Release() noexcept {
+        parsed = false;
         document.reset();
         pool.reset();
         ::operator delete(poolBlock);
+        poolBlock = nullptr;
+        text.reset();
     }
 
     std::unique_ptr<char[]> text;
@@ -113,8 +142,16 @@ ParsedText::~ParsedText() = default;
 
 bool ParsedText::Parse(const char* text, const ReadLimits& limits) {
     if (text == nullptr) return false;
-    State& state = *state_;
     const std::size_t size = std::strlen(text);
+    bool tooDeep = false;
+    if (Attempt(text, size, limits, false, tooDeep)) return true;
+    return tooDeep && Attempt(text, size, limits, true, tooDeep);
+}
+
+bool ParsedText::Attempt(const char* text, std::size_t size, const ReadLimits& limits,
+                         bool iterative, bool& tooDeep) {
+    State& state = *state_;
+    state.Release();
     state.text.reset(new char[size + 1]);
     std::memcpy(state.text.get(), text, size + 1);
     // A lone surrogate escape would make the whole text fail to parse; it reads as U+FFFD.
@@ -129,14 +166,17 @@ bool ParsedText::Parse(const char* text, const ReadLimits& limits) {
 
     bool parsed = false;
     auto generate = [&](ParseDocument& document) {
-        CountingHandler handler(document, limits.maxValues);
+        constexpr unsigned flags = rapidjson::kParseInsituFlag;
+        CountingHandler handler(
+            document, limits.maxValues,
+            iterative ? std::numeric_limits<std::size_t>::max() : RecursiveDepth);
         Reader reader;
         rapidjson::InsituStringStream stream(state.text.get());
         // Iterative parsing keeps deeply nested input off the call stack; the result is the same.
-        parsed = !reader
-                      .Parse<rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag>(stream,
-                                                                                           handler)
+        parsed = !(iterative ? reader.Parse<flags | rapidjson::kParseIterativeFlag>(stream, handler)
+                             : reader.Parse<flags>(stream, handler))
                       .IsError();
+        tooDeep = handler.TooDeep();
         return parsed;
     };
     state.document->Populate(generate);

@@ -60,6 +60,9 @@ public:
     const rapidjson::Value& Root() const noexcept;
 
 private:
+    bool Attempt(const char* text, std::size_t size, const ReadLimits& limits, bool iterative,
+                 bool& tooDeep);
+
     struct State;
     std::unique_ptr<State> state_;
 };

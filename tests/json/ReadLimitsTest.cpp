@@ -99,6 +99,22 @@ TEST(ReadLimits, ValuesBeyondTheLimitFailLikeUnparsableText) {
     EXPECT_TRUE(DeserializeArray<IdName>(array, ReadLimits{3}).IsEmpty());
 }
 
+// Shallow texts are parsed recursively, deeper ones again iteratively: the result is the same
+// at every depth, and a broken deep text still fails.
+TEST(ReadLimits, AnyNestingDepthReadsAlike) {
+    for (const std::size_t depth : {1u, 150u, 199u, 200u, 201u, 202u, 5000u}) {
+        SCOPED_TRACE(depth);
+        const std::string nested = std::string(depth, '[') + std::string(depth, ']');
+        const std::string object = R"({"Int":7,"Deep":)" + nested + R"(,"Ids":[1]})";
+        const auto read = Deserialize<AllKinds>(GS::UniString(object));
+        EXPECT_EQ(read.Int.ValueOr(0), 7);
+        EXPECT_EQ(read.Ids.GetSize(), 1u);
+        const std::string broken = R"({"Int":7,"Deep":)" + nested + "}}";
+        EXPECT_FALSE(Deserialize<AllKinds>(GS::UniString(broken)).Int.HasValue());
+        EXPECT_EQ(DeserializeArray<IdName>(GS::UniString("[{}," + nested + "]")).GetSize(), 2u);
+    }
+}
+
 TEST(ReadLimits, TheDefaultIsGenerous) {
     EXPECT_GE(ReadLimits{}.maxValues, 1'000'000u);
     const GS::UniString text(Zeros(200'000));
