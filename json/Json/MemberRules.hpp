@@ -33,7 +33,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept;
 enum class NameMatch { None, IgnoringCase, Exact };
 
 // How a member name (any bytes) compares with a key of known length.
-inline NameMatch MatchName(const rapidjson::Value& name, std::string_view key) noexcept {
+[[gnu::always_inline]] inline NameMatch MatchName(const rapidjson::Value& name,
+                                                  std::string_view key) noexcept {
     if (name.GetStringLength() != key.size()) return NameMatch::None;
     const char* text = name.GetString();
     std::size_t i = 0;

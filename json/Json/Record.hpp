@@ -186,25 +186,23 @@ bool ReadInOnePass(const rapidjson::Value& object, const std::array<MemberSlot, 
     std::array<bool, N> exact{};
     std::size_t next = 0;  // the JSON members usually come in the list's order
     for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
+        // The keys are distinct, so at most one slot matches: look from the expected one on, as
+        // members left out of the text only move the match ahead.
         std::size_t slot = N;
-        NameMatch match = next < N ? MatchName(it->name, slots[next].key) : NameMatch::None;
-        if (match != NameMatch::None) {
-            slot = next;
-        } else {
-            for (std::size_t i = 0; i < N; ++i) {
-                if (i == next) continue;
-                match = MatchName(it->name, slots[i].key);
-                if (match != NameMatch::None) {
-                    slot = i;
-                    break;
-                }
+        NameMatch match = NameMatch::None;
+        for (std::size_t k = 0; k < N; ++k) {
+            const std::size_t i = next + k < N ? next + k : next + k - N;
+            match = MatchName(it->name, slots[i].key);
+            if (match != NameMatch::None) {
+                slot = i;
+                break;
             }
         }
         if (slot == N) continue;
         if (found[slot] != nullptr) return false;
         found[slot] = &it->value;
         exact[slot] = match == NameMatch::Exact;
-        next = slot + 1;
+        next = slot + 1 < N ? slot + 1 : 0;
     }
     for (std::size_t i = 0; i < N; ++i) slots[i].take(slots[i].member, found[i], exact[i]);
     return true;
