@@ -1,6 +1,6 @@
 // Reading and writing a page of 100 of the service's issues through the record layer, against
-// parsing and writing the same text with RapidJSON's DOM alone. Prints the two ratios at the end of
-// the run.
+// parsing and writing the same text with RapidJSON's DOM alone, and the memory an empty issue
+// record takes. Prints the two ratios and the size at the end of the run.
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -8,16 +8,49 @@
 #include <rapidjson/writer.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "Json/Serialization.hpp"
 #include "Models/IssueRecords.hpp"
 
+// Counts the bytes the program asks operator new for, to see what an empty record allocates.
+namespace {
+std::size_t allocatedBytes = 0;
+}
+
+void* operator new(std::size_t size) {
+    allocatedBytes += size;
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+// The blocks come from malloc in the replaced operator new above.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+
 namespace {
 
 using namespace pellaro::models;
+
+// The object itself plus whatever it allocates when made.
+std::size_t EmptyIssueBytes() {
+    const std::size_t before = allocatedBytes;
+    const auto issue = std::make_unique<Issue>();
+    const std::size_t heap = allocatedBytes - before;
+    benchmark::DoNotOptimize(issue.get());
+    // make_unique's own block is the object.
+    return heap;
+}
 
 constexpr int IssuesPerPage = 100;
 constexpr GSTime Day = 86400;
@@ -223,37 +256,55 @@ BENCHMARK(WriteRawRapidJson)->Unit(benchmark::kMicrosecond);
 // Keeps the time per iteration of every benchmark it shows.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // With repetitions the medians are kept, else the one run's time.
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.error_occurred) continue;
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_[name] = run.GetAdjustedRealTime();
+            } else if (run.run_type == Run::RT_Iteration) {
+                times_[name] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void PrintRatio(const char* what, const std::string& ours, const std::string& anchor) const {
-        const auto a = times_.find(ours);
-        const auto b = times_.find(anchor);
-        if (a == times_.end() || b == times_.end() || b->second <= 0) return;
+        const auto& times = medians_.empty() ? times_ : medians_;
+        const auto a = times.find(ours);
+        const auto b = times.find(anchor);
+        if (a == times.end() || b == times.end() || b->second <= 0) return;
         std::printf("%s: record layer / raw RapidJSON: %.2f\n", what, a->second / b->second);
     }
 
 private:
     std::map<std::string, double> times_;
+    std::map<std::string, double> medians_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // By default the four benchmarks run as repetitions in random order, so that a busy machine
+    // weighs on both sides of a ratio alike; the ratios are of the medians. Flags given on the
+    // command line come later and win.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=15";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    char minTime[] = "--benchmark_min_time=0.2";
+    args.insert(args.begin() + 1, {repetitions, interleaving, aggregates, minTime});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     std::printf("page of %d issues, %zu bytes of JSON text\n", IssuesPerPage,
                 ThePage().text.ToUtf8().size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("read", "ReadRecordLayer", "ReadRawRapidJson");
     reporter.PrintRatio("write", "WriteRecordLayer", "WriteRawRapidJson");
+    std::printf("empty issue record bytes: %zu\n", EmptyIssueBytes());
     benchmark::Shutdown();
     return 0;
 }

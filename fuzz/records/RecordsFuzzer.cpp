@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Json/Serialization.hpp"
-#include "RecordTypes.hpp"
+#include "Tables/AllRecords.hpp"
 
 namespace {
 
@@ -19,9 +19,11 @@ namespace {
     std::abort();
 }
 
+// Valid JSON, strings in well-formed UTF-8 included.
 void CheckIsJson(const char* record, const std::string& text) {
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(
+        text.c_str(), text.size());
     if (document.HasParseError()) Fail(record, "wrote text that is not JSON", text);
 }
 

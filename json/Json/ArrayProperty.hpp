@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "GSRoot/Array.hpp"
 #include "GSRoot/Definitions.hpp"
@@ -32,7 +33,7 @@ class ArrayProperty {
 public:
     using ElementType = T;
 
-    ArrayProperty(Key key) : key_(std::move(key)) {}
+    ArrayProperty(Key key) noexcept : key_(key) {}
 
     ArrayProperty(const ArrayProperty&) = default;
     ArrayProperty(ArrayProperty&&) noexcept = default;
@@ -55,26 +56,42 @@ public:
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
 
-    const Key& GetKey() const noexcept { return key_; }
+    Key GetKey() const noexcept { return key_; }
 
     // Like Read, but every non-null element of a matching member is handed to the converter and
     // its result appended.
     void ReadWith(const rapidjson::Value& object,
                   std::function<T(const rapidjson::Value*)> converter) {
-        ReadMatching(object, [&](const rapidjson::Value& element) {
-            if (!element.IsNull()) items_.Push(converter(&element));
+        ReadMatching(object, [&](std::vector<T>& items, const rapidjson::Value& element) {
+            if (!element.IsNull()) items.push_back(converter(&element));
         });
     }
 
     void Read(const rapidjson::Value& object) requires ElementKind<T> {
-        ReadMatching(object, [this](const rapidjson::Value& element) { TakeElement(element); });
+        ReadMatching(object, [](std::vector<T>& items, const rapidjson::Value& element) {
+            TakeElement(items, element);
+        });
+    }
+
+    // Reads from the member found with exactly the key when no other member matches the key
+    // ignoring case (null: none has the key).
+    void ReadOnlyMatch(const rapidjson::Value* exact) requires ElementKind<T> {
+        if (exact == nullptr || !exact->IsArray()) return;
+        items_.Clear();
+        std::vector<T> items;
+        items.reserve(exact->Size());
+        for (const rapidjson::Value& element : exact->GetArray()) TakeElement(items, element);
+        items_ = GS::Array<T>(std::move(items));
     }
 
     // Reads a value that is itself the array (not an object holding it).
     void ReadArray(const rapidjson::Value& array) requires std::same_as<T, Int32> {
         if (!array.IsArray()) return;
         items_.Clear();
-        for (const rapidjson::Value& element : array.GetArray()) TakeElement(element);
+        std::vector<T> items;
+        items.reserve(array.Size());
+        for (const rapidjson::Value& element : array.GetArray()) TakeElement(items, element);
+        items_ = GS::Array<T>(std::move(items));
     }
 
     void Write(rapidjson::Value& object, Allocator& allocator,
@@ -97,6 +114,29 @@ public:
         object.AddMember(detail::MakeName(key_, allocator), array, allocator);
     }
 
+    void StreamTo(TextWriter& writer, bool writeUnset) const requires ElementKind<T> {
+        StreamTo(writer, writeUnset, key_.View());
+    }
+    // `key` is this member's key, measured by the caller.
+    void StreamTo(TextWriter& writer, bool writeUnset,
+                  std::string_view key) const requires ElementKind<T> {
+        if (items_.IsEmpty() && !writeUnset) return;
+        detail::StreamKey(writer, key);
+        writer.StartArray();
+        for (const T& item : items_) {
+            if constexpr (Record<T>) {
+                writer.StartObject();
+                item.StreamTo(writer, writeUnset);
+                writer.EndObject();
+            } else if constexpr (std::same_as<T, Int32>) {
+                writer.Int(item);
+            } else {
+                detail::StreamString(writer, item.ToUtf8());
+            }
+        }
+        writer.EndArray();
+    }
+
     // A copy of the first element, in array order, for which the predicate holds; null when none
     // does. The array keeps its own elements.
     std::unique_ptr<T> Find(std::function<bool(const T*)> predicate) const requires Record<T> {
@@ -109,28 +149,48 @@ public:
 private:
     template <typename TakeFn>
     void ReadMatching(const rapidjson::Value& object, TakeFn&& take) {
-        const rapidjson::Value* exact = detail::FindExact(object, key_.View());
+        const std::string_view key = key_.View();
+        const rapidjson::Value* exact = detail::FindExact(object, key_.CStr());
         if (exact == nullptr || !exact->IsArray()) return;
         items_.Clear();
+        // Every member matching ignoring case adds its elements; one that holds no array adds
+        // nothing. Usually the member with exactly the key is the only one.
+        const auto matches = [exact, key](const auto& member) {
+            return &member.value == exact ||
+                   (member.value.IsArray() &&
+                    detail::MatchName(member.name, key) != detail::NameMatch::None);
+        };
+        std::size_t matching = 0;
+        std::size_t count = 0;
         for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
-            const std::string_view name(it->name.GetString(), it->name.GetStringLength());
-            // A member that matches only ignoring case and holds no array adds nothing.
-            if (!it->value.IsArray() || !detail::EqualsIgnoringCase(name, key_.View())) continue;
-            for (const rapidjson::Value& element : it->value.GetArray()) take(element);
+            if (!matches(*it)) continue;
+            ++matching;
+            count += it->value.Size();
         }
+        std::vector<T> items;
+        items.reserve(count);
+        if (matching == 1) {
+            for (const rapidjson::Value& element : exact->GetArray()) take(items, element);
+        } else {
+            for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
+                if (!matches(*it)) continue;
+                for (const rapidjson::Value& element : it->value.GetArray()) take(items, element);
+            }
+        }
+        items_ = GS::Array<T>(std::move(items));
     }
 
-    void TakeElement(const rapidjson::Value& element) {
+    static void TakeElement(std::vector<T>& items, const rapidjson::Value& element) {
         if constexpr (Record<T>) {
             if (element.IsNull()) return;
-            T& record = items_.PushNew();
+            T& record = items.emplace_back();
             // Only an object can fill a record; any other element still counts as one record.
             if (element.IsObject()) record.Read(element);
         } else if constexpr (std::same_as<T, Int32>) {
             // Integers that do not fit the 32-bit element are skipped rather than cut.
-            if (element.IsInt()) items_.Push(element.GetInt());
+            if (element.IsInt()) items.push_back(element.GetInt());
         } else {
-            if (element.IsString()) items_.Push(detail::TextOf(element));
+            if (element.IsString()) items.push_back(detail::TextOf(element));
         }
     }
 

@@ -8,6 +8,7 @@
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/TimeFunctions.hpp"
 #include "Json/Report.hpp"
+#include "Json/Utf8Repair.hpp"
 
 namespace Mirlec::Json::detail {
 
@@ -15,10 +16,6 @@ namespace {
 
 char LowerAscii(char c) noexcept {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-std::string_view NameOf(const rapidjson::Value& name) {
-    return std::string_view(name.GetString(), name.GetStringLength());
 }
 
 // Positions in a date text count characters (code points); `starts` maps them to byte offsets.
@@ -33,10 +30,10 @@ public:
     std::size_t Length() const { return starts_.size(); }
 
     // Characters [from, to) as UTF-8.
-    std::string Slice(std::size_t from, std::size_t to) const {
+    std::string_view Slice(std::size_t from, std::size_t to) const {
         const std::size_t begin = starts_[from];
         const std::size_t end = to < starts_.size() ? starts_[to] : text_.size();
-        return text_.substr(begin, end - begin);
+        return std::string_view(text_).substr(begin, end - begin);
     }
 
 private:
@@ -45,9 +42,13 @@ private:
 };
 
 // A fixed-position field of the date text, converted by the host's number reader.
-bool Field(const CharacterIndex& text, std::size_t from, std::size_t to, UInt16& out) {
+bool Field(std::string_view field, UInt16& out) {
+    char text[24];
+    if (field.size() >= sizeof text) return false;
+    field.copy(text, field.size());
+    text[field.size()] = '\0';
     UInt64 value = 0;
-    if (!GS::strtovalue(text.Slice(from, to).c_str(), value, 0, 0)) return false;
+    if (!GS::strtovalue(text, value, 0, 0)) return false;
     out = static_cast<UInt16>(value);
     return true;
 }
@@ -55,39 +56,59 @@ bool Field(const CharacterIndex& text, std::size_t from, std::size_t to, UInt16&
 // The fraction of a second after the seconds field: digits of any count, read as a fraction (".5"
 // is 500 milliseconds, ".1234567" is 123). Blanks before the digits are taken as the host's number
 // reader takes them.
-bool Fraction(const std::string& digits, UInt16& milliseconds) {
+bool Fraction(std::string_view digits, UInt16& milliseconds) {
     std::size_t first = 0;
     while (first < digits.size() && (digits[first] == ' ' || digits[first] == '\t')) ++first;
     if (first == digits.size()) return false;
     for (std::size_t i = first; i < digits.size(); ++i) {
         if (digits[i] < '0' || digits[i] > '9') return false;
     }
-    std::string leading = digits.substr(first, 3);
-    leading.resize(3, '0');
+    char leading[4] = {'0', '0', '0', '\0'};
+    digits.substr(first, 3).copy(leading, 3);
     UInt64 value = 0;
-    if (!GS::strtovalue(leading.c_str(), value, 0, 0)) return false;
+    if (!GS::strtovalue(leading, value, 0, 0)) return false;
     milliseconds = static_cast<UInt16>(value);
     return true;
 }
 
-bool ParseDateTime(const GS::UniString& text, GSTime& out) {
-    const CharacterIndex chars(text.ToUtf8());
-    if (chars.Length() < 19) return false;
+bool IsAscii(std::string_view text) noexcept {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// `slice(from, to)` answers characters [from, to) of a text of `length` characters.
+template <typename Slice>
+bool ParseDateFields(std::size_t length, Slice slice, GSTime& out) {
+    if (length < 19) return false;
     GSTimeRecord record{};
-    if (!Field(chars, 0, 4, record.year) || !Field(chars, 5, 7, record.month) ||
-        !Field(chars, 8, 10, record.day) || !Field(chars, 11, 13, record.hour) ||
-        !Field(chars, 14, 16, record.minute) || !Field(chars, 17, 19, record.second)) {
+    if (!Field(slice(0, 4), record.year) || !Field(slice(5, 7), record.month) ||
+        !Field(slice(8, 10), record.day) || !Field(slice(11, 13), record.hour) ||
+        !Field(slice(14, 16), record.minute) || !Field(slice(17, 19), record.second)) {
         return false;
     }
     // Position 19 (the point) and the last character (the zone letter) are not looked at.
-    if (chars.Length() >= 21 &&
-        !Fraction(chars.Slice(20, chars.Length() - 1), record.millisecond)) {
-        return false;
-    }
+    if (length >= 21 && !Fraction(slice(20, length - 1), record.millisecond)) return false;
     GSTime time = 0;
     if (TIGetGSTime(&record, &time, 0) != NoError) return false;
     out = time;
     return true;
+}
+
+bool ParseDateTime(std::string_view utf8, GSTime& out) {
+    if (IsAscii(utf8)) {
+        // Characters are bytes: the fields are read straight from the text.
+        return ParseDateFields(
+            utf8.size(),
+            [&](std::size_t from, std::size_t to) { return utf8.substr(from, to - from); }, out);
+    }
+    const std::string text = IsValidUtf8(utf8) ? std::string(utf8) : RepairUtf8(utf8);
+    const CharacterIndex chars(text);
+    return ParseDateFields(
+        chars.Length(),
+        [&](std::size_t from, std::size_t to) { return std::string_view(chars.Slice(from, to)); },
+        out);
 }
 
 }  // namespace
@@ -100,18 +121,28 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept {
     return true;
 }
 
-const rapidjson::Value* FindExact(const rapidjson::Value& object, std::string_view key) {
+bool NameIs(const rapidjson::Value& name, const char* key) noexcept {
+    return MatchName(name, key) == NameMatch::Exact;
+}
+
+bool NameIsIgnoringCase(const rapidjson::Value& name, const char* key) noexcept {
+    return MatchName(name, key) != NameMatch::None;
+}
+
+const rapidjson::Value* FindExact(const rapidjson::Value& object, const char* key) noexcept {
     if (!object.IsObject()) return nullptr;
+    const std::string_view view(key);
     for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
-        if (NameOf(it->name) == key) return &it->value;
+        if (MatchName(it->name, view) == NameMatch::Exact) return &it->value;
     }
     return nullptr;
 }
 
-const rapidjson::Value* FindIgnoringCase(const rapidjson::Value& object, std::string_view key) {
+const rapidjson::Value* FindIgnoringCase(const rapidjson::Value& object, const char* key) noexcept {
     if (!object.IsObject()) return nullptr;
+    const std::string_view view(key);
     for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
-        if (EqualsIgnoringCase(NameOf(it->name), key)) return &it->value;
+        if (MatchName(it->name, view) != NameMatch::None) return &it->value;
     }
     return nullptr;
 }
@@ -149,7 +180,7 @@ bool Take(const rapidjson::Value& value, GS::UniString& out) {
 
 bool Take(const rapidjson::Value& value, GSTime& out) {
     if (!value.IsString()) return false;
-    return ReadDateTime(TextOf(value), out);
+    return ReadDateTime(std::string_view(value.GetString(), value.GetStringLength()), out);
 }
 
 bool Take(const rapidjson::Value& value, GS::Guid& out) {
@@ -159,8 +190,12 @@ bool Take(const rapidjson::Value& value, GS::Guid& out) {
 }
 
 bool ReadDateTime(const GS::UniString& text, GSTime& out) {
+    return ReadDateTime(std::string_view(text.ToUtf8()), out);
+}
+
+bool ReadDateTime(std::string_view utf8, GSTime& out) {
     try {
-        return ParseDateTime(text, out);
+        return ParseDateTime(utf8, out);
     } catch (const GS::GeneralException& e) {
         ReportMessage("failed to fetch issues  %s ", e.GetMessage().ToCStr(CC_UTF8).Get());
         return false;
@@ -214,13 +249,97 @@ GS::UniString WriteDateTime(GSTime value) {
     return text;
 }
 
-rapidjson::Value MakeName(const Key& key, Allocator& allocator) {
+rapidjson::Value MakeName(const Key& key, Allocator&) {
     const std::string_view name = key.View();
-    if (key.IsLiteral()) {
-        return rapidjson::Value(
-            rapidjson::StringRef(name.data(), static_cast<rapidjson::SizeType>(name.size())));
+    return rapidjson::Value(
+        rapidjson::StringRef(name.data(), static_cast<rapidjson::SizeType>(name.size())));
+}
+
+void ThrowUnset(const Key& key) {
+    throw GS::GeneralException(GS::UniString("JSON member \"") + key.ToUniString() +
+                               "\" has no value");
+}
+
+namespace {
+
+rapidjson::SizeType SizeOf(std::string_view text) {
+    return static_cast<rapidjson::SizeType>(text.size());
+}
+
+}  // namespace
+
+void StreamKey(TextWriter& writer, std::string_view key) {
+    writer.Key(key.data(), SizeOf(key));
+}
+
+void StreamNull(TextWriter& writer, std::string_view key) {
+    StreamKey(writer, key);
+    writer.Null();
+}
+
+void StreamString(TextWriter& writer, std::string_view text) {
+    writer.String(text.data(), SizeOf(text));
+}
+
+bool StreamValue(TextWriter& writer, std::string_view key, Int32 value) {
+    StreamKey(writer, key);
+    writer.Int(value);
+    return true;
+}
+
+bool StreamValue(TextWriter& writer, std::string_view key, UInt32 value) {
+    StreamKey(writer, key);
+    writer.Uint(value);
+    return true;
+}
+
+bool StreamValue(TextWriter& writer, std::string_view key, double value) {
+    if (!std::isfinite(value)) return false;
+    StreamKey(writer, key);
+    writer.Double(value);
+    return true;
+}
+
+bool StreamValue(TextWriter& writer, std::string_view key, bool value) {
+    StreamKey(writer, key);
+    writer.Bool(value);
+    return true;
+}
+
+bool StreamValue(TextWriter& writer, std::string_view key, const GS::UniString& value) {
+    StreamKey(writer, key);
+    StreamString(writer, value.ToUtf8());
+    return true;
+}
+
+bool StreamValue(TextWriter& writer, std::string_view key, GSTime value) {
+    const GS::UniString text = TIGetISO8601TimeString(value, false);
+    if (text.IsEmpty()) return false;
+    const std::string& utf8 = text.ToUtf8();
+    StreamKey(writer, key);
+    char quoted[64];
+    bool plain = utf8.size() + 3 <= sizeof quoted;
+    for (std::size_t i = 0; plain && i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        plain = (c >= '0' && c <= '9') || c == '-' || c == ':' || c == 'T';
     }
-    return MakeString(name, allocator);
+    if (!plain) {
+        StreamString(writer, utf8 + "Z");
+        return true;
+    }
+    // Digits, dashes, colons and "T" need no escaping: the quoted text goes out as it is.
+    quoted[0] = '"';
+    utf8.copy(quoted + 1, utf8.size());
+    quoted[utf8.size() + 1] = 'Z';
+    quoted[utf8.size() + 2] = '"';
+    writer.RawValue(quoted, utf8.size() + 3, rapidjson::kStringType);
+    return true;
+}
+
+bool StreamValue(TextWriter& writer, std::string_view key, const GS::Guid& value) {
+    StreamKey(writer, key);
+    StreamString(writer, value.ToUniString().ToUtf8());
+    return true;
 }
 
 rapidjson::Value MakeString(std::string_view text, Allocator& allocator) {
@@ -228,7 +347,9 @@ rapidjson::Value MakeString(std::string_view text, Allocator& allocator) {
 }
 
 GS::UniString TextOf(const rapidjson::Value& stringValue) {
-    return GS::UniString(stringValue.GetString(), stringValue.GetStringLength(), CC_Default);
+    const std::string_view bytes(stringValue.GetString(), stringValue.GetStringLength());
+    if (IsValidUtf8(bytes)) return GS::UniString(bytes.data(), bytes.size(), CC_Default);
+    return GS::UniString(RepairUtf8(bytes));
 }
 
 }  // namespace Mirlec::Json::detail

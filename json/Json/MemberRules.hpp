@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 
+#include <cstddef>
 #include <string_view>
 
 #include "GSRoot/Definitions.hpp"
@@ -17,13 +18,34 @@ namespace Mirlec::Json::detail {
 
 // --- Member lookup ----------------------------------------------------------------------------
 
+// Keys are NUL-terminated (Key::CStr); member names may hold any byte.
+
 // The first member whose name is exactly the key, or null (also when `object` is no object).
-const rapidjson::Value* FindExact(const rapidjson::Value& object, std::string_view key);
+const rapidjson::Value* FindExact(const rapidjson::Value& object, const char* key) noexcept;
 
 // The first member, in text order, whose name equals the key ignoring ASCII letter case, or null.
-const rapidjson::Value* FindIgnoringCase(const rapidjson::Value& object, std::string_view key);
+const rapidjson::Value* FindIgnoringCase(const rapidjson::Value& object, const char* key) noexcept;
 
+bool NameIs(const rapidjson::Value& name, const char* key) noexcept;
+bool NameIsIgnoringCase(const rapidjson::Value& name, const char* key) noexcept;
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept;
+
+enum class NameMatch { None, IgnoringCase, Exact };
+
+// How a member name (any bytes) compares with a key of known length.
+[[gnu::always_inline]] inline NameMatch MatchName(const rapidjson::Value& name,
+                                                  std::string_view key) noexcept {
+    if (name.GetStringLength() != key.size()) return NameMatch::None;
+    const char* text = name.GetString();
+    std::size_t i = 0;
+    while (i < key.size() && text[i] == key[i]) ++i;
+    if (i == key.size()) return NameMatch::Exact;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (; i < key.size(); ++i) {
+        if (lower(text[i]) != lower(key[i])) return NameMatch::None;
+    }
+    return NameMatch::IgnoringCase;
+}
 
 // --- Taking a value: true and `out` set when the JSON value has the kind's type ----------------
 // Called with non-null values only.
@@ -40,6 +62,7 @@ bool Take(const rapidjson::Value& value, GS::Guid& out);       // string, by GS:
 // fraction of a second and a last character such as "Z" that is not looked at). Answers false
 // when the text is not a date; a host exception on the way is reported and answers false.
 bool ReadDateTime(const GS::UniString& text, GSTime& out);
+bool ReadDateTime(std::string_view utf8, GSTime& out);
 
 // --- Making a value: false when the value cannot be written (then it counts as unset) ---------
 
@@ -55,13 +78,31 @@ bool Make(const GS::Guid& value, Allocator& allocator, rapidjson::Value& out);
 // empty text when the host cannot express the time.
 GS::UniString WriteDateTime(GSTime value);
 
-// A JSON string holding the key: literals are referenced, other keys copied into the document.
+// A JSON string holding the key (keys live as long as the program, so it is referenced).
 rapidjson::Value MakeName(const Key& key, Allocator& allocator);
+
+// --- Streaming a member into a text writer ----------------------------------------------------
+
+void StreamKey(TextWriter& writer, std::string_view key);
+void StreamNull(TextWriter& writer, std::string_view key);
+
+// The key and the value, as Make makes them; false, with nothing written, when the value cannot
+// be written (then it counts as unset).
+bool StreamValue(TextWriter& writer, std::string_view key, Int32 value);
+bool StreamValue(TextWriter& writer, std::string_view key, UInt32 value);
+bool StreamValue(TextWriter& writer, std::string_view key, double value);
+bool StreamValue(TextWriter& writer, std::string_view key, bool value);
+bool StreamValue(TextWriter& writer, std::string_view key, const GS::UniString& value);
+bool StreamValue(TextWriter& writer, std::string_view key, GSTime value);
+bool StreamValue(TextWriter& writer, std::string_view key, const GS::Guid& value);
+
+// A string value (an array element).
+void StreamString(TextWriter& writer, std::string_view text);
 
 // A JSON string copied into the document.
 rapidjson::Value MakeString(std::string_view text, Allocator& allocator);
 
-// Text of a JSON string value (UTF-8, the whole length).
+// Text of a JSON string value (UTF-8, the whole length); ill-formed UTF-8 reads as U+FFFD.
 GS::UniString TextOf(const rapidjson::Value& stringValue);
 
 }  // namespace Mirlec::Json::detail

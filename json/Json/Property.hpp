@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 
 #include <concepts>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -28,6 +29,10 @@ concept ScalarKind = std::same_as<T, Int32> || std::same_as<T, UInt32> || std::s
 template <typename T>
 concept MemberKind = ScalarKind<T> || Record<T>;
 
+namespace detail {
+[[noreturn]] void ThrowUnset(const Key& key);
+}
+
 // One record member: an optional value of kind T and its JSON key.
 //
 // Reading (the member with exactly the key for scalar kinds, the first member whose name equals
@@ -35,12 +40,15 @@ concept MemberKind = ScalarKind<T> || Record<T>;
 // the property keeps what it held, except a text property, which becomes unset.
 // Writing adds the key with the value; a property without a value adds nothing, or null when
 // writeUnset is true.
+//
+// A scalar member is its value and one word (the key, with the has-value flag in it); the value
+// is held in place and is a default T while the member is unset.
 template <typename T>
 class Property {
 public:
     using ValueType = T;
 
-    Property(Key key) : key_(std::move(key)) {}
+    Property(Key key) noexcept : word_(key) {}
 
     // Copying and assigning copy the value (or its absence) and the key.
     Property(const Property&) = default;
@@ -48,76 +56,229 @@ public:
     Property& operator=(const Property&) = default;
     Property& operator=(Property&&) noexcept = default;
 
-    bool HasValue() const noexcept { return value_.has_value(); }
+    bool HasValue() const noexcept { return word_.Flag(); }
 
     // The held value; throws a host exception when there is none.
     const T& Get() const {
-        if (!value_) ThrowUnset();
-        return *value_;
+        if (!HasValue()) detail::ThrowUnset(GetKey());
+        return value_;
     }
     T& Get() {
-        if (!value_) ThrowUnset();
-        return *value_;
+        if (!HasValue()) detail::ThrowUnset(GetKey());
+        return value_;
     }
-    T ValueOr(T fallback) const { return value_ ? *value_ : std::move(fallback); }
-    const std::optional<T>& AsOptional() const noexcept { return value_; }
+    T ValueOr(T fallback) const { return HasValue() ? value_ : std::move(fallback); }
+    std::optional<T> AsOptional() const {
+        return HasValue() ? std::optional<T>(value_) : std::nullopt;
+    }
 
-    void Set(const T& value) { value_ = value; }
-    void Set(T&& value) { value_ = std::move(value); }
-    // Replaces the value with a default one and answers it, to fill a nested record in place.
-    T& Emplace() { return value_.emplace(); }
-    void Reset() noexcept { value_.reset(); }
+    void Set(const T& value) {
+        value_ = value;
+        word_.SetFlag(true);
+    }
+    void Set(T&& value) {
+        value_ = std::move(value);
+        word_.SetFlag(true);
+    }
+    T& Emplace() {
+        Reset();
+        word_.SetFlag(true);
+        return value_;
+    }
+    void Reset() noexcept {
+        static_assert(std::is_nothrow_default_constructible_v<T>);
+        std::destroy_at(&value_);
+        std::construct_at(&value_);
+        word_.SetFlag(false);
+    }
 
-    const Key& GetKey() const noexcept { return key_; }
+    Key GetKey() const noexcept { return word_.GetKey(); }
 
     void Read(const rapidjson::Value& object) requires MemberKind<T> {
-        if constexpr (Record<T>) {
-            const rapidjson::Value* member = detail::FindIgnoringCase(object, key_.View());
-            // A nested record is read from an object only; null or any other value leaves it.
-            if (member == nullptr || !member->IsObject()) return;
-            value_.emplace().Read(*member);
-        } else {
-            const rapidjson::Value* member = detail::FindExact(object, key_.View());
-            if (member != nullptr && !member->IsNull()) {
-                T taken{};
-                if (detail::Take(*member, taken)) {
-                    value_ = std::move(taken);
-                    return;
-                }
-            }
-            if constexpr (std::same_as<T, GS::UniString>) value_.reset();
+        ReadFound(detail::FindExact(object, word_.Text()));
+    }
+
+    // Reads from the member found with exactly the key, or from none (null).
+    void ReadFound(const rapidjson::Value* member) requires MemberKind<T> {
+        if (member != nullptr && !member->IsNull() && detail::Take(*member, value_)) {
+            word_.SetFlag(true);
+            return;
         }
+        if constexpr (std::same_as<T, GS::UniString>) Reset();
     }
 
     void Write(rapidjson::Value& object, Allocator& allocator,
                bool writeUnset) const requires MemberKind<T> {
         if (!object.IsObject()) return;
         rapidjson::Value value;
-        bool written = false;
-        if (value_) {
-            if constexpr (Record<T>) {
-                value.SetObject();
-                value_->Write(value, allocator, writeUnset);
-                written = true;
-            } else {
-                written = detail::Make(*value_, allocator, value);
-            }
-        }
-        if (!written) {
+        if (!HasValue() || !detail::Make(value_, allocator, value)) {
             if (!writeUnset) return;
             value.SetNull();
         }
-        object.AddMember(detail::MakeName(key_, allocator), value, allocator);
+        object.AddMember(detail::MakeName(GetKey(), allocator), value, allocator);
+    }
+
+    void StreamTo(TextWriter& writer, bool writeUnset) const requires MemberKind<T> {
+        StreamTo(writer, writeUnset, word_.Text());
+    }
+    // `key` is this member's key, measured by the caller.
+    void StreamTo(TextWriter& writer, bool writeUnset,
+                  std::string_view key) const requires MemberKind<T> {
+        if (HasValue() && detail::StreamValue(writer, key, value_)) return;
+        if (writeUnset) detail::StreamNull(writer, key);
     }
 
 private:
-    [[noreturn]] void ThrowUnset() const {
-        throw GS::GeneralException(GS::UniString("JSON member \"") + key_.ToUniString() +
-                                   "\" has no value");
+    T value_{};
+    KeyWord word_;
+};
+
+// A member holding a nested record: one word, the key while unset, else the nested record (which
+// carries the key beside it). An unset nested record costs nothing but that word.
+template <typename T>
+requires Record<T>
+class Property<T> {
+public:
+    using ValueType = T;
+
+    Property(Key key) noexcept : bits_(AddressOf(key.CStr())) {}
+
+    Property(const Property& other)
+        : bits_(other.IsSet() ? Boxed(new Box(*other.GetBox())) : other.bits_) {}
+    Property(Property&& other) noexcept : bits_(other.bits_) {
+        if (other.IsSet()) other.bits_ = AddressOf(GetBox()->key.CStr());
+    }
+    Property& operator=(const Property& other) {
+        if (this == &other) return *this;
+        if (!other.IsSet()) {
+            Release();
+            bits_ = other.bits_;
+        } else if (IsSet()) {
+            GetBox()->value = other.GetBox()->value;
+            GetBox()->key = other.GetBox()->key;
+        } else {
+            bits_ = Boxed(new Box(*other.GetBox()));
+        }
+        return *this;
+    }
+    Property& operator=(Property&& other) noexcept {
+        if (this == &other) return *this;
+        Release();
+        bits_ = other.bits_;
+        if (other.IsSet()) other.bits_ = AddressOf(GetBox()->key.CStr());
+        return *this;
+    }
+    ~Property() { Release(); }
+
+    bool HasValue() const noexcept { return IsSet(); }
+
+    const T& Get() const {
+        if (!IsSet()) detail::ThrowUnset(GetKey());
+        return GetBox()->value;
+    }
+    T& Get() {
+        if (!IsSet()) detail::ThrowUnset(GetKey());
+        return GetBox()->value;
+    }
+    T ValueOr(T fallback) const { return IsSet() ? GetBox()->value : std::move(fallback); }
+    std::optional<T> AsOptional() const {
+        return IsSet() ? std::optional<T>(GetBox()->value) : std::nullopt;
     }
 
-    std::optional<T> value_;
-    Key key_;
+    void Set(const T& value) {
+        if (IsSet()) {
+            GetBox()->value = value;
+        } else {
+            bits_ = Boxed(new Box(GetKey(), value));
+        }
+    }
+    void Set(T&& value) {
+        if (IsSet()) {
+            GetBox()->value = std::move(value);
+        } else {
+            bits_ = Boxed(new Box(GetKey(), std::move(value)));
+        }
+    }
+    // Replaces the value with a default one and answers it, to fill a nested record in place.
+    T& Emplace() {
+        if (IsSet()) {
+            GetBox()->value = T();
+        } else {
+            bits_ = Boxed(new Box(GetKey(), T()));
+        }
+        return GetBox()->value;
+    }
+    void Reset() noexcept { Release(); }
+
+    Key GetKey() const noexcept {
+        return IsSet() ? GetBox()->key : Key::FromStatic(reinterpret_cast<const char*>(bits_));
+    }
+
+    void Read(const rapidjson::Value& object) {
+        ReadFound(detail::FindIgnoringCase(object, KeyText()));
+    }
+
+    // Reads from the first member found whose name equals the key ignoring case, or from none.
+    void ReadFound(const rapidjson::Value* member) {
+        // A nested record is read from an object only; null or any other value leaves it.
+        if (member == nullptr || !member->IsObject()) return;
+        Emplace().Read(*member);
+    }
+
+    void Write(rapidjson::Value& object, Allocator& allocator, bool writeUnset) const {
+        if (!object.IsObject()) return;
+        rapidjson::Value value;
+        if (IsSet()) {
+            value.SetObject();
+            GetBox()->value.Write(value, allocator, writeUnset);
+        } else if (!writeUnset) {
+            return;
+        }
+        object.AddMember(detail::MakeName(GetKey(), allocator), value, allocator);
+    }
+
+    void StreamTo(TextWriter& writer, bool writeUnset) const {
+        StreamTo(writer, writeUnset, KeyText());
+    }
+    void StreamTo(TextWriter& writer, bool writeUnset, std::string_view key) const {
+        if (IsSet()) {
+            detail::StreamKey(writer, key);
+            writer.StartObject();
+            GetBox()->value.StreamTo(writer, writeUnset);
+            writer.EndObject();
+        } else if (writeUnset) {
+            detail::StreamNull(writer, key);
+        }
+    }
+
+private:
+    struct Box {
+        Box(Key k, const T& v) : key(k), value(v) {}
+        Box(Key k, T&& v) : key(k), value(std::move(v)) {}
+        Key key;
+        T value;
+    };
+
+    static constexpr std::uintptr_t SetBit = std::uintptr_t{1} << 63;
+
+    static std::uintptr_t AddressOf(const void* p) noexcept {
+        return reinterpret_cast<std::uintptr_t>(p);
+    }
+    static std::uintptr_t Boxed(Box* box) noexcept { return AddressOf(box) | SetBit; }
+
+    bool IsSet() const noexcept { return (bits_ & SetBit) != 0; }
+    Box* GetBox() const noexcept { return reinterpret_cast<Box*>(bits_ & ~SetBit); }
+    const char* KeyText() const noexcept {
+        return IsSet() ? GetBox()->key.CStr() : reinterpret_cast<const char*>(bits_);
+    }
+    void Release() noexcept {
+        if (!IsSet()) return;
+        Box* box = GetBox();
+        bits_ = AddressOf(box->key.CStr());
+        delete box;
+    }
+
+    std::uintptr_t bits_;
 };
 
 }  // namespace Mirlec::Json

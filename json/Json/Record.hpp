@@ -15,6 +15,7 @@
 
 #include <rapidjson/document.h>
 
+#include <array>
 #include <cstddef>
 #include <type_traits>
 
@@ -62,6 +63,27 @@ void WriteMember(rapidjson::Value& object, Allocator& allocator, bool writeUnset
     inlineRecord.R::Write(object, allocator, writeUnset);
 }
 
+template <typename T>
+void StreamMember(TextWriter& writer, bool writeUnset, const Property<T>& member) {
+    member.StreamTo(writer, writeUnset);
+}
+
+template <typename T>
+void StreamMember(TextWriter& writer, bool writeUnset, const ArrayProperty<T>& member) {
+    member.StreamTo(writer, writeUnset);
+}
+
+template <Record R>
+void StreamMember(TextWriter& writer, bool writeUnset, const R& inlineRecord) {
+    inlineRecord.R::StreamTo(writer, writeUnset);
+}
+
+// The members, in list order, into the object the writer is in (a hand-written StreamTo).
+template <typename... Members>
+void StreamMembers(TextWriter& writer, bool writeUnset, const Members&... members) {
+    (StreamMember(writer, writeUnset, members), ...);
+}
+
 template <typename... Members>
 void ReadMembers(const rapidjson::Value& object, Members&... members) {
     (ReadMember(object, members), ...);
@@ -74,6 +96,150 @@ void WriteMembers(rapidjson::Value& object, Allocator& allocator, bool writeUnse
 }
 
 namespace detail {
+
+template <typename M>
+inline constexpr bool IsKeyed = false;
+template <typename T>
+inline constexpr bool IsKeyed<Property<T>> = true;
+template <typename T>
+inline constexpr bool IsKeyed<ArrayProperty<T>> = true;
+
+// One listed member, as the one-pass read hands it the JSON member found for it (the key comes
+// from MemberKeys, measured once).
+struct MemberSlot {
+    std::string_view key;
+    void* member;
+    // `value` is the one member whose name equals the key ignoring case (null: none); `exact`
+    // tells whether its name is exactly the key.
+    void (*take)(void* member, const rapidjson::Value* value, bool exact);
+};
+
+template <typename T>
+MemberSlot SlotOf(Property<T>& member) {
+    return {{}, &member, [](void* m, const rapidjson::Value* value, bool exact) {
+                auto& property = *static_cast<Property<T>*>(m);
+                if constexpr (Record<T>) {
+                    property.ReadFound(value);
+                } else {
+                    property.ReadFound(exact ? value : nullptr);
+                }
+            }};
+}
+
+template <typename T>
+MemberSlot SlotOf(ArrayProperty<T>& member) {
+    return {{}, &member, [](void* m, const rapidjson::Value* value, bool exact) {
+                static_cast<ArrayProperty<T>*>(m)->ReadOnlyMatch(exact ? value : nullptr);
+            }};
+}
+
+// The keys of a record's member list as they were when the record type was first read. A list
+// whose keys differ from each other even ignoring case, read from an object where no two members
+// match one key, gives every member at most one JSON member, so one pass over the object finds
+// them all; anything else takes each member's own lookup.
+template <std::size_t N>
+class MemberKeys {
+public:
+    template <typename... Members>
+    explicit MemberKeys(const Members&... members)
+        : keys_{members.GetKey().CStr()...}, lengths_{members.GetKey().View().size()...} {
+        for (std::size_t i = 0; i < N; ++i) {
+            for (std::size_t j = i + 1; j < N; ++j) {
+                if (EqualsIgnoringCase(keys_[i], keys_[j])) distinct_ = false;
+            }
+        }
+    }
+
+    // True when these members still have the keys seen first (a key changes only when a member
+    // is assigned from another record's) and those keys are distinct.
+    template <typename... Members>
+    bool Fit(const Members&... members) const noexcept {
+        std::size_t i = 0;
+        return distinct_ && ((members.GetKey().CStr() == keys_[i++]) && ...);
+    }
+
+    // The keys with their lengths, measured once.
+    std::string_view Key(std::size_t i) const noexcept { return {keys_[i], lengths_[i]}; }
+
+private:
+    std::array<const char*, N> keys_;
+    std::array<std::size_t, N> lengths_;
+    bool distinct_ = true;
+};
+
+// For a list with a member that has no key of its own (an inline record): no one-pass read.
+struct NoMemberKeys {};
+
+template <typename... Members>
+auto MakeMemberKeys(const Members&... members) {
+    if constexpr ((IsKeyed<Members> && ...)) {
+        return MemberKeys<sizeof...(Members)>(members...);
+    } else {
+        return NoMemberKeys{};
+    }
+}
+
+// False, with nothing read, when two members of the object match one key ignoring case.
+template <std::size_t N>
+bool ReadInOnePass(const rapidjson::Value& object, const std::array<MemberSlot, N>& slots) {
+    std::array<const rapidjson::Value*, N> found{};
+    std::array<bool, N> exact{};
+    std::size_t next = 0;  // the JSON members usually come in the list's order
+    for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
+        // The keys are distinct, so at most one slot matches: look from the expected one on, as
+        // members left out of the text only move the match ahead.
+        std::size_t slot = N;
+        NameMatch match = NameMatch::None;
+        for (std::size_t k = 0; k < N; ++k) {
+            const std::size_t i = next + k < N ? next + k : next + k - N;
+            match = MatchName(it->name, slots[i].key);
+            if (match != NameMatch::None) {
+                slot = i;
+                break;
+            }
+        }
+        if (slot == N) continue;
+        if (found[slot] != nullptr) return false;
+        found[slot] = &it->value;
+        exact[slot] = match == NameMatch::Exact;
+        next = slot + 1 < N ? slot + 1 : 0;
+    }
+    for (std::size_t i = 0; i < N; ++i) slots[i].take(slots[i].member, found[i], exact[i]);
+    return true;
+}
+
+template <std::size_t N, typename... Members>
+void ReadListedMembers(const rapidjson::Value& object, const MemberKeys<N>& keys,
+                       Members&... members) {
+    if (object.IsObject() && keys.Fit(members...)) {
+        std::array<MemberSlot, N> slots{SlotOf(members)...};
+        for (std::size_t i = 0; i < N; ++i) slots[i].key = keys.Key(i);
+        if (ReadInOnePass(object, slots)) return;
+    }
+    ReadMembers(object, members...);
+}
+
+template <typename... Members>
+void ReadListedMembers(const rapidjson::Value& object, const NoMemberKeys&, Members&... members) {
+    ReadMembers(object, members...);
+}
+
+template <std::size_t N, typename... Members>
+void StreamListedMembers(TextWriter& writer, bool writeUnset, const MemberKeys<N>& keys,
+                         const Members&... members) {
+    if (!keys.Fit(members...)) {
+        StreamMembers(writer, writeUnset, members...);
+        return;
+    }
+    std::size_t i = 0;
+    (members.StreamTo(writer, writeUnset, keys.Key(i++)), ...);
+}
+
+template <typename... Members>
+void StreamListedMembers(TextWriter& writer, bool writeUnset, const NoMemberKeys&,
+                         const Members&... members) {
+    StreamMembers(writer, writeUnset, members...);
+}
 
 // A record made only of JSON members has no padding (every member has the alignment of a
 // pointer), so its size is its base part plus the sizes of its members. A list whose sizes do not
@@ -96,7 +262,9 @@ constexpr void CheckEveryMemberListed(const Members&...) {
     void Read(const rapidjson::Value& mirlecJsonObject_) override {                              \
         ::Mirlec::Json::detail::CheckEveryMemberListed<MIRLEC_JSON_SELF_,                        \
                                                        ::Mirlec::Json::BaseObject>(__VA_ARGS__); \
-        ::Mirlec::Json::ReadMembers(mirlecJsonObject_, __VA_ARGS__);                             \
+        static const auto mirlecJsonKeys_ = ::Mirlec::Json::detail::MakeMemberKeys(__VA_ARGS__); \
+        ::Mirlec::Json::detail::ReadListedMembers(mirlecJsonObject_, mirlecJsonKeys_,            \
+                                                  __VA_ARGS__);                                  \
     }
 
 // Write in the listed order (the order of the keys in the JSON text).
@@ -108,7 +276,20 @@ constexpr void CheckEveryMemberListed(const Members&...) {
                                                        ::Mirlec::Json::BaseObject>(__VA_ARGS__); \
         ::Mirlec::Json::WriteMembers(mirlecJsonObject_, mirlecJsonAllocator_,                    \
                                      mirlecJsonWriteUnset_, __VA_ARGS__);                        \
+    }                                                                                            \
+    void StreamTo(::Mirlec::Json::TextWriter& mirlecJsonWriter_, bool mirlecJsonWriteUnset_)     \
+        const override {                                                                         \
+        static const auto mirlecJsonKeys_ = ::Mirlec::Json::detail::MakeMemberKeys(__VA_ARGS__); \
+        ::Mirlec::Json::detail::StreamListedMembers(mirlecJsonWriter_, mirlecJsonWriteUnset_,    \
+                                                    mirlecJsonKeys_, __VA_ARGS__);               \
     }
+
+// Inside a hand-written Read: reads the listed members from `object` as the generated Read does.
+#define MIRLEC_JSON_READ_LISTED(object, ...)                                                     \
+    do {                                                                                         \
+        static const auto mirlecJsonKeys_ = ::Mirlec::Json::detail::MakeMemberKeys(__VA_ARGS__); \
+        ::Mirlec::Json::detail::ReadListedMembers(object, mirlecJsonKeys_, __VA_ARGS__);         \
+    } while (false)
 
 // Read and write in the listed order.
 #define MIRLEC_JSON_MEMBERS(...)  \
@@ -117,19 +298,28 @@ constexpr void CheckEveryMemberListed(const Members&...) {
 
 // A record derived from another record: the base record's members first (by its own Read and
 // Write), then the listed members of this class, in that order.
-#define MIRLEC_JSON_DERIVED_MEMBERS(BaseRecord, ...)                                        \
-    void Read(const rapidjson::Value& mirlecJsonObject_) override {                         \
-        ::Mirlec::Json::detail::CheckEveryMemberListed<MIRLEC_JSON_SELF_, BaseRecord>(      \
-            __VA_ARGS__);                                                                   \
-        BaseRecord::Read(mirlecJsonObject_);                                                \
-        ::Mirlec::Json::ReadMembers(mirlecJsonObject_, __VA_ARGS__);                        \
-    }                                                                                       \
-    void Write(rapidjson::Value& mirlecJsonObject_,                                         \
-               ::Mirlec::Json::Allocator& mirlecJsonAllocator_, bool mirlecJsonWriteUnset_) \
-        const override {                                                                    \
-        ::Mirlec::Json::detail::CheckEveryMemberListed<MIRLEC_JSON_SELF_, BaseRecord>(      \
-            __VA_ARGS__);                                                                   \
-        BaseRecord::Write(mirlecJsonObject_, mirlecJsonAllocator_, mirlecJsonWriteUnset_);  \
-        ::Mirlec::Json::WriteMembers(mirlecJsonObject_, mirlecJsonAllocator_,               \
-                                     mirlecJsonWriteUnset_, __VA_ARGS__);                   \
+#define MIRLEC_JSON_DERIVED_MEMBERS(BaseRecord, ...)                                             \
+    void Read(const rapidjson::Value& mirlecJsonObject_) override {                              \
+        ::Mirlec::Json::detail::CheckEveryMemberListed<MIRLEC_JSON_SELF_, BaseRecord>(           \
+            __VA_ARGS__);                                                                        \
+        BaseRecord::Read(mirlecJsonObject_);                                                     \
+        static const auto mirlecJsonKeys_ = ::Mirlec::Json::detail::MakeMemberKeys(__VA_ARGS__); \
+        ::Mirlec::Json::detail::ReadListedMembers(mirlecJsonObject_, mirlecJsonKeys_,            \
+                                                  __VA_ARGS__);                                  \
+    }                                                                                            \
+    void Write(rapidjson::Value& mirlecJsonObject_,                                              \
+               ::Mirlec::Json::Allocator& mirlecJsonAllocator_, bool mirlecJsonWriteUnset_)      \
+        const override {                                                                         \
+        ::Mirlec::Json::detail::CheckEveryMemberListed<MIRLEC_JSON_SELF_, BaseRecord>(           \
+            __VA_ARGS__);                                                                        \
+        BaseRecord::Write(mirlecJsonObject_, mirlecJsonAllocator_, mirlecJsonWriteUnset_);       \
+        ::Mirlec::Json::WriteMembers(mirlecJsonObject_, mirlecJsonAllocator_,                    \
+                                     mirlecJsonWriteUnset_, __VA_ARGS__);                        \
+    }                                                                                            \
+    void StreamTo(::Mirlec::Json::TextWriter& mirlecJsonWriter_, bool mirlecJsonWriteUnset_)     \
+        const override {                                                                         \
+        BaseRecord::StreamTo(mirlecJsonWriter_, mirlecJsonWriteUnset_);                          \
+        static const auto mirlecJsonKeys_ = ::Mirlec::Json::detail::MakeMemberKeys(__VA_ARGS__); \
+        ::Mirlec::Json::detail::StreamListedMembers(mirlecJsonWriter_, mirlecJsonWriteUnset_,    \
+                                                    mirlecJsonKeys_, __VA_ARGS__);               \
     }

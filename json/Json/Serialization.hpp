@@ -4,6 +4,10 @@
 
 #include <rapidjson/document.h>
 
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -12,6 +16,12 @@
 #include "Json/BaseObject.hpp"
 
 namespace Mirlec::Json {
+
+// Bounds of one read. A text with more JSON values (objects, arrays, members' values and array
+// elements, the root included) than `maxValues` is refused like a text that does not parse.
+struct ReadLimits {
+    std::size_t maxValues = 4'000'000;
+};
 
 namespace detail {
 
@@ -22,62 +32,121 @@ GS::UniString WriteText(const rapidjson::Document& document);
 // (optionally between blanks). Nesting depth does not consume the call stack.
 bool ParseText(rapidjson::Document& document, const char* text);
 
+// A writer over a text buffer, set up as every record text is written.
+class TextMaker {
+public:
+    TextMaker() : writer_(buffer_) { writer_.SetMaxDecimalPlaces(10); }
+    TextWriter& Writer() noexcept { return writer_; }
+    GS::UniString Text() const;
+
+private:
+    rapidjson::StringBuffer buffer_;
+    TextWriter writer_;
+};
+
+// The JSON text of one read, parsed in place in a private copy: strings are not copied again, and
+// the values come from one block sized for the text up front, so that running out of memory is a
+// failed read (std::bad_alloc) and never a null pointer inside the parser.
+class ParsedText {
+public:
+    ParsedText();
+    ~ParsedText();
+    ParsedText(const ParsedText&) = delete;
+    ParsedText& operator=(const ParsedText&) = delete;
+
+    // False when the text (up to its first NUL byte) is not one JSON value between blanks, or
+    // holds more values than the limit. Throws std::bad_alloc when memory runs out.
+    bool Parse(const char* text, const ReadLimits& limits);
+    const rapidjson::Value& Root() const noexcept;
+
+private:
+    bool Attempt(const char* text, std::size_t size, const ReadLimits& limits, bool iterative,
+                 bool& tooDeep);
+
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Runs a read; a read that runs out of memory answers `failed` instead.
+template <typename Result, typename ReadFn>
+Result GuardedRead(ReadFn&& read, Result (*failed)()) {
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+        // A container asked to grow past what it can hold.
+    }
+    return failed();
+}
+
 }  // namespace detail
 
 // JSON text of one record as an object. omitUnset true leaves members without a value out;
 // false writes them as null and empty arrays as [].
 template <Record T>
 GS::UniString Serialize(const T& record, bool omitUnset) {
-    rapidjson::Document document(rapidjson::kObjectType);
-    record.Write(document, document.GetAllocator(), !omitUnset);
-    return detail::WriteText(document);
+    detail::TextMaker maker;
+    maker.Writer().StartObject();
+    record.StreamTo(maker.Writer(), !omitUnset);
+    maker.Writer().EndObject();
+    return maker.Text();
 }
 
 // JSON text of records as an array of objects, in array order.
 template <Record T>
 GS::UniString SerializeArray(const GS::Array<T>& records, bool omitUnset) {
-    rapidjson::Document document(rapidjson::kArrayType);
-    Allocator& allocator = document.GetAllocator();
-    document.Reserve(static_cast<rapidjson::SizeType>(records.GetSize()), allocator);
+    detail::TextMaker maker;
+    maker.Writer().StartArray();
     for (const T& record : records) {
-        rapidjson::Value object(rapidjson::kObjectType);
-        record.Write(object, allocator, !omitUnset);
-        document.PushBack(object, allocator);
+        maker.Writer().StartObject();
+        record.StreamTo(maker.Writer(), !omitUnset);
+        maker.Writer().EndObject();
     }
-    return detail::WriteText(document);
+    maker.Writer().EndArray();
+    return maker.Text();
 }
 
 // A record read from NUL-terminated UTF-8 JSON text (up to the first NUL byte). Text that does
-// not parse, or whose root is not an object, gives the default record.
+// not parse, whose root is not an object, that passes the limits, or whose reading runs out of
+// memory, gives the default record.
 template <Record T>
-T Deserialize(const char* text) {
-    T result;
-    rapidjson::Document document;
-    if (detail::ParseText(document, text) && document.IsObject()) result.Read(document);
-    return result;
+T Deserialize(const char* text, const ReadLimits& limits = {}) {
+    return detail::GuardedRead<T>(
+        [&] {
+            T result;
+            detail::ParsedText parsed;
+            if (parsed.Parse(text, limits) && parsed.Root().IsObject()) result.Read(parsed.Root());
+            return result;
+        },
+        +[] { return T(); });
 }
 
 template <Record T>
-T Deserialize(const GS::UniString& text) {
-    return Deserialize<T>(text.ToCStr(CC_UTF8).Get());
+T Deserialize(const GS::UniString& text, const ReadLimits& limits = {}) {
+    return Deserialize<T>(text.ToCStr(CC_UTF8).Get(), limits);
 }
 
 // Records read from the text of a JSON array, one per element in order. Text that does not parse,
-// or whose root is not an array, gives an empty array. An element that is not an object (null
-// included) gives a record with no member set.
+// whose root is not an array, that passes the limits, or whose reading runs out of memory, gives
+// an empty array. An element that is not an object (null included) gives a record with no member
+// set.
 template <Record T>
-GS::Array<T> DeserializeArray(const GS::UniString& text) {
-    rapidjson::Document document;
-    if (!detail::ParseText(document, text.ToCStr(CC_UTF8).Get()) || !document.IsArray()) {
-        return {};
-    }
-    std::vector<T> records;
-    records.reserve(document.Size());
-    for (const rapidjson::Value& element : document.GetArray()) {
-        T& record = records.emplace_back();
-        if (element.IsObject()) record.Read(element);
-    }
-    return GS::Array<T>(std::move(records));
+GS::Array<T> DeserializeArray(const GS::UniString& text, const ReadLimits& limits = {}) {
+    return detail::GuardedRead<GS::Array<T>>(
+        [&] {
+            detail::ParsedText parsed;
+            if (!parsed.Parse(text.ToCStr(CC_UTF8).Get(), limits) || !parsed.Root().IsArray()) {
+                return GS::Array<T>();
+            }
+            std::vector<T> records;
+            records.reserve(parsed.Root().Size());
+            for (const rapidjson::Value& element : parsed.Root().GetArray()) {
+                T& record = records.emplace_back();
+                if (element.IsObject()) record.Read(element);
+            }
+            return GS::Array<T>(std::move(records));
+        },
+        +[] { return GS::Array<T>(); });
 }
 
 }  // namespace Mirlec::Json

@@ -3,8 +3,8 @@
 namespace pellaro::models {
 
 void Image::Read(const rapidjson::Value& object) {
-    Mirlec::Json::ReadMembers(object, ThumbnailUrl, ThumbnailUrlExpiration, Id, Name, Size, Date,
-                              Url, UrlExpiration);
+    MIRLEC_JSON_READ_LISTED(object, ThumbnailUrl, ThumbnailUrlExpiration, Id, Name, Size, Date, Url,
+                            UrlExpiration);
     if (!ThumbnailUrl.HasValue() && Url.HasValue()) ThumbnailUrl.Set(Url.Get());
 }
 

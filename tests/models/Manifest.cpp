@@ -21,7 +21,7 @@ int ManifestRecord::VariantCount() const {
 }
 
 const Manifest& Manifest::Get() {
-    static const Manifest manifest(std::string(VK_MODELS_TEST_DIR) + "/records.manifest");
+    static const Manifest manifest(std::string(VK_MODELS_TABLES_DIR) + "/records.manifest");
     return manifest;
 }
 

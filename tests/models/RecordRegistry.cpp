@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "Json/Serialization.hpp"
-#include "RecordTypes.hpp"
+#include "Tables/AllRecords.hpp"
 
 namespace modelstest {
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Every record class of the add-on's data records, by the name the record tables give it. The
-// table test and the fuzz target walk this list. EditIssue is not in it: it is made from an issue
+// table test (tests/models) and the fuzz target (fuzz/records) walk this list; records.manifest
+// beside it gives each record's keys and kinds. EditIssue is not in it: it is made from an issue
 // only, and both walk it through its constructor instead.
 
 #include "Models/HubProjectUser.hpp"

@@ -1,0 +1,230 @@
+// No input can end the process: a read over its value limit, or one that runs out of memory,
+// fails like text that does not parse, and nothing leaves the call.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "Json/Serialization.hpp"
+#include "TestRecords.hpp"
+
+// Allocation failure on demand: the next `failAt`-th allocation of this program throws once.
+namespace {
+std::atomic<long> allocationsBeforeFailure{-1};
+std::atomic<bool> failed{false};
+
+void* Allocate(std::size_t size) {
+    long left = allocationsBeforeFailure.load(std::memory_order_relaxed);
+    if (left >= 0) {
+        if (left == 0) {
+            allocationsBeforeFailure.store(-1, std::memory_order_relaxed);
+            failed.store(true, std::memory_order_relaxed);
+            throw std::bad_alloc();
+        }
+        allocationsBeforeFailure.store(left - 1, std::memory_order_relaxed);
+    }
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+// The blocks come from malloc in the replaced operator new above.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    std::free(block);
+}
+
+namespace {
+
+using Mirlec::Json::Deserialize;
+using Mirlec::Json::DeserializeArray;
+using Mirlec::Json::ReadLimits;
+using Mirlec::Json::Serialize;
+using Mirlec::Json::SerializeArray;
+using testrecords::AllKinds;
+using testrecords::IdName;
+
+std::string Zeros(std::size_t count) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "0" : ",0";
+    return text + "]";
+}
+
+TEST(ReadLimits, ValuesBeyondTheLimitFailLikeUnparsableText) {
+    // The object, three member values and two elements.
+    const std::string object = R"({"Int":1,"Text":"n","Ids":[1,2]})";
+    struct Case {
+        std::size_t maxValues;
+        bool read;
+    };
+    for (const Case c : {Case{6, true}, Case{5, false}, Case{1, false}, Case{0, false}}) {
+        SCOPED_TRACE(c.maxValues);
+        const auto one = Deserialize<AllKinds>(GS::UniString(object), ReadLimits{c.maxValues});
+        EXPECT_EQ(one.Int.HasValue(), c.read);
+        EXPECT_EQ(one.Ids.GetSize(), c.read ? 2u : 0u);
+        const auto fromCText = Deserialize<AllKinds>(object.c_str(), ReadLimits{c.maxValues});
+        EXPECT_EQ(fromCText.Int.HasValue(), c.read);
+    }
+    // [{},{},{}]: the array and three objects.
+    const GS::UniString array("[{},{},{}]");
+    EXPECT_EQ(DeserializeArray<IdName>(array, ReadLimits{4}).GetSize(), 3u);
+    EXPECT_TRUE(DeserializeArray<IdName>(array, ReadLimits{3}).IsEmpty());
+}
+
+// Shallow texts are parsed recursively, deeper ones again iteratively: the result is the same
+// at every depth, and a broken deep text still fails.
+TEST(ReadLimits, AnyNestingDepthReadsAlike) {
+    for (const std::size_t depth : {1u, 150u, 199u, 200u, 201u, 202u, 5000u}) {
+        SCOPED_TRACE(depth);
+        const std::string nested = std::string(depth, '[') + std::string(depth, ']');
+        const std::string object = R"({"Int":7,"Deep":)" + nested + R"(,"Ids":[1]})";
+        const auto read = Deserialize<AllKinds>(GS::UniString(object));
+        EXPECT_EQ(read.Int.ValueOr(0), 7);
+        EXPECT_EQ(read.Ids.GetSize(), 1u);
+        const std::string broken = R"({"Int":7,"Deep":)" + nested + "}}";
+        EXPECT_FALSE(Deserialize<AllKinds>(GS::UniString(broken)).Int.HasValue());
+        EXPECT_EQ(DeserializeArray<IdName>(GS::UniString("[{}," + nested + "]")).GetSize(), 2u);
+    }
+}
+
+TEST(ReadLimits, TheDefaultIsGenerous) {
+    EXPECT_GE(ReadLimits{}.maxValues, 1'000'000u);
+    const GS::UniString text(Zeros(200'000));
+    EXPECT_EQ(DeserializeArray<IdName>(text).GetSize(), 200'000u);
+    EXPECT_TRUE(DeserializeArray<IdName>(text, ReadLimits{200'000}).IsEmpty());
+}
+
+// Every allocation of a read fails in turn: the read answers the default record or an empty
+// array each time, and the first run without a failure reads everything.
+TEST(ReadOutOfMemory, EveryAllocationOfAReadCanFail) {
+    const std::string object =
+        R"({"Int":7,"Text":"a text longer than the short-string buffer","Date":"2024-01-02T03:04:05Z",)"
+        R"("Nested":{"Id":1,"Name":"nested name longer than sixteen"},"Ids":[1,2,3],)"
+        R"("Names":["x","a second name longer than sixteen"],"Items":[{"Id":2},{"Name":"n"}]})";
+    const std::string expected = Serialize(Deserialize<AllKinds>(object.c_str()), true).ToUtf8();
+    const std::string array = "[" + object + "," + object + "]";
+    const std::string expectedArray =
+        SerializeArray(DeserializeArray<AllKinds>(GS::UniString(array)), true).ToUtf8();
+
+    int failures = 0;
+    for (long n = 0;; ++n) {
+        failed = false;
+        allocationsBeforeFailure = n;
+        const AllKinds one = Deserialize<AllKinds>(object.c_str());
+        allocationsBeforeFailure = -1;
+        const std::string written = Serialize(one, true).ToUtf8();
+        if (!failed) {
+            EXPECT_EQ(written, expected);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(written, "{}") << "failing allocation " << n;
+    }
+    EXPECT_GT(failures, 5);
+
+    const GS::UniString arrayText(array);
+    for (long n = 0;; ++n) {
+        failed = false;
+        allocationsBeforeFailure = n;
+        const GS::Array<AllKinds> many = DeserializeArray<AllKinds>(arrayText);
+        allocationsBeforeFailure = -1;
+        if (!failed) {
+            EXPECT_EQ(SerializeArray(many, true).ToUtf8(), expectedArray);
+            break;
+        }
+        EXPECT_TRUE(many.IsEmpty()) << "failing allocation " << n;
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
+
+std::size_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// In a child with its address space capped a little above what it uses, reads that need far more
+// memory than is left (the records of a large array; the parse of a larger text) answer empty,
+// and the child goes on to read a small text normally.
+int ReadUnderAddressSpaceLimit() {
+    const GS::UniString manyRecords(Zeros(1'000'000));  // 1M records of AllKinds: > 200 MB
+    const GS::UniString largeText(Zeros(3'000'000));    // its parse alone needs > 48 MB
+    const std::string bigObject = R"({"Items":)" + Zeros(1'000'000) + "}";
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = AddressSpaceInUse() + (48u << 20);
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return 10;
+    if (!DeserializeArray<AllKinds>(manyRecords).IsEmpty()) return 11;
+    if (!DeserializeArray<AllKinds>(largeText).IsEmpty()) return 12;
+    if (Deserialize<AllKinds>(bigObject.c_str()).Items.GetSize() != 0) return 13;
+    if (Deserialize<IdName>(R"({"Id":5})").Id.ValueOr(0) != 5) return 14;
+    return 0;
+}
+
+TEST(ReadOutOfMemory, AddressSpaceLimitInAChildProcess) {
+    if (Sanitized) {
+        // The sanitizers reserve terabytes of address space up front and end the process when
+        // a throwing operator new fails; the test runs in the builds without them (debug).
+        GTEST_SKIP() << "needs a build without sanitizers";
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(ReadUnderAddressSpaceLimit());
+
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    pid_t done = 0;
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the child did not finish in time";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
