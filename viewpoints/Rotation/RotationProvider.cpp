@@ -1,40 +1,48 @@
 #include "Rotation/RotationProvider.hpp"
 
-#include <mutex>
+#include "ACAPI/GeoLocation.hpp"
+#include "Shared/Singleton.hpp"
 
 namespace mirlec::services {
 
 namespace {
 
-// The pointer is dropped on the main thread and may be read from others, so every access locks.
-std::mutex instanceMutex;
-std::shared_ptr<RotationProvider> instance;
+using Instance = shared::Singleton<RotationProvider>;
 
 }  // namespace
 
 std::shared_ptr<RotationProvider> RotationProvider::GetInstance() {
-    std::lock_guard lock(instanceMutex);
-    if (!instance) {
+    return Instance::Get([] {
         auto provider = std::make_shared<RotationProvider>();
         provider->Update();
-        instance = std::move(provider);
-    }
-    return instance;
+        return provider;
+    });
 }
 
 std::shared_ptr<RotationProvider> RotationProvider::PeekInstance() {
-    std::lock_guard lock(instanceMutex);
-    return instance;
+    return Instance::Peek();
 }
 
 void RotationProvider::ResetInstance() {
-    std::shared_ptr<RotationProvider> dropped;
-    {
-        std::lock_guard lock(instanceMutex);
-        dropped.swap(instance);
-    }
+    Instance::Reset();
 }
 
-void RotationProvider::Update() {}
+viewpoints::GeoFrame RotationProvider::CurrentFrame() {
+    const auto provider = GetInstance();
+    provider->Update();
+    return provider->GetFrame();
+}
+
+void RotationProvider::Update() {
+    API_GeoLocation geoLocation{};
+    // A failed query says nothing about the project: turning by what a blank record holds would
+    // swing every viewpoint by a quarter turn.
+    if (ACAPI_GeoLocation_GetGeoLocation(&geoLocation) != NoError) return;
+    const auto& survey = geoLocation.surveyPoint.position;
+    const auto frame =
+        viewpoints::GeoFrameFromGeoLocation(geoLocation.north, {survey.x, survey.y, survey.z});
+    angle = frame.angle;
+    offset = frame.offset;
+}
 
 }  // namespace mirlec::services

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "ACAPI/GeoLocation.hpp"
+#include "Host/Host.hpp"
+#include "Host/HostLog.hpp"
+#include "Host/Model.hpp"
+#include "MathTestSupport.hpp"
+#include "Models/ViewpointRecords.hpp"
+#include "Rotation/RotationProvider.hpp"
+#include "Testing/HostTest.hpp"
+
+namespace vessik::viewpointstest {
+
+using namespace vessik::viewpointsmathtest;
+using vessik::viewpointsmathtest::Near;
+
+// A fresh host and no rotation provider per test.
+class ViewpointHostTest : public vhost::testing::HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        mirlec::services::RotationProvider::ResetInstance();
+    }
+    void TearDown() override {
+        mirlec::services::RotationProvider::ResetInstance();
+        vhost::ClearInjectedFailures();
+        HostTest::TearDown();
+    }
+
+    vhost::Model& Project() { return TheHost().GetModel(); }
+
+    // North 0 and the survey point at (10, 20, 3): the geo frame of the math tables.
+    void UseGeoLocation(double north = 0.0, Coord3D survey = {10.0, 20.0, 3.0}) {
+        API_GeoLocation geo{};
+        geo.north = north;
+        geo.surveyPoint.position = survey;
+        Project().GetSettings().SetGeoLocation(geo);
+    }
+};
+
+inline Vector3 ToVector(const pellaro::models::Xyz& xyz) {
+    return {xyz.X.Get(), xyz.Y.Get(), xyz.Z.Get()};
+}
+
+inline ::testing::AssertionResult Near(const Mirlec::Json::Property<pellaro::models::Xyz>& actual,
+                                       const std::optional<Vector3>& expected) {
+    if (!actual.HasValue()) return Near(std::optional<Vector3>(), expected);
+    return Near(std::optional<Vector3>(ToVector(actual.Get())), expected);
+}
+
+inline ::testing::AssertionResult Near(const Mirlec::Json::Property<double>& actual,
+                                       const std::optional<double>& expected) {
+    return Near(actual.AsOptional(), expected);
+}
+
+}  // namespace vessik::viewpointstest

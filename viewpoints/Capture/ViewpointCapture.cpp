@@ -1,0 +1,58 @@
+#include "ACAPI/ProjectInfo.hpp"
+#include "Capture/ViewpointService.hpp"
+
+namespace ViewpointService {
+
+namespace {
+
+// The last part of the text after splitting at any of the separators; the empty text when the
+// split gives nothing.
+GS::UniString LastPart(const GS::UniString& text, const char* separators) {
+    GS::Array<GS::UniString> parts;
+    text.Split(separators, GS::KeepEmptyParts, &parts);
+    return parts.IsEmpty() ? GS::UniString() : parts.GetLast();
+}
+
+// Everything before the last ".", or the whole name when it has none.
+GS::UniString WithoutExtension(const GS::UniString& name) {
+    GS::Array<GS::UniString> parts;
+    name.Split(".", GS::KeepEmptyParts, &parts);
+    if (parts.GetSize() <= 1) return name;
+    GS::UniString stem = parts[0];
+    for (UIndex i = 1; i + 1 < parts.GetSize(); ++i) stem += "." + parts[i];
+    return stem;
+}
+
+}  // namespace
+
+std::optional<pellaro::models::requests::put::Viewpoint> CaptureViewpoint() {
+    pellaro::models::requests::put::Viewpoint viewpoint;
+    pellaro::models::Viewstate viewState;
+    viewState.HiddenElements.Set(CaptureHiddenComponents());
+    viewState.SelectedElements.Set(CaptureSelectedComponents());
+    viewState.ClippingPlanes.Set(CaptureClippingPlanes());
+    viewState.ClipMode.Set(viewState.ClippingPlanes.IsEmpty() ? "None" : "ClippingPlanes");
+    viewpoint.ModelName.Set(GetProjectName());
+    viewpoint.ViewpointViewState.Set(std::move(viewState));
+    CaptureCamera(viewpoint);
+    return viewpoint;
+}
+
+GS::UniString GetProjectName() {
+    API_ProjectInfo info{};
+    const GSErrCode result = ACAPI_ProjectOperation_Project(&info);
+
+    GS::UniString text;
+    if (info.location_team != nullptr)
+        text = info.location_team->ToDisplayText();
+    else if (info.location != nullptr)
+        text = info.location->ToDisplayText();
+    delete info.location;
+    delete info.location_team;
+    delete info.projectName;
+    if (result != NoError) return "Error";
+
+    return WithoutExtension(LastPart(LastPart(text, "/"), "\\"));
+}
+
+}  // namespace ViewpointService

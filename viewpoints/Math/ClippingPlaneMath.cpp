@@ -1,0 +1,32 @@
+#include "Math/ClippingPlaneMath.hpp"
+
+#include <cmath>
+
+namespace mirlec::viewpoints {
+
+namespace {
+
+bool IsFinite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace
+
+std::optional<ClippingPlaneValues> CaptureClippingPlane(const GeoFrame& frame,
+                                                        const HostPlane& plane) {
+    const Vector3 normal{plane.a, plane.b, plane.c};
+    const double lengthSquared = Dot(normal, normal);
+    if (!(lengthSquared > 0.0) || !std::isfinite(lengthSquared)) return std::nullopt;
+
+    // p0 = O - ((n.O + d) / |n|^2) n is the plane's point nearest O.
+    const double along = (Dot(normal, frame.offset) + plane.d) / lengthSquared;
+    const Vector3 nearest = frame.offset - along * normal;
+
+    ClippingPlaneValues values{
+        ModelToViewpointPoint(frame, nearest),
+        ModelToViewpointDirection(frame, (1.0 / std::sqrt(lengthSquared)) * normal)};
+    if (!IsFinite(values.location) || !IsFinite(values.direction)) return std::nullopt;
+    return values;
+}
+
+}  // namespace mirlec::viewpoints
