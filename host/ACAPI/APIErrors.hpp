@@ -29,3 +29,11 @@ constexpr GSErrCode APIERR_MODULCMDNOHANDLER = static_cast<GSErrCode>(0x81060015
 constexpr GSErrCode APIERR_RESNOTFOUND = static_cast<GSErrCode>(0x81060016);
 // An element type that has no selection kind, or a type the operation does not take.
 constexpr GSErrCode APIERR_BADELEMENTTYPE = static_cast<GSErrCode>(0x81060017);
+// A model change made outside an undoable command (ACAPI/Undo.hpp).
+constexpr GSErrCode APIERR_NEEDSUNDOSCOPE = static_cast<GSErrCode>(0x81060018);
+// The user cancelled an input (point input with nothing picked).
+constexpr GSErrCode APIERR_CANCEL = static_cast<GSErrCode>(0x81060019);
+// An attribute of that name exists already.
+constexpr GSErrCode APIERR_ATTREXIST = static_cast<GSErrCode>(0x8106001A);
+// A library part of that name exists already in the place it is created in (overwrite off).
+constexpr GSErrCode APIERR_LIBPARTEXISTS = static_cast<GSErrCode>(0x8106001B);

@@ -58,9 +58,9 @@ GSErrCode ACAPI_Element_ElemTypeToNeigID(const API_ElemType& type, API_NeigID* n
     return NoError;
 }
 
-GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid) {
+GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid, GSFlags flags) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_AttachObserver")) return err;
-    return TheModel().SetObserved(APIGuid2GSGuid(guid), true) ? NoError : APIERR_BADID;
+    return TheModel().SetObserved(APIGuid2GSGuid(guid), true, flags) ? NoError : APIERR_BADID;
 }
 
 GSErrCode ACAPI_Element_DetachObserver(const API_Guid& guid) {
@@ -105,7 +105,8 @@ GSErrCode ACAPI_Selection_Select(const GS::Array<API_Neig>& selNeigs, bool add) 
         const vhost::Element* element = model.FindElement(guid);
         if (element == nullptr) return APIERR_BADID;
         if (!HasNeigKind(element->type.typeID) ||
-            neig.neigID != APINeig_FirstElemKind + element->type.typeID) {
+            (neig.neigID != APINeig_None &&
+             neig.neigID != APINeig_FirstElemKind + element->type.typeID)) {
             return APIERR_BADPARS;
         }
         guids.push_back(guid);
@@ -131,4 +132,11 @@ GSErrCode ACAPI_Window_GetCurrentWindow(API_WindowInfo* windowInfo) {
     windowInfo->typeID = front.kind;
     windowInfo->viewGuid = GSGuid2APIGuid(front.view);
     return NoError;
+}
+
+GSErrCode ACAPI_Window_ChangeWindow(const API_WindowInfo* windowInfo) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Window_ChangeWindow")) return err;
+    if (windowInfo == nullptr) return APIERR_BADPARS;
+    return TheModel().ChangeWindow(windowInfo->typeID, APIGuid2GSGuid(windowInfo->viewGuid),
+                                   windowInfo->index);
 }

@@ -82,6 +82,7 @@ enum API_WindowTypeID : Int32 {
 struct API_WindowInfo {
     API_WindowTypeID typeID = APIWind_FloorPlanID;
     API_Guid viewGuid{};  // the navigator item whose view the window shows; null when none
+    Int32 index = 0;      // "CHWD" to a floor plan: the story it shows
 };
 
 // Reads the header of the element head->guid names. APIERR_BADID for an unknown identifier.
@@ -96,7 +97,9 @@ GSErrCode ACAPI_Element_CalcBounds(const API_Elem_Head* elemHead, API_Box3D* box
 // The selection-record kind of an element type; APIERR_BADELEMENTTYPE for a type without one.
 GSErrCode ACAPI_Element_ElemTypeToNeigID(const API_ElemType& type, API_NeigID* neigID);
 // Element events of an observed element reach the element observer (ACAPI/Notification.hpp).
-GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid);
+// The flags are kept with the observer (vhost::Model::ObserverFlags); every event of an observed
+// element is reported whatever they are. Attaching again replaces them.
+GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid, GSFlags flags = 0);
 GSErrCode ACAPI_Element_DetachObserver(const API_Guid& guid);
 
 // The selected elements in selection order. APIERR_NOSEL when nothing is selected (selNeigs is
@@ -105,11 +108,17 @@ GSErrCode ACAPI_Selection_Get(API_SelectionInfo* selectionInfo, GS::Array<API_Ne
                               bool onlyEditable = false);
 GSErrCode ACAPI_Selection_DeselectAll();
 // add = true adds the records to the selection (an element already selected stays where it is);
-// add = false removes them. Every record must name an existing element with its own kind
-// (APIERR_BADID, APIERR_BADPARS), else nothing changes.
+// add = false removes them. Every record must name an existing element (APIERR_BADID) with its
+// own kind or kind APINeig_None (the element's kind is then taken; APIERR_BADPARS for another
+// kind), else nothing changes.
 GSErrCode ACAPI_Selection_Select(const GS::Array<API_Neig>& selNeigs, bool add);
 
 // Zooms the front window to the selected elements.
 GSErrCode ACAPI_View_ZoomToSelected();
 
 GSErrCode ACAPI_Window_GetCurrentWindow(API_WindowInfo* windowInfo);
+// Request "CHWD": brings a window to the front. Type 1: the floor plan, showing story `index`
+// (it becomes the active story; APIERR_BADINDEX for an unknown story); type 4: the 3D window;
+// another type: the view of the navigator item viewGuid, which must be of that kind
+// (APIERR_BADPARS). Tells the add-on when the front window changes.
+GSErrCode ACAPI_Window_ChangeWindow(const API_WindowInfo* windowInfo);

@@ -7,6 +7,8 @@
 #include "ACAPI/APIErrors.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "Host/Host.hpp"
+#include "Host/HostChannels.hpp"
+#include "Host/HostLog.hpp"
 #include "Host/Model.hpp"
 
 GSErrCode ACAPI_ProjectSetting_GetStorySettings(API_StoryInfo* storyInfo) {
@@ -35,5 +37,16 @@ GSErrCode ACAPI_ProjectSetting_GetStorySettings(API_StoryInfo* storyInfo) {
     storyInfo->lastStory = stories.back().index;
     storyInfo->actStory = settings.GetActiveStory();
     storyInfo->data = data;
+    return NoError;
+}
+
+GSErrCode ACAPI_ProjectSetting_ChangeStorySettings(const API_StoryCmdType* storyCmd) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_ProjectSetting_ChangeStorySettings")) {
+        return err;
+    }
+    if (storyCmd == nullptr || storyCmd->action != APIStory_GoTo) return APIERR_BADPARS;
+    vhost::ProjectSettings& settings = vhost::Host::Current()->GetModel().GetSettings();
+    if (!settings.SetActiveStory(storyCmd->index)) return APIERR_BADINDEX;
+    vhost::Record(vhost::channel::View, "story: " + std::to_string(storyCmd->index));
     return NoError;
 }

@@ -23,3 +23,14 @@ struct API_StoryInfo {
 };
 
 GSErrCode ACAPI_ProjectSetting_GetStorySettings(API_StoryInfo* storyInfo);
+
+// Request "CSTO": a story command. Only APIStory_GoTo is known: the story `index` becomes the
+// active one (APIERR_BADINDEX for an unknown story); other actions answer APIERR_BADPARS.
+using API_StoryCmdID = Int32;
+constexpr API_StoryCmdID APIStory_GoTo = 0;
+struct API_StoryCmdType {
+    API_StoryCmdID action = APIStory_GoTo;
+    Int16 index = 0;
+};
+
+GSErrCode ACAPI_ProjectSetting_ChangeStorySettings(const API_StoryCmdType* storyCmd);

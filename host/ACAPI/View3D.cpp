@@ -1,11 +1,15 @@
 #include "ACAPI/View3D.hpp"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "ACAPI/APIErrors.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "Host/Host.hpp"
+#include "Host/HostChannels.hpp"
+#include "Host/HostLog.hpp"
 #include "Host/Model.hpp"
 
 namespace {
@@ -60,5 +64,60 @@ GSErrCode ACAPI_View_GetCurrentWindowSight(Modeler::SightPtr* sight) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_View_GetCurrentWindowSight")) return err;
     if (sight == nullptr) return APIERR_BADPARS;
     *sight = std::make_shared<const Modeler::Sight>(TheWindow().GetCamera());
+    return NoError;
+}
+
+GSErrCode ACAPI_View_Change3DProjectionSets(const API_3DProjectionInfo* projection, bool) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_View_Change3DProjectionSets")) {
+        return err;
+    }
+    if (projection == nullptr) return APIERR_BADPARS;
+    return TheWindow().SetProjection(*projection) ? NoError : APIERR_BADPARS;
+}
+
+GSErrCode ACAPI_View_Change3DWindowSets(const API_3DWindowInfo* windowInfo) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_View_Change3DWindowSets")) return err;
+    if (windowInfo == nullptr) return APIERR_BADPARS;
+    return TheWindow().SetWindowInfo(*windowInfo) ? NoError : APIERR_BADPARS;
+}
+
+GSErrCode ACAPI_View_Change3DCuttingPlanes(const API_3DCutPlanesInfo* cutInfo) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_View_Change3DCuttingPlanes")) {
+        return err;
+    }
+    if (cutInfo == nullptr || cutInfo->nShapes < 0 || cutInfo->nShapes > 1000) {
+        return APIERR_BADPARS;
+    }
+    const auto count = static_cast<std::size_t>(cutInfo->nShapes);
+    std::vector<Geometry::PlaneEq> planes;
+    if (count > 0) {
+        if (cutInfo->shapes == nullptr ||
+            BMGetHandleSize(cutInfo->shapes) <
+                static_cast<GSSize>(count * sizeof(API_3DCutShapeType))) {
+            return APIERR_BADPARS;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            API_3DCutShapeType entry{};
+            std::memcpy(&entry, *cutInfo->shapes + i * sizeof entry, sizeof entry);
+            for (double v : {entry.pa, entry.pb, entry.pc, entry.pd}) {
+                if (!std::isfinite(v)) return APIERR_BADPARS;
+            }
+            if (entry.pa == 0.0 && entry.pb == 0.0 && entry.pc == 0.0) return APIERR_BADPARS;
+            planes.push_back({entry.pa, entry.pb, entry.pc, entry.pd});
+        }
+    }
+    TheWindow().SetCutPlanes(cutInfo->isCutPlanes, planes);
+    return NoError;
+}
+
+GSErrCode ACAPI_View_Rebuild() {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_View_Rebuild")) return err;
+    vhost::Record(vhost::channel::View, "rebuild");
+    return NoError;
+}
+
+GSErrCode ACAPI_View_Redraw() {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_View_Redraw")) return err;
+    vhost::Record(vhost::channel::View, "redraw");
     return NoError;
 }

@@ -37,6 +37,10 @@ enum API_AxonoProjectionTypeID : Int32 {
     API_Isometric = 3,
 };
 
+// Request "CP3D" with projMod API_AxonoByMatrix: the projection is the matrix's own, whatever
+// parallel kind it resembles.
+constexpr API_AxonoProjectionTypeID API_AxonoByMatrix = static_cast<API_AxonoProjectionTypeID>(15);
+
 // A parallel projection. tranmat takes a model point to view coordinates: row 0 is the view's
 // right axis, row 1 its up axis, row 2 the axis pointing from the model towards the viewer
 // (three orthonormal rows); the translations make view (0, 0) the centre of the window.
@@ -59,7 +63,18 @@ struct API_3DProjectionInfo {
 // Request "GW3D": the 3D window's settings. hSize x vSize is the window's client size in pixels
 // (pictures of the window have that size). hScale and vScale (always equal) are the zoom of a
 // parallel projection: the window's height shows 1023.622047244082 / (2 * hScale) model units.
-// The window is always centred on its view (xOffset = yOffset = 0); flags are 0.
+//
+// xOffset and yOffset place a parallel view in the window: the window's centre shows the point
+// of the view plane that lies ((hSize / 2 - xOffset) / hScale) along the view's right axis and
+// ((-vSize / 2 - yOffset) / vScale) along its up axis from the view origin (the model point the
+// projection's matrix takes to (0, 0, 0)). "GW3D" answers the view origin at the centre:
+// xOffset = hSize / 2, yOffset = -vSize / 2, and the flag API_3DWindow_Centred set.
+//
+// Request "CW3D" (ACAPI_View_Change3DWindowSets) takes the size (1 to 4096 each) and, for a
+// parallel view only: the offsets unless API_3DWindow_Centred is set (the view origin then stays
+// at the centre); the scales only when applyScale is set (hScale and vScale equal, positive and
+// finite), else the zoom stays.
+constexpr GSFlags API_3DWindow_Centred = 0x0001;
 struct API_3DWindowInfo {
     Int32 hSize = 0;
     Int32 vSize = 0;
@@ -68,6 +83,7 @@ struct API_3DWindowInfo {
     double xOffset = 0.0;
     double yOffset = 0.0;
     GSFlags flags = 0;
+    bool applyScale = false;  // "CW3D" only: take hScale and vScale
 };
 
 // One 3D cutting plane: pa*x + pb*y + pc*z + pd = 0. The half-space its normal (pa, pb, pc)
@@ -94,3 +110,25 @@ GSErrCode ACAPI_View_Get3DWindowSets(API_3DWindowInfo* windowInfo);
 GSErrCode ACAPI_View_Get3DCuttingPlanes(API_3DCutPlanesInfo* cutInfo);
 // The 3D window's current sight (a snapshot of its camera, see Modeler/Sight.hpp).
 GSErrCode ACAPI_View_GetCurrentWindowSight(Modeler::SightPtr* sight);
+
+// Request "CP3D": replaces the 3D window's projection. With isPersp: the perspective of persp
+// (eye, target, viewCone above 0 and below 180, roll; a view straight up or down takes the plan
+// direction that is up in the window from persp.azimuth). Otherwise the parallel projection of
+// axono.tranmat: it looks along minus row 2, row 1 gives its up direction (made perpendicular to
+// the view direction; row 0 follows from the two), the translations its view origin; the zoom
+// stays. APIERR_BADPARS (nothing changes) for values that are not finite or do not make a view.
+// extraFlag has no effect in the stand-in.
+GSErrCode ACAPI_View_Change3DProjectionSets(const API_3DProjectionInfo* projection,
+                                            bool extraFlag = false);
+// Request "CW3D" (see API_3DWindowInfo). APIERR_BADPARS (nothing changes) for a bad size, bad
+// scales asked for, or offsets that are not finite.
+GSErrCode ACAPI_View_Change3DWindowSets(const API_3DWindowInfo* windowInfo);
+// Request "CC3D": replaces the cutting planes and switches them on or off. shapes must hold at
+// least nShapes entries (nShapes 0 to 1000); each plane needs finite values and a non-zero
+// normal. APIERR_BADPARS (nothing changes) otherwise. The caller keeps the handle.
+GSErrCode ACAPI_View_Change3DCuttingPlanes(const API_3DCutPlanesInfo* cutInfo);
+// Requests "RBDB" (rebuild the 3D model) and "RDRW" (redraw the front window): recorded on the
+// "view" channel as "rebuild" and "redraw". The stand-in's pictures always show the current
+// state.
+GSErrCode ACAPI_View_Rebuild();
+GSErrCode ACAPI_View_Redraw();

@@ -92,6 +92,9 @@ private:
     std::string text_;
 };
 
+// The host's end-of-line text (scripts of library parts, text files it writes).
+inline constexpr const char* EOL = "\r\n";
+
 }  // namespace GS
 
 template <>

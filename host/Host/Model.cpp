@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
+#include "ACAPI/APIErrors.hpp"
 #include "ACAPI/Notification.hpp"
 #include "Host/AddOnRegistry.hpp"
 #include "Host/HostChannels.hpp"
@@ -71,6 +73,11 @@ GS::Guid Model::AddElement(const ElementSpec& spec) {
     element.box = spec.box;
     element.hiddenIn3D = spec.hiddenIn3D;
     element.dependent = spec.dependent;
+    element.userDataVersion = spec.userDataVersion;
+    element.userDataPlatform = spec.userDataPlatform;
+    element.hasUserData = !spec.userData.empty() || spec.userDataVersion != 0;
+    element.object = spec.object;
+    element.params = spec.params;
     elements_.Add(element.guid, element);
 
     API_NotifyElementType event;
@@ -187,14 +194,33 @@ bool Model::IsInCroppedView(const Element& element) const {
     return true;
 }
 
-bool Model::SetObserved(const GS::Guid& guid, bool observed) {
+bool Model::SetObserved(const GS::Guid& guid, bool observed, GSFlags flags) {
     if (FindElement(guid) == nullptr) return false;
     if (observed) {
-        observed_.insert(guid);
+        observed_[guid] = flags;
     } else {
         observed_.erase(guid);
     }
     return true;
+}
+
+GSFlags Model::ObserverFlags(const GS::Guid& guid) const {
+    const auto it = observed_.find(guid);
+    return it == observed_.end() ? 0 : it->second;
+}
+
+GS::Guid Model::CopyElement(const GS::Guid& guid) {
+    const Element* original = FindElement(guid);
+    if (original == nullptr) return GS::Guid();
+    Element copy = *original;
+    copy.guid = GS::Guid::Generate();
+    copy.ifcGlobalId = IfcGlobalIdOf(copy.guid);
+    elements_.Add(copy.guid, copy);
+    API_NotifyElementType event;
+    event.notifID = APINotifyElement_New;
+    event.elemHead = HeadOf(copy);
+    notifications_.DeliverNewElement(event);
+    return copy.guid;
 }
 
 void Model::ClearSelection() {
@@ -252,6 +278,33 @@ bool Model::OpenView(const GS::Guid& itemGuid) {
     Record(channel::View, "open view: " + item->name.ToUtf8());
     SetFrontWindow(WindowKindOf(item->itemType), itemGuid);
     return true;
+}
+
+GSErrCode Model::ChangeWindow(API_WindowTypeID kind, const GS::Guid& view, Int32 storyIndex) {
+    switch (kind) {
+        case APIWind_FloorPlanID: {
+            if (storyIndex < INT16_MIN || storyIndex > INT16_MAX ||
+                settings_.FindStory(static_cast<Int16>(storyIndex)) == nullptr) {
+                return APIERR_BADINDEX;
+            }
+            settings_.SetActiveStory(static_cast<Int16>(storyIndex));
+            Record(channel::View, "window: floor plan, story " + std::to_string(storyIndex));
+            SetFrontWindow(APIWind_FloorPlanID);
+            return NoError;
+        }
+        case APIWind_3DModelID:
+            Record(channel::View, "window: 3D");
+            SetFrontWindow(APIWind_3DModelID);
+            return NoError;
+        default: {
+            const NavigatorItem* item = FindNavigatorItem(view);
+            if (item == nullptr || item->itemType == API_UndefinedNavItem ||
+                WindowKindOf(item->itemType) != kind) {
+                return APIERR_BADPARS;
+            }
+            return OpenView(view) ? NoError : APIERR_BADPARS;
+        }
+    }
 }
 
 GS::Guid Model::NavigatorRoot(API_NavigatorMapID mapId) {

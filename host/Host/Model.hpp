@@ -7,13 +7,18 @@
 #include <vector>
 
 #include "ACAPI/Element.hpp"
+#include "ACAPI/ElementRecord.hpp"
 #include "ACAPI/Navigator.hpp"
 #include "ACAPI/Notification.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/HashTable.hpp"
 #include "GSRoot/UniString.hpp"
+#include "Host/LibraryStore.hpp"
+#include "Host/Materials.hpp"
 #include "Host/PlanWindow.hpp"
+#include "Host/PointInput.hpp"
 #include "Host/ProjectSettings.hpp"
+#include "Host/UndoLog.hpp"
 #include "Host/Window3D.hpp"
 
 namespace vhost {
@@ -32,6 +37,15 @@ struct Element {
     std::optional<API_Box3D> box;  // its 3D body; none: nothing to draw
     bool hiddenIn3D = false;       // the user hid it in the 3D window
     bool dependent = false;        // placed into another element (a door into its wall)
+    // The user data's version, platform value and flags; hasUserData once any was stored.
+    UInt16 userDataVersion = 0;
+    UInt16 userDataPlatform = 0;
+    GSFlags userDataFlags = 0;
+    bool hasUserData = false;
+    // An object's placement (ACAPI/ElementRecord.hpp): its library part index, origin, height
+    // above its story, sizes, material, angle and further parameters.
+    API_ObjectType object{};
+    std::vector<API_AddParType> params;
 };
 
 // What a test or devhost gives to create an element; a null guid gets a new one.
@@ -46,6 +60,11 @@ struct ElementSpec {
     std::optional<API_Box3D> box;
     bool hiddenIn3D = false;
     bool dependent = false;
+    // User data: stored when userData is not empty or a version is given.
+    UInt16 userDataVersion = 0;
+    UInt16 userDataPlatform = 0;
+    API_ObjectType object{};
+    std::vector<API_AddParType> params;
 };
 
 struct NavigatorItem {
@@ -112,8 +131,14 @@ public:
     bool IsShownIn3D(const Element& element) const;
     // Inside the 3D window's cropped view (the element filter 0x80).
     bool IsInCroppedView(const Element& element) const;
-    bool SetObserved(const GS::Guid& guid, bool observed);
+    bool SetObserved(const GS::Guid& guid, bool observed, GSFlags flags = 0);
     bool IsObserved(const GS::Guid& guid) const { return observed_.count(guid) != 0; }
+    // The flags the observer was attached with (0 when not observed).
+    GSFlags ObserverFlags(const GS::Guid& guid) const;
+    // A copy of the element as the user's copy-and-paste makes it: a new guid, the same type,
+    // placement, box and user data; not observed, not selected. Tells the new-element handlers.
+    // A null guid for an unknown element.
+    GS::Guid CopyElement(const GS::Guid& guid);
 
     // ---- Selection and zoom
     const std::vector<GS::Guid>& Selection() const { return selection_; }
@@ -130,6 +155,9 @@ public:
     void SetFrontWindow(API_WindowTypeID kind, const GS::Guid& view = GS::Guid());
     // Makes the navigator item's view the current one. False for an unknown item.
     bool OpenView(const GS::Guid& item);
+    // Brings a window to the front as "CHWD" and "CDAT" do (ACAPI_Window_ChangeWindow): NoError
+    // or the API error code. Recorded on the "view" channel.
+    GSErrCode ChangeWindow(API_WindowTypeID kind, const GS::Guid& view, Int32 storyIndex);
 
     // ---- Navigator
     // The root item of a map (maps 1, 2 and 4 exist from the start; others on first use).
@@ -149,6 +177,12 @@ public:
     ProjectSettings& GetSettings() { return settings_; }
     const ProjectSettings& GetSettings() const { return settings_; }
 
+    // ---- Undoable commands, library, attributes, point input
+    UndoLog& Undo() { return undo_; }
+    LibraryStore& Library() { return library_; }
+    Materials& GetMaterials() { return materials_; }
+    PointInput& GetPointInput() { return pointInput_; }
+
     // ---- IFC translators (at start: "Coordination View 2.0", "General Export")
     const std::vector<IfcTranslator>& IfcTranslators() const { return translators_; }
     void SetIfcTranslators(const std::vector<GS::UniString>& names);
@@ -160,7 +194,7 @@ private:
     AddOnRegistry& notifications_;
     GS::Guid projectGuid_ = GS::Guid::Generate();
     GS::HashTable<GS::Guid, Element> elements_;
-    std::set<GS::Guid> observed_;
+    std::map<GS::Guid, GSFlags> observed_;
     std::set<Int32> hiddenLayers_;
     std::vector<GS::Guid> selection_;
     std::vector<std::vector<GS::Guid>> zooms_;
@@ -172,6 +206,10 @@ private:
     Window3D window3D_;
     PlanWindow planWindow_;
     ProjectSettings settings_;
+    UndoLog undo_;
+    LibraryStore library_;
+    Materials materials_;
+    PointInput pointInput_;
 };
 
 }  // namespace vhost

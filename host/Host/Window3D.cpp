@@ -139,10 +139,80 @@ API_3DProjectionInfo Window3D::GetProjection() const {
     return info;
 }
 
+bool Window3D::SetProjection(const API_3DProjectionInfo& projection) {
+    if (projection.isPersp) {
+        const API_PerspPars& p = projection.persp;
+        for (double v : {p.pos.x, p.pos.y, p.cameraZ, p.target.x, p.target.y, p.targetZ, p.viewCone,
+                         p.rollAngle}) {
+            if (!std::isfinite(v)) return false;
+        }
+        const Coord3D eye{p.pos.x, p.pos.y, p.cameraZ};
+        const Coord3D target{p.target.x, p.target.y, p.targetZ};
+        const double savedAzimuth = azimuth_;
+        const Vector3D d = Minus(target, eye);
+        // A vertical view takes its plan direction from the record.
+        if (std::hypot(d.x, d.y) <= 1e-9 * Geometry::LenVector3D(d) && std::isfinite(p.azimuth)) {
+            azimuth_ = p.azimuth;
+        }
+        if (!SetPerspective(eye, target, p.viewCone, p.rollAngle)) {
+            azimuth_ = savedAzimuth;
+            return false;
+        }
+        return true;
+    }
+    const double* m = projection.axono.tranmat.tmx;
+    for (int i = 0; i < 12; ++i) {
+        if (!std::isfinite(m[i])) return false;
+    }
+    const Vector3D row0{m[0], m[1], m[2]};
+    const Vector3D row1{m[4], m[5], m[6]};
+    const Vector3D row2{m[8], m[9], m[10]};
+    // The view origin p solves row_i . p + t_i = 0 (Cramer's rule).
+    Coord3D origin{};
+    const double t[3] = {-m[3], -m[7], -m[11]};
+    if (t[0] != 0.0 || t[1] != 0.0 || t[2] != 0.0) {
+        const double det = Dot(row0, Geometry::MulvVectors3D(row1, row2));
+        if (!(std::fabs(det) > 1e-12)) return false;
+        const Vector3D c0 = Geometry::MulvVectors3D(row1, row2);
+        const Vector3D c1 = Geometry::MulvVectors3D(row2, row0);
+        const Vector3D c2 = Geometry::MulvVectors3D(row0, row1);
+        origin = {(t[0] * c0.x + t[1] * c1.x + t[2] * c2.x) / det,
+                  (t[0] * c0.y + t[1] * c1.y + t[2] * c2.y) / det,
+                  (t[0] * c0.z + t[1] * c1.z + t[2] * c2.z) / det};
+    }
+    return SetParallel(origin, Scaled(row2, -1.0), row1, viewHeight_, projection.axono.projMod);
+}
+
+bool Window3D::SetWindowInfo(const API_3DWindowInfo& info) {
+    if (info.hSize < 1 || info.vSize < 1 || info.hSize > 4096 || info.vSize > 4096) return false;
+    const bool offsets = (info.flags & API_3DWindow_Centred) == 0;
+    if (info.applyScale &&
+        !(info.hScale > 0.0 && std::isfinite(info.hScale) && info.hScale == info.vScale)) {
+        return false;
+    }
+    if (offsets && !(std::isfinite(info.xOffset) && std::isfinite(info.yOffset))) return false;
+    width_ = info.hSize;
+    height_ = info.vSize;
+    if (perspective_) return true;
+    if (info.applyScale) viewHeight_ = ParallelZoomConstant / (2.0 * info.hScale);
+    if (offsets) {
+        const double scale = ParallelZoomConstant / (2.0 * viewHeight_);
+        const double alongRight = (width_ / 2.0 - info.xOffset) / scale;
+        const double alongUp = (-height_ / 2.0 - info.yOffset) / scale;
+        centre_ = {centre_.x + alongRight * right_.x + alongUp * up_.x,
+                   centre_.y + alongRight * right_.y + alongUp * up_.y,
+                   centre_.z + alongRight * right_.z + alongUp * up_.z};
+    }
+    return true;
+}
+
 API_3DWindowInfo Window3D::GetWindowInfo() const {
     API_3DWindowInfo info{};
     info.hSize = width_;
     info.vSize = height_;
+    info.xOffset = width_ / 2.0;
+    info.yOffset = -height_ / 2.0;
+    info.flags = API_3DWindow_Centred;
     // A perspective's zoom is that of the parallel view showing the same height at the target.
     const double shownHeight = perspective_ ? 2.0 * Geometry::LenVector3D(Minus(target_, eye_)) *
                                                   std::tan(viewCone_ * 0.5 * DegToRad)

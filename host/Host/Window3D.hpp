@@ -47,6 +47,11 @@ public:
     bool SetParallel(const Coord3D& centre, const Vector3D& direction, const Vector3D& up,
                      double height, API_AxonoProjectionTypeID kind = API_CustomAxono);
 
+    // What the C API writes ("CP3D", "CW3D"; ACAPI/View3D.hpp). False (nothing changes) for
+    // values that do not make a view.
+    bool SetProjection(const API_3DProjectionInfo& projection);
+    bool SetWindowInfo(const API_3DWindowInfo& info);
+
     // What the C API reads (ACAPI/View3D.hpp).
     API_3DProjectionInfo GetProjection() const;
     API_3DWindowInfo GetWindowInfo() const;

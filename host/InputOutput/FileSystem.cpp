@@ -89,6 +89,7 @@ GSErrCode FileSystem::CreateFolder(const Location& location, AccessDeniedTreatme
         return injected;
     }
     std::error_code ec;
+    if (std::filesystem::exists(location.ToStdPath(), ec)) return TargetExists;
     return std::filesystem::create_directory(location.ToStdPath(), ec) ? NoError : GS::Error;
 }
 

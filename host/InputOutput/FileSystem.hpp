@@ -9,6 +9,8 @@ namespace IO {
 
 // Answer of the file system for a location that names no entry.
 constexpr GSErrCode LocationNotFound = static_cast<GSErrCode>(0x81010303);
+// Answer of CreateFolder for a location where an entry exists already.
+constexpr GSErrCode TargetExists = static_cast<GSErrCode>(0x81010304);
 
 // How an operation treats an entry the user may not access: 2 fails with an error code.
 enum AccessDeniedTreatment : Int32 { AccessDeniedIsWarning = 1, AccessDeniedIsError = 2 };
