@@ -224,3 +224,14 @@ std::optional<ParallelRestore> RestoreParallelCamera(const GeoFrame& frame,
 }
 
 }  // namespace mirlec::viewpoints
+
+namespace mirlec::viewpoints {
+
+WindowOffsets ParallelWindowOffsets(const ParallelRestore& restore, const Vector3& viewOrigin,
+                                    double scale, double halfWidth, double halfHeight) {
+    const Vector3 shown = restore.centre - viewOrigin;
+    return {halfWidth - scale * Dot(restore.right, shown),
+            -halfHeight - scale * Dot(restore.up, shown)};
+}
+
+}  // namespace mirlec::viewpoints

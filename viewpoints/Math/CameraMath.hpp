@@ -155,3 +155,20 @@ std::optional<ParallelRestore> RestoreParallelCamera(const GeoFrame& frame,
                                                      const OrthogonalCameraValues& camera);
 
 }  // namespace mirlec::viewpoints
+
+namespace mirlec::viewpoints {
+
+// The 3D window's view offsets, in pixels, that show `restore.centre` at the centre of a window
+// whose half width and half height are given, zoomed to `scale` pixels per model unit, for a
+// parallel projection whose view origin is `viewOrigin`. The window's centre shows the view plane
+// point ((halfWidth - x) / scale) along the view's right and ((-halfHeight - y) / scale) along its
+// up from the view origin.
+struct WindowOffsets {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+WindowOffsets ParallelWindowOffsets(const ParallelRestore& restore, const Vector3& viewOrigin,
+                                    double scale, double halfWidth, double halfHeight);
+
+}  // namespace mirlec::viewpoints

@@ -314,6 +314,26 @@ TEST(ParallelRestore, NoFrameWithoutADirectionOrAnUpAcrossIt) {
     EXPECT_FALSE(RestoreParallelCamera(kNoGeo, Orthogonal({}, {0, 1, 0}, Vector3{kNaN, 0, 1}, 10)));
 }
 
+TEST(ParallelRestore, WindowOffsetsShowTheCentreAtTheWindowsCentre) {
+    const auto restored =
+        RestoreParallelCamera(kNoGeo, Orthogonal({12, 20, 5}, {0, 0, -1}, Vector3{0, 1, 0}, 20));
+    ASSERT_TRUE(restored.has_value());
+    const struct {
+        Vector3 origin;
+        double x, y;
+    } cases[] = {
+        {{0, 0, 0}, 320 - 2 * 12, -240 - 2 * 20},
+        {{12, 20, 5}, 320, -240},
+        {{2, 0, 100}, 320 - 2 * 10, -240 - 2 * 20},  // depth along the view does not count
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.origin));
+        const auto offsets = ParallelWindowOffsets(*restored, c.origin, 2, 320, 240);
+        EXPECT_NEAR(offsets.x, c.x, kTolerance);
+        EXPECT_NEAR(offsets.y, c.y, kTolerance);
+    }
+}
+
 TEST(ClippingPlaneRestore, NormalFromDirectionThroughTheLocation) {
     const struct {
         const char* what;
