@@ -4,22 +4,6 @@
 #include "Rotation/RotationProvider.hpp"
 #include "Spheres/SphereTracker.hpp"
 
-namespace {
-
-// Removes the first table entry whose sphere is the deleted element.
-void ForgetSphere(const API_Guid& sphere) {
-    const auto tracker = mirlec::services::SphereTracker::GetInstance();
-    for (const auto& [viewpointId, guid] : tracker->viewpointSpheres) {
-        if (guid == sphere) {
-            const Int32 id = viewpointId;
-            tracker->viewpointSpheres.Delete(id);
-            return;
-        }
-    }
-}
-
-}  // namespace
-
 GSErrCode ElementEventHandler(const API_NotifyElementType* elemType) {
     if (elemType == nullptr) return APIERR_BADPARS;
     const bool isObject = elemType->elemHead.type.typeID == API_ObjectID;
@@ -28,7 +12,10 @@ GSErrCode ElementEventHandler(const API_NotifyElementType* elemType) {
             if (isObject) mirlec::services::RotationProvider::GetInstance();
             return NoError;
         case APINotifyElement_Delete:
-            if (isObject) ForgetSphere(elemType->elemHead.guid);
+            // A deleted sphere leaves the sphere table at once.
+            if (isObject)
+                mirlec::services::SphereTracker::GetInstance()->ForgetSphere(
+                    elemType->elemHead.guid);
             return NoError;
         case APINotifyElement_Change:
         case APINotifyElement_Edit:
