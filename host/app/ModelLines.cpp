@@ -55,7 +55,17 @@ bool ElementLine(Session& session, const ScriptLine& line) {
         session.GetHost().AddOn().DeliverElementEvent(event);
         return true;
     }
-    return session.Fail("element add|delete|change|event ...");
+    if (words.size() >= 3 && words[1] == "copy") {
+        // The user's copy: same placement and user data, a guid of its own.
+        const std::size_t as = FindAs(words, 3);
+        if (!session.ResolveGuid(words[2], &guid) || (as != 3 && as != words.size()))
+            return session.Fail("element copy <element> [as <name>]");
+        const GS::Guid copy = model.CopyElement(guid);
+        if (copy.IsNull()) return session.Fail("no such element");
+        session.Remember(words, as, copy);
+        return true;
+    }
+    return session.Fail("element add|delete|change|event|copy ...");
 }
 
 // select <ref>...
@@ -125,6 +135,50 @@ bool Translators(Session& session, const ScriptLine& line) {
     return true;
 }
 
+// The bytes as text: printable ASCII as it is, anything else as \xNN.
+std::string Printable(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && b != '\\') {
+            text += c;
+        } else {
+            text += "\\x";
+            text += digits[b >> 4];
+            text += digits[b & 0xF];
+        }
+    }
+    return text;
+}
+
+// elements [type]: every element (of the type) in creation order, with its layer, story, library
+// part, observer flags and user data
+bool Elements(Session& session, const ScriptLine& line) {
+    Int32 type = 0;
+    if (line.words.size() == 2 && !ParseInt(line.words[1], &type))
+        return session.Fail("elements [type]");
+    const vhost::Model& model = session.GetHost().GetModel();
+    std::size_t count = 0;
+    for (const auto& [guid, element] : model.Elements()) {
+        if (line.words.size() == 2 && element.type.typeID != type) continue;
+        ++count;
+        std::ostream& out = session.Out();
+        out << "  " << guid.ToUniString().ToUtf8() << " type " << element.type.typeID << " layer "
+            << element.layer << " story " << element.story;
+        if (!element.libraryPart.IsEmpty()) out << " part " << element.libraryPart.ToUtf8();
+        if (model.IsObserved(guid)) out << " observed " << model.ObserverFlags(guid);
+        if (element.hasUserData) {
+            out << " user data " << element.userDataVersion << "/" << element.userDataPlatform
+                << " flags " << element.userDataFlags << " " << element.userData.size()
+                << " bytes: " << Printable(element.userData);
+        }
+        out << "\n";
+    }
+    session.Out() << "  " << count << " elements\n";
+    return true;
+}
+
 }  // namespace
 
 std::vector<Verb> ModelLines() {
@@ -135,6 +189,7 @@ std::vector<Verb> ModelLines() {
         {.name = "open-view", .play = OpenView, .minWords = 2, .maxWords = 2},
         {.name = "window", .play = Window, .minWords = 2, .maxWords = 2},
         {.name = "translators", .play = Translators},
+        {.name = "elements", .play = Elements, .maxWords = 2},
     };
 }
 

@@ -261,6 +261,22 @@ bool Snapshot(Session& session, const ScriptLine& line) {
     return true;
 }
 
+// pick <x> <y> <z> | pick clear: the user's next click for point input (an empty queue is a
+// cancelled pick)
+bool Pick(Session& session, const ScriptLine& line) {
+    vhost::PointInput& input = session.GetHost().GetModel().GetPointInput();
+    std::vector<double> v;
+    if (line.words.size() == 2 && line.words[1] == "clear") {
+        input.Clear();
+    } else if (line.words.size() == 4 && ParseDoubles(line.words, 1, 3, &v)) {
+        input.Queue({v[0], v[1], v[2]});
+    } else {
+        return session.Fail("pick <x> <y> <z> | pick clear");
+    }
+    session.Out() << "  points queued: " << input.Pending() << "\n";
+    return true;
+}
+
 }  // namespace
 
 std::vector<Verb> ViewLines() {
@@ -274,6 +290,7 @@ std::vector<Verb> ViewLines() {
         {.name = "geo", .play = Geo, .minWords = 5, .maxWords = 5},
         {.name = "project", .play = Project, .minWords = 2},
         {.name = "snapshot", .play = Snapshot, .minWords = 2},
+        {.name = "pick", .play = Pick, .minWords = 2, .maxWords = 4},
     };
 }
 

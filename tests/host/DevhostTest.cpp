@@ -326,12 +326,47 @@ snapshot )" + png + "\n");
         {"geo 1 2 north 0", "geo <survey x>"},
         {"project somewhere", "project file"},
         {"window 4\nsnapshot /nonexistent/folder/x.png", "cannot write"},
+        {"pick 1 2", "pick <x> <y> <z>"},
+        {"pick 1 2 three", "pick <x> <y> <z>"},
+        {"elements walls", "elements [type]"},
+        {"element copy $nothing", "element copy"},
     };
     for (const auto& c : refused) {
         const ProcessResult bad = RunScript(std::string(c.line) + "\n");
         EXPECT_EQ(bad.exitCode, 2) << c.line << "\n" << bad.out;
         EXPECT_NE(bad.out.find(c.error), std::string::npos) << c.line << "\n" << bad.out;
     }
+}
+
+TEST_F(DevhostTest, PickedPointsQueueAndElementsList) {
+    const ProcessResult run = RunScript(R"(pick 1 2.5 -3
+pick 4 5 6
+pick clear
+pick 7 8 9
+element add 6 as marker
+element copy $marker as copy
+element add 1
+elements 6
+elements
+)");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    for (const char* line :
+         {"> pick 1 2.5 -3\n  points queued: 1\n", "> pick 4 5 6\n  points queued: 2\n",
+          "> pick clear\n  points queued: 0\n", "> pick 7 8 9\n  points queued: 1\n", "$copy = "}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+    const std::size_t marker = run.out.find("$marker = ");
+    const std::size_t copy = run.out.find("$copy = ");
+    ASSERT_NE(marker, std::string::npos);
+    ASSERT_NE(copy, std::string::npos);
+    const std::string markerGuid = run.out.substr(marker + 10, 36);
+    const std::string copyGuid = run.out.substr(copy + 8, 36);
+    // The test add-on observes every new object.
+    const std::string objects = "> elements 6\n  " + markerGuid +
+                                " type 6 layer 1 story 0 observed 0\n  " + copyGuid +
+                                " type 6 layer 1 story 0 observed 0\n  2 elements\n";
+    EXPECT_NE(run.out.find(objects), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  3 elements\n"), std::string::npos) << run.out;
 }
 
 }  // namespace
