@@ -2,6 +2,13 @@
 
 #include "Handlers/AddOnInfo.hpp"
 #include "Handlers/DialogClosers.hpp"
+#include "Handlers/Fetch.hpp"
+#include "Handlers/IssueActions.hpp"
+#include "Handlers/IssueList.hpp"
+#include "Handlers/Markers.hpp"
+#include "Handlers/PageServices.hpp"
+#include "Handlers/Projects.hpp"
+#include "Handlers/ViewpointWindow.hpp"
 
 namespace mirlec::controllers {
 
@@ -16,12 +23,38 @@ constexpr PageFunctionRow Rows[] = {
     Row<&Handlers::GetSpherePlaced>(2, "getSpherePlaced"),
     Row<&Handlers::SetWindowTitle>(3, "setWindowTitle"),
     Row<&Handlers::GetLocalDateFormat>(4, "getLocalDateFormat"),
+    Row<&Handlers::GetAuthInfos>(5, "getAuthInfos"),
+    Row<&Handlers::GetArchicadVersion>(6, "getArchicadVersion"),
+    Row<&Handlers::Fetch>(7, "fetch"),
+    Row<&Handlers::GetHubs>(8, "getHubs"),
+    Row<&Handlers::GetProjects>(9, "getProjects"),
+    Row<&Handlers::GetProjectModelFolders>(10, "getProjectModelFolders"),
+    Row<&Handlers::MoveModelToFolder>(11, "moveModelToFolder"),
+    Row<&Handlers::GetProject>(12, "getProject"),
+    Row<&Handlers::SetActiveProject>(13, "setActiveProject"),
+    Row<&Handlers::GetIssues>(14, "getIssues"),
+    Row<&Handlers::GetUserInfo>(15, "getUserInfo"),
+    Row<&Handlers::GetClippingAreaOnlyState>(16, "getClippingAreaOnlyState"),
+    Row<&Handlers::ToggleClippingAreaOnlyState>(17, "toggleClippingAreaOnlyState"),
+    Row<&Handlers::IssueQuickUpdate>(18, "issueQuickUpdate"),
+    Row<&Handlers::GetUiActions>(19, "getUiActions"),
+    Row<&Handlers::GetIssueActions>(20, "getIssueActions"),
+    Row<&Handlers::GetViewpointActions>(21, "getViewpointActions"),
+    Row<&Handlers::OpenViewpoints>(26, "openViewpoints"),
+    Row<&Handlers::TogglePinpoints>(29, "togglePinpoints"),
+    Row<&Handlers::OpenIssueOnWeb>(31, "openIssueOnWeb"),
+    Row<&Handlers::ArchiveIssue>(33, "archiveIssue"),
+    Row<&Handlers::ShowAllClashPinPoints>(37, "showAllClashPinPoints"),
+    Row<&Handlers::HideAllClashPinPoints>(38, "hideAllClashPinPoints"),
+    Row<&Handlers::GetActiveProject>(41, "getActiveProject"),
+    Row<&Handlers::EditDialogShowViewpoint>(45, "editDialogShowViewpoint"),
     Row<&Handlers::EditDialogCancel>(48, "editDialogCancel"),
     Row<&Handlers::ViewpointDialogCancel>(49, "viewpointDialogCancel"),
     Row<&Handlers::ExpCancelDialog>(65, "exp_CancelDialog"),
     Row<&Handlers::ExpTestBool>(67, "exp_testBool"),
     Row<&Handlers::ExpCloseExportStatus>(70, "exp_CloseExportStatus"),
     Row<&Handlers::CrtViewsCancelDialog>(72, "crt_views_cancelDialog"),
+    Row<&Handlers::Logout>(74, "logout"),
 };
 
 }  // namespace

@@ -44,6 +44,26 @@ void BrowserBase::LoadURL(const GS::UniString& url) {
     }
 }
 
+bool BrowserBase::Navigate(const GS::UniString& url) {
+    if (vhost::EnterOperation("DG::BrowserBase::Navigate") != NoError) return false;
+    const BrowserURLChangeArg change{url, record_->url};
+    record_->events.push_back("navigate " + url.ToUtf8());
+    bool allowed = true;
+    if (change.url != change.previousUrl) {
+        const std::vector<URLChangeHandler> handlers = urlChangeHandlers_;
+        for (const URLChangeHandler& handler : handlers)
+            allowed = handler(*this, change) && allowed;
+    }
+    if (!allowed) {
+        record_->events.push_back("navigation refused");
+        return false;
+    }
+    record_->url = url;
+    record_->loads.push_back(url);
+    SchedulePageLoad();
+    return true;
+}
+
 void BrowserBase::Reload() {
     if (vhost::EnterOperation("DG::BrowserBase::Reload") != NoError) return;
     ++record_->reloads;

@@ -47,7 +47,8 @@ public:
     // Offers the object to every page the control loads, under the object's name; an object of
     // the same name is replaced.
     void RegisterJSObject(const GS::Ref<JS::Object>& object);
-    // Subscribes to URL changes (every LoadURL to a new address); the answer is not used here.
+    // Subscribes to URL changes (every LoadURL or page navigation to a new address). The answer
+    // is not used for LoadURL; false refuses a page's own navigation (Navigate).
     void SubscribeURLChange(URLChangeHandler handler);
 
     // --- the page's side (tests and devhost) ---
@@ -61,6 +62,10 @@ public:
     // the answer. Nothing happens when the control is gone by then.
     void PostCall(const GS::UniString& function, GS::Ref<JS::Base> argument = {},
                   AnswerHandler onAnswer = {});
+    // The page goes to another address by itself (a link, a script): the URL-change handlers
+    // are told first, and when one of them answers false the control stays on its page. Answers
+    // whether the control went there (its page then loads as after LoadURL).
+    bool Navigate(const GS::UniString& url);
     // The registered object of that name, or null.
     GS::Ref<JS::Object> GetJSObject(const GS::UniString& name) const;
 

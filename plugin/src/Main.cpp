@@ -5,14 +5,14 @@
 
 #include "Main.hpp"
 
-#include <exception>
+#include <functional>
+#include <utility>
 
 #include "ACAPI/APIErrors.hpp"
 #include "ACAPI/Notification.hpp"
 #include "ACAPI/ProjectOperation.hpp"
 #include "ACAPI/Reporting.hpp"
 #include "Authentication/Authenticator.hpp"
-#include "Authentication/LoginRedirectRoute.hpp"
 #include "Commands/CallbackHandlers.hpp"
 #include "Configuration/ConfigService.hpp"
 #include "Configuration/DeploymentSettings.hpp"
@@ -21,12 +21,13 @@
 #include "Controllers/PaletteController.hpp"
 #include "Events/ElementEventHandler.hpp"
 #include "Events/ProjectEventHandler.hpp"
-#include "GSRoot/GSException.hpp"
+#include "Login/LoginRedirectRoute.hpp"
 #include "Menu/MenuCommandHandler.hpp"
 #include "PageObject/BridgePageFunctions.hpp"
+#include "Posting/MessageLoopExt.hpp"
 #include "Resources/AddOnResources.hpp"
-#include "Services/MessageLoopExt.hpp"
 #include "Session/AppState.hpp"
+#include "Shared/Boundary.hpp"
 
 namespace mirlec::addon {
 
@@ -34,6 +35,16 @@ namespace {
 
 // Third value of the loopback server's settings.
 constexpr std::int32_t LoopbackServerReserved = 524288;
+
+std::function<void(const char*)>& EntryPointProbe() {
+    static std::function<void(const char*)> probe;
+    return probe;
+}
+
+// First thing inside each entry point's guard.
+void Probe(const char* entryPoint) {
+    if (EntryPointProbe()) EntryPointProbe()(entryPoint);
+}
 
 std::shared_ptr<ztEngine::zTserverImpl>& LoopbackServer() {
     static std::shared_ptr<ztEngine::zTserverImpl> server;
@@ -66,22 +77,22 @@ const CommandHandler CommandHandlers[] = {
     {FourCharCode("KX05"), CallbackHandlers::SelectElementsOfType},
     {FourCharCode("KX06"), CallbackHandlers::SelectElementsOfTypes},
     {FourCharCode("KX09"), CallbackHandlers::ExportNavigatorItemToIfc},
-    {FourCharCode("KX10"), LoginCommandHandler},
+    {LoginCommand, LoginCommandHandler},
 };
 
-// Loads the identity provider's metadata; false (with a debug entry) when it cannot, in which
-// case the add-on runs without login.
-bool ConfigureLogin(const authentication::oauthConfig& settings) {
+void LoginUnavailable(const char* /*where*/, const char* what) noexcept {
     try {
-        authentication::Authenticator::GetInstance()->Configure(settings);
-        return true;
-    } catch (const GS::GSException& e) {
-        DBPrintf("login unavailable, loopback server not started: %s (%d)\n",
-                 e.GetMessage().ToCStr().Get(), static_cast<int>(e.GetErrorCode()));
-    } catch (const std::exception& e) {
-        DBPrintf("login unavailable, loopback server not started: %s\n", e.what());
+        DBPrintf("login unavailable, loopback server not started: %s\n", what);
+    } catch (...) {
     }
-    return false;
+}
+
+// Loads the identity provider's metadata; false (with a debug entry) when it cannot, whatever
+// it raised, in which case the add-on runs without login.
+bool ConfigureLogin(const authentication::oauthConfig& settings) {
+    return shared::RunGuarded("login", LoginUnavailable, [&settings] {
+        authentication::Authenticator::GetInstance()->Configure(settings);
+    });
 }
 
 void StartLoopbackServer(const std::shared_ptr<ztEngine::zTserverImpl>& server,
@@ -96,6 +107,26 @@ void StartLoopbackServer(const std::shared_ptr<ztEngine::zTserverImpl>& server,
     auto onRoute = std::make_shared<ztEngine::RouteCallback>(
         [](const ztEngine::IRoutedHttpRequest& request) { LoginRedirectRoute(request); });
     server->StartServer(std::move(onError), std::move(onRoute));
+}
+
+// RegisterInterface's work: the menu, then the module commands in order; the first failure
+// ends it.
+GSErrCode RegisterMenuAndCommands() {
+    GSErrCode err = ACAPI_MenuItem_RegisterMenu(resources::MenuStrings,
+                                                resources::MenuPromptStrings, MenuCode_UserDef, 0);
+    if (err != NoError) {
+        DBPrintf("failed to register menu QB_MENU");
+        DBPrintf("failed to register callback handlers");
+        return err;
+    }
+    for (const GSType code : ModuleCommands) {
+        err = ACAPI_ModuleCommand_Register(code, ModuleCommandVersion);
+        if (err != NoError) {
+            DBPrintf("failed to register callback handlers");
+            return err;
+        }
+    }
+    return NoError;
 }
 
 GSErrCode Startup() {
@@ -136,18 +167,19 @@ GSErrCode Startup() {
 
 }  // namespace
 
+void SetEntryPointProbeForTesting(std::function<void(const char* entryPoint)> probe) {
+    EntryPointProbe() = std::move(probe);
+}
+
 std::shared_ptr<ztEngine::zTserverImpl> GetLoopbackServer() {
     return LoopbackServer();
 }
 
 void ApplyConfiguredPageSize(const std::optional<services::configuration::Configuration>& config,
                              services::AppState& state) {
-    if (!config || !config->PageSize.HasValue()) {
-        state.IssuesPerPage = DefaultIssuesPerPage;
-        return;
-    }
-    const Int32 pageSize = config->PageSize.Get();
-    if (pageSize >= 1 && pageSize <= 100) state.IssuesPerPage = pageSize;
+    // Above 100 the session keeps the page size it has.
+    if (config && config->PageSize.HasValue() && config->PageSize.Get() > 100) return;
+    state.IssuesPerPage = services::AppState::ConfiguredIssuesPerPage(config);
 }
 
 }  // namespace mirlec::addon
@@ -155,61 +187,46 @@ void ApplyConfiguredPageSize(const std::optional<services::configuration::Config
 using namespace mirlec;
 
 API_AddonType CheckEnvironment(API_EnvirParams* envir) {
-    try {
-        const GSResModule module = resources::RegisterAddOnResources();
-        if (envir != nullptr) {
-            envir->addOnInfo.name = addon::AddOnInfoString(module, 1);
-            envir->addOnInfo.description = addon::AddOnInfoString(module, 2);
-        }
-        return APIAddon_Normal;
-    } catch (const std::exception& e) {
-        DBPrintf("CheckEnvironment failed: %s\n", e.what());
-        return APIAddon_DontRegister;
-    }
+    return shared::RunGuarded(
+        "CheckEnvironment", shared::ToDebugOutput, APIAddon_DontRegister, [envir] {
+            addon::Probe("CheckEnvironment");
+            const GSResModule module = resources::RegisterAddOnResources();
+            if (envir != nullptr) {
+                envir->addOnInfo.name = addon::AddOnInfoString(module, 1);
+                envir->addOnInfo.description = addon::AddOnInfoString(module, 2);
+            }
+            return APIAddon_Normal;
+        });
 }
 
 GSErrCode RegisterInterface() {
-    GSErrCode err = ACAPI_MenuItem_RegisterMenu(resources::MenuStrings,
-                                                resources::MenuPromptStrings, MenuCode_UserDef, 0);
-    if (err != NoError) {
-        DBPrintf("failed to register menu QB_MENU");
-        DBPrintf("failed to register callback handlers");
-        return err;
-    }
-    for (const GSType code : addon::ModuleCommands) {
-        err = ACAPI_ModuleCommand_Register(code, addon::ModuleCommandVersion);
-        if (err != NoError) {
-            DBPrintf("failed to register callback handlers");
-            return err;
-        }
-    }
-    return NoError;
+    return shared::RunGuarded("RegisterInterface", shared::ToDebugOutput, GSErrCode(APIERR_GENERAL),
+                              [] {
+                                  addon::Probe("RegisterInterface");
+                                  return addon::RegisterMenuAndCommands();
+                              });
 }
 
 GSErrCode Initialize() {
-    try {
+    return shared::RunGuarded("Initialize", shared::ToDebugOutput, GSErrCode(APIERR_GENERAL), [] {
+        addon::Probe("Initialize");
         return addon::Startup();
-    } catch (const GS::GSException& e) {
-        DBPrintf("Initialize failed: %s (%d)\n", e.GetMessage().ToCStr().Get(),
-                 static_cast<int>(e.GetErrorCode()));
-    } catch (const std::exception& e) {
-        DBPrintf("Initialize failed: %s\n", e.what());
-    }
-    return APIERR_GENERAL;
+    });
 }
 
 GSErrCode FreeData() {
     // The browser windows go first. The server's thread is joined before the module can go
-    // away; a server that never started answers false, which is fine.
-    try {
+    // away; a server that never started answers false, which is fine. Last, the tasks still
+    // queued (also any posted meanwhile) are dropped: they belong to the add-on going away.
+    // Each step runs even when the one before it failed.
+    shared::RunGuarded("FreeData", shared::ToDebugOutput, [] {
+        addon::Probe("FreeData");
         controllers::PaletteController::ReleaseAll();
-    } catch (const std::exception& e) {
-        DBPrintf("FreeData: %s\n", e.what());
-    }
-    try {
+    });
+    shared::RunGuarded("FreeData", shared::ToDebugOutput, [] {
         if (const auto server = addon::GetLoopbackServer()) server->StopServer();
-    } catch (const std::exception& e) {
-        DBPrintf("FreeData: %s\n", e.what());
-    }
+    });
+    shared::RunGuarded("FreeData", shared::ToDebugOutput,
+                       [] { services::messageloop::MessageLoopExt::GetInstance()->DropQueued(); });
     return NoError;
 }

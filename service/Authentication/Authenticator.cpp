@@ -10,6 +10,7 @@
 #include "GSRoot/TimeFunctions.hpp"
 #include "Https/HttpsRequest.hpp"
 #include "Json/Serialization.hpp"
+#include "Shared/Singleton.hpp"
 
 namespace mirlec::authentication {
 
@@ -29,61 +30,6 @@ std::string HostText(const IO::URI::URI& address) {
     if (host.find(':') != std::string::npos) host = "[" + host + "]";
     if (address.GetPort() != 0) host += ":" + std::to_string(address.GetPort());
     return host;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "%XX" escapes decoded; a "%" without two hexadecimal digits after it stays as it is.
-std::string PercentDecode(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-// The first value of each parameter of the query after the first "?" of `path`.
-GS::HashTable<GS::UniString, GS::UniString> RedirectParameters(const GS::UniString& path) {
-    GS::HashTable<GS::UniString, GS::UniString> parameters;
-    const std::string& text = path.ToUtf8();
-    const std::size_t question = text.find('?');
-    if (question == std::string::npos) return parameters;
-    std::string query = text.substr(question + 1);
-    if (const std::size_t hash = query.find('#'); hash != std::string::npos) query.erase(hash);
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        std::size_t end = query.find('&', start);
-        if (end == std::string::npos) end = query.size();
-        const std::string piece = query.substr(start, end - start);
-        const std::size_t equals = piece.find('=');
-        const std::string name = PercentDecode(piece.substr(0, equals));
-        const std::string value =
-            equals == std::string::npos ? std::string() : PercentDecode(piece.substr(equals + 1));
-        parameters.Add(GS::UniString(name), GS::UniString(value));  // the first value wins
-        start = end + 1;
-    }
-    return parameters;
-}
-
-GS::UniString ValueOf(const GS::HashTable<GS::UniString, GS::UniString>& table, const char* name) {
-    GS::UniString value;
-    table.Get(GS::UniString(name), &value);
-    return value;
 }
 
 // The host time the access token stops being used: now plus its lifetime (a missing lifetime
@@ -133,8 +79,7 @@ void AddParameter(FormParameters& form, const char* name, const GS::UniString& v
 }  // namespace
 
 std::shared_ptr<Authenticator> Authenticator::GetInstance() {
-    static const std::shared_ptr<Authenticator> instance = std::make_shared<Authenticator>();
-    return instance;
+    return shared::Singleton<Authenticator>::Get();
 }
 
 Authenticator::Snapshot Authenticator::TakeSnapshot() const {
@@ -206,23 +151,19 @@ GS::UniString Authenticator::GetAuthorizationUrl() {
     return address.ToString();
 }
 
-bool Authenticator::HandleRedirect(const GS::UniString& path) {
-    const auto parameters = RedirectParameters(path);
-    const GS::UniString code = ValueOf(parameters, "code");
-    const GS::UniString state = ValueOf(parameters, "state");
-    const GS::UniString sessionState = ValueOf(parameters, "session_state");
-
+bool Authenticator::HandleRedirect(const RedirectParameters& redirect) {
     GS::UniString verifier;
     {
         std::lock_guard lock(mutex);
-        if (!pendingState || state != *pendingState) return false;
+        if (!pendingState || redirect.state != *pendingState) return false;
         // One redirect per login: a replayed or late one finds nothing pending.
         verifier = codeVerifier.value_or(GS::UniString());
         pendingState.reset();
         codeVerifier.reset();
     }
 
-    std::optional<AuthToken> newToken = ExchangeCode(code, verifier, sessionState);
+    std::optional<AuthToken> newToken =
+        ExchangeCode(redirect.code, verifier, redirect.sessionState);
     if (!newToken) return false;
     std::lock_guard lock(mutex);
     StoreToken(std::move(newToken));

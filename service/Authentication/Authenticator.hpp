@@ -33,6 +33,13 @@ struct WellKnownResult {
     std::optional<models::requests::wellKnow> metadata;
 };
 
+// The parameters the browser's redirect brought back (empty when absent).
+struct RedirectParameters {
+    GS::UniString code;
+    GS::UniString state;
+    GS::UniString sessionState;
+};
+
 // The login with the authorization code grant and PKCE (S256) against the identity provider,
 // and the token store.
 //
@@ -58,10 +65,10 @@ public:
     // authorization address to open in the browser, or an empty text when not configured.
     GS::UniString GetAuthorizationUrl();
 
-    // The browser's redirect, as the loopback server's path ("?code=...&state=..."). A state
-    // that matches the pending login (letter case counts) uses that login up, whatever comes of
-    // it, and the code is exchanged. True when a new token is held.
-    bool HandleRedirect(const GS::UniString& path);
+    // The browser's redirect, its parameters decoded by whoever received it. A state that
+    // matches the pending login (letter case counts) uses that login up, whatever comes of it,
+    // and the code is exchanged. True when a new token is held.
+    bool HandleRedirect(const RedirectParameters& redirect);
 
     // The token for an authorization code, or nothing when the provider does not give one.
     std::optional<AuthToken> ExchangeCode(const GS::UniString& code,

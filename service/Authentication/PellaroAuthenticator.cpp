@@ -6,15 +6,14 @@
 #include "Configuration/ConfigService.hpp"
 #include "Configuration/DeploymentSettings.hpp"
 #include "Https/HttpsRequest.hpp"
+#include "Shared/Singleton.hpp"
 
 namespace mirlec::services::authentication {
 
 using mirlec::authentication::Authenticator;
 
 std::shared_ptr<PellaroAuthenticator> PellaroAuthenticator::GetInstance() {
-    static const std::shared_ptr<PellaroAuthenticator> instance =
-        std::make_shared<PellaroAuthenticator>();
-    return instance;
+    return shared::Singleton<PellaroAuthenticator>::Get();
 }
 
 GS::UniString PellaroAuthenticator::GetAccessToken() {

@@ -9,6 +9,7 @@
 #include "InputOutput/FileSystem.hpp"
 #include "Json/FileHelpers.hpp"
 #include "Json/Serialization.hpp"
+#include "Shared/Singleton.hpp"
 
 namespace mirlec::services {
 
@@ -17,8 +18,7 @@ using configuration::UserConfiguration;
 
 namespace {
 
-std::mutex instanceMutex;
-std::shared_ptr<ConfigService> instance;
+std::mutex pathMutex;
 GS::UniString relativePathSetting = ConfigService::DefaultRelativePath;
 
 }  // namespace
@@ -27,19 +27,24 @@ const GS::UniString ConfigService::DefaultRelativePath(
     "QuenlarVessikArchicadPlugin/com.quenlar.quenlar.vessik.archicad.27.ms.cnf");
 
 void ConfigService::SetRelativePath(const GS::UniString& relativePath) {
-    std::lock_guard lock(instanceMutex);
+    std::lock_guard lock(pathMutex);
     relativePathSetting = relativePath;
 }
 
 std::shared_ptr<ConfigService> ConfigService::GetInstance() {
-    std::lock_guard lock(instanceMutex);
-    if (!instance) instance = std::make_shared<ConfigService>(relativePathSetting);
-    return instance;
+    return shared::Singleton<ConfigService>::Get([] {
+        GS::UniString relativePath;
+        {
+            std::lock_guard lock(pathMutex);
+            relativePath = relativePathSetting;
+        }
+        return std::make_shared<ConfigService>(relativePath);
+    });
 }
 
 void ConfigService::ResetForTesting() {
-    std::lock_guard lock(instanceMutex);
-    instance.reset();
+    shared::Singleton<ConfigService>::Reset();
+    std::lock_guard lock(pathMutex);
     relativePathSetting = DefaultRelativePath;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "GSRoot/Definitions.hpp"
@@ -22,6 +23,9 @@ struct DeploymentSettings {
     std::chrono::milliseconds connectTimeout{30000};    // VESSIK_CONNECT_TIMEOUT_MS
     std::chrono::milliseconds handshakeTimeout{30000};  // VESSIK_HANDSHAKE_TIMEOUT_MS
     std::chrono::milliseconds readTimeout{30000};       // VESSIK_READ_TIMEOUT_MS
+    // VESSIK_DOWNLOAD_LIMIT_BYTES: the largest file the REST client downloads (snapshots can be
+    // large); from 1 byte to 4 GiB.
+    std::uint64_t downloadLimit = 64ull * 1024 * 1024;
 
     // The built-in values alone.
     static DeploymentSettings Defaults();

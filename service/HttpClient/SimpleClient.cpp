@@ -37,10 +37,8 @@ HttpResult SimpleClient::Perform(const Exchange& exchange) {
         {settings.connectTimeout, settings.handshakeTimeout, settings.readTimeout});
     connection.SetExtraCertificateAuthorityFile(settings.extraCaFile);
 
+    // Every field is checked (as it is added) before the connection is made.
     HTTP::Client::Request request(exchange.method, uri, MH::HTTPVersion::Version11);
-    HTTP::Client::Response response;
-    connection.Connect();
-
     auto& fields = request.GetRequestHeaderFieldCollection();
     const auto userAgent = PluginVersionService::StoredUserAgent();
     fields.Add(MH::HeaderFieldName::UserAgent,
@@ -50,9 +48,16 @@ HttpResult SimpleClient::Perform(const Exchange& exchange) {
         for (const auto& pair : stored) fields.Add(pair.first, pair.second);
     }
     if (exchange.callerHeaders != nullptr) {
-        for (const auto& pair : *exchange.callerHeaders) fields.Add(pair.first, pair.second);
+        // The connection writes the framing fields itself; a caller's are replaced by them.
+        for (const auto& pair : *exchange.callerHeaders) {
+            if (!MH::RequestHeaderFieldCollection::IsFramingField(pair.first))
+                fields.Add(pair.first, pair.second);
+        }
     }
     if (exchange.contentType != nullptr) fields.Add("Content-Type", *exchange.contentType);
+
+    HTTP::Client::Response response;
+    connection.Connect();
 
     if (exchange.bodyLength >= 0) {
         connection.Send(request, exchange.body, exchange.bodyLength);

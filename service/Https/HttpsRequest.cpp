@@ -3,15 +3,19 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
-#include <boost/system/system_error.hpp>
 
 #include "Configuration/DeploymentSettings.hpp"
+#include "HTTP/HTTPException.hpp"
 
 namespace net = boost::asio;
 namespace ssl = boost::asio::ssl;
@@ -21,12 +25,58 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-// The default limits of the HTTP library for an answer.
+// The default header limit of the HTTP library for an answer.
 constexpr std::uint32_t headerLimit = 8 * 1024;
-constexpr std::uint64_t bodyLimit = 8 * 1024 * 1024;
 
 bool HoldsLineBreakOrNul(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+bool IsToken(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+               std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+    });
+}
+
+bool IsNamed(const std::string& name, std::string_view expected) {
+    return std::equal(name.begin(), name.end(), expected.begin(), expected.end(),
+                      [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                      });
+}
+
+// The fields that frame the message are the exchange's own: a second one would let the two
+// ends read different messages.
+bool IsFramingField(const std::string& name) {
+    return IsNamed(name, "Host") || IsNamed(name, "Content-Length") ||
+           IsNamed(name, "Transfer-Encoding");
+}
+
+// A host name or address as the host's address parser takes one: no blanks, controls or
+// non-ASCII bytes, nothing that ends or escapes the host part of an address.
+bool IsHostName(const std::string& name) {
+    if (name.empty() || name.size() > 255) return false;
+    return std::none_of(name.begin(), name.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c <= 0x20 || c >= 0x7F ||
+               std::string_view("/\\%@?#[]").find(ch) != std::string_view::npos;
+    });
+}
+
+// A port number or service name.
+bool IsPort(const std::string& port) {
+    return !port.empty() && port.size() <= 32 && std::all_of(port.begin(), port.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-';
+    });
+}
+
+bool IsRequestTarget(const std::string& target) {
+    return std::none_of(target.begin(), target.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c <= 0x20 || c == 0x7F;
+    });
 }
 
 }  // namespace
@@ -39,11 +89,18 @@ void LoadRootCertificates(ssl::context& context) {
     const std::string& extra = settings.extraCaFile.ToUtf8();
     if (extra.empty()) return;
     context.load_verify_file(extra, ec);
-    if (ec) throw boost::system::system_error(ec);
+    if (ec)
+        throw HTTP::Client::SecurityException(
+            GS::UniString("cannot load the certificate authority file " + extra));
 }
 
-sessionX::sessionX(net::io_context& ioc, ssl::context& ctx, const HttpsTimeouts& timeouts)
-    : resolver(ioc), stream(ioc, ctx), timeouts(timeouts), resolveTimer(ioc) {}
+sessionX::sessionX(net::io_context& ioc, ssl::context& ctx, const HttpsTimeouts& timeouts,
+                   std::uint64_t bodyLimit)
+    : resolver(ioc),
+      stream(ioc, ctx),
+      timeouts(timeouts),
+      bodyLimit(bodyLimit),
+      resolveTimer(ioc) {}
 
 void sessionX::Run(const char* host, const char* port, const char* target, const char* hostField,
                    int version, http::verb method, const char* bodyData, std::size_t bodyLength,
@@ -65,17 +122,6 @@ void sessionX::Run(const char* host, const char* port, const char* target, const
         if (SSL_set1_host(ssl, host) != 1) return;
     }
     stream.set_verify_mode(ssl::verify_peer);
-
-    for (const auto& [value, name] : extraHeaders) {
-        if (name.empty() || HoldsLineBreakOrNul(name) || HoldsLineBreakOrNul(value)) {
-            body = "invalid header field";
-            return;
-        }
-    }
-    if (HoldsLineBreakOrNul(target) || std::string(target).find(' ') != std::string::npos) {
-        body = "invalid request target";
-        return;
-    }
 
     request.version(version);
     request.method(method);
@@ -149,6 +195,11 @@ void sessionX::OnWrite(beast::error_code ec, std::size_t) {
 }
 
 void sessionX::OnRead(beast::error_code ec, std::size_t) {
+    if (ec == http::error::body_limit) {
+        status = -1;
+        body = "failed to read responsebody larger than " + std::to_string(bodyLimit) + " bytes";
+        return;
+    }
     if (ec) {
         Fail("failed to read response", ec);
         return;
@@ -178,6 +229,28 @@ void HttpsRequest::AddHeader(std::string name, std::string value) {
     headers.emplace_back(std::move(value), std::move(name));
 }
 
+void HttpsRequest::SetBodyLimit(std::uint64_t bytes) {
+    bodyLimit = bytes;
+}
+
+std::optional<std::string> HttpsRequest::Refusal() const {
+    if (host.empty()) return std::string();
+    std::string name = host;
+    std::string service = port;
+    if (host.find(':') != std::string::npos) {
+        const auto split = mirlec::services::configuration::SplitHostPort(host);
+        name = split.name;
+        service = split.port;
+    }
+    if (!IsHostName(name) || !IsPort(service)) return std::string("invalid host");
+    if (!IsRequestTarget(target)) return std::string("invalid request target");
+    for (const auto& [value, fieldName] : headers) {
+        if (!IsToken(fieldName) || IsFramingField(fieldName) || HoldsLineBreakOrNul(value))
+            return std::string("invalid header field");
+    }
+    return std::nullopt;
+}
+
 struct HttpsRequest::Outcome {
     HttpsResult result;
     HttpsHeaderList headers;
@@ -185,6 +258,11 @@ struct HttpsRequest::Outcome {
 
 HttpsRequest::Outcome HttpsRequest::Exchange(http::verb method,
                                              const std::string& requestBody) const {
+    Outcome outcome;
+    if (auto refusal = Refusal()) {
+        outcome.result.body = std::move(*refusal);
+        return outcome;
+    }
     const auto settings = mirlec::services::configuration::DeploymentSettings::Current();
     const HttpsTimeouts timeouts{settings.connectTimeout, settings.handshakeTimeout,
                                  settings.readTimeout};
@@ -204,9 +282,8 @@ HttpsRequest::Outcome HttpsRequest::Exchange(http::verb method,
     LoadRootCertificates(ctx);
     ctx.set_verify_mode(ssl::verify_peer);
 
-    Outcome outcome;
     {
-        auto session = std::make_shared<sessionX>(ioc, ctx, timeouts);
+        auto session = std::make_shared<sessionX>(ioc, ctx, timeouts, bodyLimit);
         session->Run(name.c_str(), service.c_str(), target.c_str(), host.c_str(), version, method,
                      requestBody.data(), requestBody.size(), headers);
         ioc.run();

@@ -12,7 +12,9 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/verb.hpp>
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,8 +34,11 @@ struct HttpsGetResult {
 };
 
 // Trusts the system's authorities plus the deployment's extra CA file. Raises
-// boost::system::system_error when the extra file cannot be loaded.
+// HTTP::Client::SecurityException (of the host family) when the extra file cannot be loaded.
 void LoadRootCertificates(boost::asio::ssl::context& context);
+
+// The largest answer body an exchange reads unless told otherwise.
+inline constexpr std::uint64_t DefaultHttpsBodyLimit = 8 * 1024 * 1024;
 
 // How long each step of an exchange may take.
 struct HttpsTimeouts {
@@ -46,7 +51,7 @@ struct HttpsTimeouts {
 class sessionX : public std::enable_shared_from_this<sessionX> {
 public:
     sessionX(boost::asio::io_context& ioc, boost::asio::ssl::context& ctx,
-             const HttpsTimeouts& timeouts);
+             const HttpsTimeouts& timeouts, std::uint64_t bodyLimit = DefaultHttpsBodyLimit);
 
     void Run(const char* host, const char* port, const char* target, const char* hostField,
              int version, boost::beast::http::verb method, const char* body, std::size_t bodyLength,
@@ -78,19 +83,29 @@ private:
     boost::beast::http::verb verb = boost::beast::http::verb::get;
 
     HttpsTimeouts timeouts;
+    std::uint64_t bodyLimit;
     boost::asio::steady_timer resolveTimer;
     std::unique_ptr<boost::beast::http::response_parser<boost::beast::http::string_body>> parser;
 };
 
 // The description of one request. The host text may carry ":port", which then replaces the
 // port given; the Host field carries the host text as given.
+//
+// Everything is checked before a connection is made; an exchange fails (status -1) without
+// sending anything for a host text with characters no host name has ("invalid host"), a target
+// holding blanks or control characters ("invalid request target"), or an extra field whose name
+// is not an HTTP token, whose value holds CR, LF or NUL, or that names a field the exchange
+// writes itself: Host, Content-Length, Transfer-Encoding ("invalid header field"). An empty host
+// fails with an empty text.
 class HttpsRequest {
 public:
     HttpsRequest(std::string host, std::string target, std::string port, int version);
 
-    // Appends one extra field. A name or value holding CR, LF or NUL makes every exchange of
-    // this request fail (status -1) without sending anything.
+    // Appends one extra field.
     void AddHeader(std::string name, std::string value);
+
+    // The largest answer body read (8 MiB unless set); a larger one fails the exchange.
+    void SetBodyLimit(std::uint64_t bytes);
 
     HttpsGetResult Get() const;
     HttpsResult Patch(std::string body) const;
@@ -100,10 +115,13 @@ public:
 private:
     struct Outcome;
     Outcome Exchange(boost::beast::http::verb method, const std::string& body) const;
+    // Why the request cannot be sent; nothing when it can.
+    std::optional<std::string> Refusal() const;
 
     std::string host;
     std::string target;
     std::string port;
     int version;
     HttpsHeaderList headers;
+    std::uint64_t bodyLimit = DefaultHttpsBodyLimit;
 };

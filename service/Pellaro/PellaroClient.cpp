@@ -10,6 +10,7 @@
 #include "GSRoot/TimeFunctions.hpp"
 #include "InputOutput/URI.hpp"
 #include "Json/Serialization.hpp"
+#include "Shared/Singleton.hpp"
 
 namespace mirlec::services {
 
@@ -18,9 +19,7 @@ namespace Method = HTTP::MessageHeader::Method;
 
 namespace {
 
-std::mutex instanceMutex;
-std::shared_ptr<PellaroClient> instance;
-
+const GS::Array<Int32> only200{200};
 const GS::Array<Int32> okOrCreated{200, 201};
 
 GS::UniString StatusText(Int32 status, const GS::UniString& body) {
@@ -78,9 +77,7 @@ GS::UniString paths::Project(const GS::UniString& hubId, Int32 projectId) {
 }
 
 std::shared_ptr<PellaroClient> PellaroClient::GetInstance() {
-    std::lock_guard lock(instanceMutex);
-    if (!instance) instance = std::make_shared<PellaroClient>();
-    return instance;
+    return shared::Singleton<PellaroClient>::Get();
 }
 
 PellaroClient::PellaroClient() : client(std::make_shared<httpclient::SimpleClient>()) {}
@@ -112,44 +109,52 @@ GS::UniString PellaroClient::GetLastError() const {
     return lastError;
 }
 
-GetResult PellaroClient::Get(const GS::UniString& url, const GS::Array<Int32>& accepted) {
+std::optional<GS::UniString> PellaroClient::Accept(const httpclient::HttpResult& answer,
+                                                   const GS::Array<Int32>& accepted,
+                                                   Refusal refusal) {
+    if (accepted.Contains(answer.status)) return answer.body;
+    if (refusal == Refusal::Kept) SetLastError(answer.status, answer.body);
+    return std::nullopt;
+}
+
+std::optional<GS::UniString> PellaroClient::Exchange(
+    const std::function<httpclient::HttpResult()>& send, const GS::Array<Int32>& accepted,
+    Refusal refusal) {
     TakeToken();
-    const httpclient::HttpResult answer = client->Request(url, Method::Get);
-    if (accepted.Contains(answer.status)) return GetResult{answer.body, true};
+    return Accept(send(), accepted, refusal);
+}
+
+std::optional<GS::UniString> PellaroClient::Call(Method::Id method, const GS::UniString& path,
+                                                 const GS::Array<Int32>& accepted,
+                                                 Refusal refusal) {
+    return Exchange([&] { return client->Request(Address(path), method); }, accepted, refusal);
+}
+
+GetResult PellaroClient::Get(const GS::UniString& url, const GS::Array<Int32>& accepted) {
+    httpclient::HttpResult answer;
+    const auto body = Exchange([&] { return answer = client->Request(url, Method::Get); }, accepted,
+                               Refusal::Ignored);
+    if (body) return GetResult{*body, true};
     return GetResult{StatusText(answer.status, answer.body), false};
 }
 
 GS::Array<Hub> PellaroClient::GetHubs() {
-    TakeToken();
-    const auto answer = client->Request(Address("/v3/hubs"), Method::Get);
-    if (answer.status != 200) {
-        SetLastError(answer.status, answer.body);
-        return {};
-    }
-    return ParseArrayOfRecords<Hub>(answer.body);
+    const auto body = Call(Method::Get, "/v3/hubs", only200, Refusal::Kept);
+    return body ? ParseArrayOfRecords<Hub>(*body) : GS::Array<Hub>();
 }
 
 GS::Array<ShortProject> PellaroClient::GetProjects(const GS::UniString& hubId) {
-    TakeToken();
-    const auto answer = client->Request(
-        Address(GS::UniString("/v3/hubs/") + paths::Segment(hubId) + "/projects"), Method::Get);
-    if (answer.status != 200) {
-        SetLastError(answer.status, answer.body);
-        return {};
-    }
-    return ParseArrayOfRecords<ShortProject>(answer.body);
+    const auto body =
+        Call(Method::Get, GS::UniString("/v3/hubs/") + paths::Segment(hubId) + "/projects", only200,
+             Refusal::Kept);
+    return body ? ParseArrayOfRecords<ShortProject>(*body) : GS::Array<ShortProject>();
 }
 
 std::optional<Project> PellaroClient::GetProject(const GS::UniString& hubId, Int32 projectId) {
-    TakeToken();
-    const auto answer = client->Request(Address(paths::Project(hubId, projectId)), Method::Get);
-    if (answer.status != 200) {
-        SetLastError(answer.status, answer.body);
-        return std::nullopt;
-    }
+    const auto body = Call(Method::Get, paths::Project(hubId, projectId), only200, Refusal::Kept);
+    if (!body) return std::nullopt;
     rapidjson::Document document;
-    if (!Mirlec::Json::detail::ParseText(document, answer.body.ToUtf8().c_str()) ||
-        !document.IsObject())
+    if (!Mirlec::Json::detail::ParseText(document, body->ToUtf8().c_str()) || !document.IsObject())
         return std::nullopt;
     Project project(document);
     project.Hub.Set(hubId);
@@ -216,31 +221,27 @@ std::optional<IssuePage> PellaroClient::GetIssues(const GS::UniString& hubId, In
             break;
         }
     }
+    // The paging header is looked for first: an answer without one fails as such, whatever
+    // its status.
     if (pagination == nullptr) {
         SetLastError(GS::UniString("No x-pagination returned"));
         return std::nullopt;
     }
-    if (answer.status != 200) {
-        SetLastError(answer.status, answer.body);
-        return std::nullopt;
-    }
+    const auto body = Accept(answer, only200, Refusal::Kept);
+    if (!body) return std::nullopt;
     IssuePage result;
-    result.issues = Mirlec::Json::DeserializeArray<Issue>(answer.body);
+    result.issues = Mirlec::Json::DeserializeArray<Issue>(*body);
     result.pagination = Mirlec::Json::Deserialize<XPagination>(*pagination);
     return result;
 }
 
 std::optional<Issue> PellaroClient::GetIssue(const GS::UniString& hubId, Int32 projectId,
                                              Int32 issueId) {
-    TakeToken();
-    const auto answer = client->Request(
-        Address(paths::Project(hubId, projectId) + "/Issues/" + paths::Decimal(issueId)),
-        Method::Get);
-    if (answer.status != 200) {
-        SetLastError(answer.status, answer.body);
-        return std::nullopt;
-    }
-    Issue issue = Mirlec::Json::Deserialize<Issue>(answer.body);
+    const auto body =
+        Call(Method::Get, paths::Project(hubId, projectId) + "/Issues/" + paths::Decimal(issueId),
+             only200, Refusal::Kept);
+    if (!body) return std::nullopt;
+    Issue issue = Mirlec::Json::Deserialize<Issue>(*body);
     GS::Array<Viewpoint> readAgain;
     for (const Viewpoint& viewpoint : issue.Viewpoints) {
         // A viewpoint without an identifier cannot be asked for.
@@ -307,59 +308,51 @@ GS::Array<Model> PellaroClient::GetModels(const GS::UniString& hubId, Int32 proj
 }
 
 GS::Array<ModelFolder> PellaroClient::GetModelFolders(const GS::UniString& hubId, Int32 projectId) {
-    TakeToken();
-    const auto answer =
-        client->Request(Address(paths::Project(hubId, projectId) + "/models/folders"), Method::Get);
-    if (answer.status != 200) {
-        SetLastError(answer.status, answer.body);
-        return {};
-    }
-    return Mirlec::Json::DeserializeArray<ModelFolder>(answer.body);
+    const auto body = Call(Method::Get, paths::Project(hubId, projectId) + "/models/folders",
+                           only200, Refusal::Kept);
+    return body ? Mirlec::Json::DeserializeArray<ModelFolder>(*body) : GS::Array<ModelFolder>();
 }
 
 bool PellaroClient::DeleteIssueComment(const GS::UniString& hubId, Int32 projectId, Int32 issueId,
                                        Int32 commentId) {
-    TakeToken();
-    const auto answer =
-        client->Request(Address(paths::Project(hubId, projectId) + "/Issues/" +
-                                paths::Decimal(issueId) + "/Comments/" + paths::Decimal(commentId)),
-                        Method::Delete);
-    return okOrCreated.Contains(answer.status);
+    return Call(Method::Delete,
+                paths::Project(hubId, projectId) + "/Issues/" + paths::Decimal(issueId) +
+                    "/Comments/" + paths::Decimal(commentId),
+                okOrCreated, Refusal::Ignored)
+        .has_value();
 }
 
 bool PellaroClient::DeleteViewpointComment(const GS::UniString& hubId, Int32 projectId,
                                            Int32 issueId, Int32 viewpointId, Int32 commentId) {
-    TakeToken();
-    const auto answer = client->Request(
-        Address(paths::Project(hubId, projectId) + "/Issues/" + paths::Decimal(issueId) +
-                "/Viewpoints/" + paths::Decimal(viewpointId) + "/Comments/" +
-                paths::Decimal(commentId)),
-        Method::Delete);
-    return okOrCreated.Contains(answer.status);
+    return Call(Method::Delete,
+                paths::Project(hubId, projectId) + "/Issues/" + paths::Decimal(issueId) +
+                    "/Viewpoints/" + paths::Decimal(viewpointId) + "/Comments/" +
+                    paths::Decimal(commentId),
+                okOrCreated, Refusal::Ignored)
+        .has_value();
 }
 
 bool PellaroClient::DeleteIssueAttachment(const GS::UniString& hubId, Int32 projectId,
                                           Int32 issueId, Int32 attachmentId) {
-    TakeToken();
-    const auto answer = client->Request(
-        Address(paths::Project(hubId, projectId) + "/Issues/" + paths::Decimal(issueId) +
-                "/Attachments/" + paths::Decimal(attachmentId)),
-        Method::Delete);
-    return okOrCreated.Contains(answer.status);
+    return Call(Method::Delete,
+                paths::Project(hubId, projectId) + "/Issues/" + paths::Decimal(issueId) +
+                    "/Attachments/" + paths::Decimal(attachmentId),
+                okOrCreated, Refusal::Ignored)
+        .has_value();
 }
 
 bool PellaroClient::MoveModelToFolder(const GS::UniString& hubId, Int32 projectId, Int32 modelId,
                                       Int32 folderId) {
-    TakeToken();
     const std::string body = "{\"FolderId\": " + std::to_string(folderId) + "}";
-    const auto answer = client->Send(
-        Address(paths::Project(hubId, projectId) + "/models/" + paths::Decimal(modelId)),
-        body.data(), static_cast<Int32>(body.size()), "application/json", Method::Put);
-    if (answer.status != 200) {
-        SetLastError(answer.status, answer.body);
-        return false;
-    }
-    return true;
+    const GS::UniString address =
+        Address(paths::Project(hubId, projectId) + "/models/" + paths::Decimal(modelId));
+    return Exchange(
+               [&] {
+                   return client->Send(address, body.data(), static_cast<Int32>(body.size()),
+                                       "application/json", Method::Put);
+               },
+               only200, Refusal::Kept)
+        .has_value();
 }
 
 }  // namespace mirlec::services

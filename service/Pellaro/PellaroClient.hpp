@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -114,6 +115,9 @@ public:
     std::optional<pellaro::models::Comment> CreateViewpointComment(
         const GS::UniString& hubId, Int32 projectId, Int32 issueId, Int32 viewpointId,
         const pellaro::models::requests::put::Comment& comment);
+    // A file from an absolute https address (no credentials sent), up to the deployment's
+    // download limit. Whole or nothing: on any failure no data, and the reason (status, refused
+    // certificate, size...) is kept as the last error.
     DownloadedFile DownloadFile(const pellaro::models::Image& image);
 
     // The shared GET of the reads: token, request, accepted statuses.
@@ -125,11 +129,32 @@ public:
     PellaroClient();
 
 private:
+    // What an endpoint does with a refused answer: keep it as the last error, or leave the last
+    // error as it was.
+    enum class Refusal { Kept, Ignored };
+    enum class JsonVerb { Post, Put, Patch };
+
     void TakeToken();
     static GS::UniString ApiHost();
     static GS::UniString Address(const GS::UniString& path);
     void SetLastError(const GS::UniString& text);
     void SetLastError(Int32 status, const GS::UniString& body);
+
+    // Every endpoint's sequence, written once. `Accept` checks the status: the body of an accepted
+    // answer; otherwise nothing, and "<status>: <body>" kept as the last error when the endpoint
+    // keeps one. `Exchange` takes the current token first, then sends and accepts.
+    std::optional<GS::UniString> Accept(const httpclient::HttpResult& answer,
+                                        const GS::Array<Int32>& accepted, Refusal refusal);
+    std::optional<GS::UniString> Exchange(const std::function<httpclient::HttpResult()>& send,
+                                          const GS::Array<Int32>& accepted, Refusal refusal);
+    // A bodiless request over the shared client to a path on the API host.
+    std::optional<GS::UniString> Call(HTTP::MessageHeader::Method::Id method,
+                                      const GS::UniString& path, const GS::Array<Int32>& accepted,
+                                      Refusal refusal);
+    // A JSON write over the HTTPS client.
+    std::optional<GS::UniString> WriteJson(JsonVerb verb, const GS::UniString& path,
+                                           const std::string& body,
+                                           const GS::Array<Int32>& accepted, Refusal refusal);
 
     std::optional<pellaro::models::Viewpoint> SendViewpoint(
         const GS::UniString& path, HTTP::MessageHeader::Method::Id method,
@@ -138,10 +163,11 @@ private:
                                                     const GS::UniString& fileName,
                                                     GSConstHandle file,
                                                     const GS::Array<Int32>* disciplineIds);
-    // Sends a built body; the status, or nothing when the body could not be made.
-    std::optional<httpclient::HttpResult> SendMultipart(const GS::UniString& path,
-                                                        HTTP::MessageHeader::Method::Id method,
-                                                        GSHandle body);
+    // Sends a built body (taking it over); the accepted answer's body, or nothing when the
+    // service refused it or the body could not be made.
+    std::optional<GS::UniString> SendMultipart(const GS::UniString& path,
+                                               HTTP::MessageHeader::Method::Id method,
+                                               GSHandle body);
 
     std::shared_ptr<httpclient::SimpleClient> client;
     mutable std::mutex lastErrorMutex;

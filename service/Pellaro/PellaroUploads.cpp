@@ -16,9 +16,7 @@ namespace {
 
 const std::string crlf = "\r\n";
 
-bool Accepted(Int32 status) {
-    return status == 200 || status == 201;
-}
+const GS::Array<Int32> okOrCreated{200, 201};
 
 // The file part of a model or sheet body: its content type, then its names.
 void FilePart(multipart::Body& body, const char* contentType, const GS::UniString& fileName,
@@ -43,22 +41,23 @@ void JsonPart(multipart::Body& body, const char* name, const GS::UniString& json
 
 }  // namespace
 
-std::optional<httpclient::HttpResult> PellaroClient::SendMultipart(const GS::UniString& path,
-                                                                   Method::Id method,
-                                                                   GSHandle bodyHandle) {
+std::optional<GS::UniString> PellaroClient::SendMultipart(const GS::UniString& path,
+                                                          Method::Id method, GSHandle bodyHandle) {
     multipart::HandleGuard guard{bodyHandle};
-    if (bodyHandle == nullptr) return std::nullopt;
-    const GSSize size = BMGetHandleSize(bodyHandle);
-    // The HTTP client takes a 32-bit length.
-    if (size > std::numeric_limits<Int32>::max()) return std::nullopt;
-    return client->Send(Address(path), *bodyHandle, static_cast<Int32>(size),
-                        multipart::ContentType, method);
+    const auto send = [&] {
+        const GSSize size = bodyHandle == nullptr ? 0 : BMGetHandleSize(bodyHandle);
+        // The HTTP client takes a 32-bit length.
+        if (bodyHandle == nullptr || size > std::numeric_limits<Int32>::max())
+            return httpclient::HttpResult{-1, GS::UniString("the request body could not be made")};
+        return client->Send(Address(path), *bodyHandle, static_cast<Int32>(size),
+                            multipart::ContentType, method);
+    };
+    return Exchange(send, okOrCreated, Refusal::Ignored);
 }
 
 std::optional<Viewpoint> PellaroClient::SendViewpoint(const GS::UniString& path, Method::Id method,
                                                       const requests::put::Viewpoint& viewpoint,
                                                       GSConstHandle image) {
-    TakeToken();
     multipart::Body body;
     body.Text(Delimiter + crlf);
     body.Text("Content-Type: application/json" + crlf);
@@ -77,8 +76,8 @@ std::optional<Viewpoint> PellaroClient::SendViewpoint(const GS::UniString& path,
     }
     body.Closing();
     const auto answer = SendMultipart(path, method, body.Build());
-    if (!answer || !Accepted(answer->status)) return std::nullopt;
-    return Mirlec::Json::Deserialize<Viewpoint>(answer->body);
+    if (!answer) return std::nullopt;
+    return Mirlec::Json::Deserialize<Viewpoint>(*answer);
 }
 
 std::optional<Viewpoint> PellaroClient::CreateViewpoint(const GS::UniString& hubId, Int32 projectId,
@@ -102,7 +101,6 @@ std::optional<Viewpoint> PellaroClient::UpdateViewpoint(const GS::UniString& hub
 std::optional<IssueAttachment> PellaroClient::CreateIssueAttachment(
     const GS::UniString& hubId, Int32 projectId, Int32 issueId, GSConstHandle data,
     const GS::UniString& contentType, const GS::UniString& name) {
-    TakeToken();
     multipart::Body body;
     body.Text(crlf + Delimiter + crlf);
     body.Text("Content-Disposition: form-data; name=\"" + HeaderText(name) + "\"" + crlf);
@@ -113,14 +111,13 @@ std::optional<IssueAttachment> PellaroClient::CreateIssueAttachment(
     const auto answer = SendMultipart(
         paths::Project(hubId, projectId) + "/Issues/" + paths::Decimal(issueId) + "/Attachments",
         Method::Post, body.Build());
-    if (!answer || !Accepted(answer->status)) return std::nullopt;
-    return Mirlec::Json::Deserialize<IssueAttachment>(answer->body);
+    if (!answer) return std::nullopt;
+    return Mirlec::Json::Deserialize<IssueAttachment>(*answer);
 }
 
 std::optional<Model> PellaroClient::SendModel(const GS::UniString& path,
                                               const GS::UniString& fileName, GSConstHandle file,
                                               const GS::Array<Int32>* disciplineIds) {
-    TakeToken();
     multipart::Body body;
     body.Text(Delimiter + crlf);
     if (disciplineIds != nullptr && !disciplineIds->IsEmpty()) {
@@ -130,8 +127,8 @@ std::optional<Model> PellaroClient::SendModel(const GS::UniString& path,
     }
     FilePart(body, "application/ifc", fileName, file);
     const auto answer = SendMultipart(path, Method::Post, body.Build());
-    if (!answer || !Accepted(answer->status)) return std::nullopt;
-    return Mirlec::Json::Deserialize<Model>(answer->body);
+    if (!answer) return std::nullopt;
+    return Mirlec::Json::Deserialize<Model>(*answer);
 }
 
 std::optional<Model> PellaroClient::CreateModel(const GS::UniString& hubId, Int32 projectId,
@@ -153,7 +150,6 @@ std::optional<Model> PellaroClient::CreateModelRevision(const GS::UniString& hub
 bool PellaroClient::UploadSheet(const GS::UniString& hubId, Int32 projectId,
                                 const GS::UniString& fileName, GSConstHandle file,
                                 const GS::Array<requests::post::Sheet>* sheets) {
-    TakeToken();
     multipart::Body body;
     body.Text(Delimiter + crlf);
     if (sheets != nullptr)
@@ -161,7 +157,7 @@ bool PellaroClient::UploadSheet(const GS::UniString& hubId, Int32 projectId,
     FilePart(body, "application/pdf", fileName, file);
     const auto answer =
         SendMultipart(paths::Project(hubId, projectId) + "/sheets", Method::Post, body.Build());
-    return answer && Accepted(answer->status);
+    return answer.has_value();
 }
 
 }  // namespace mirlec::services

@@ -1,6 +1,8 @@
 #include <cstring>
 
 #include "Authentication/PellaroAuthenticator.hpp"
+#include "Configuration/DeploymentSettings.hpp"
+#include "GSRoot/GSException.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "Https/HttpsRequest.hpp"
 #include "Json/Serialization.hpp"
@@ -15,41 +17,51 @@ namespace {
 // The body of an archive request, byte for byte.
 const std::string archiveText = "{\n\"ArchiveIssue\":true\n}";
 
-enum class Verb { Post, Put, Patch };
-
-// One JSON write to the service: bearer token and JSON content type.
-HttpsResult SendJson(const GS::UniString& host, const GS::UniString& path, Verb verb,
-                     const std::string& body) {
-    HttpsRequest request(host.ToUtf8(), path.ToUtf8(), "443", 11);
-    const GS::UniString token =
-        authentication::PellaroAuthenticator::GetInstance()->GetAccessToken();
-    request.AddHeader("Authorization", "Bearer " + token.ToUtf8());
-    request.AddHeader("Content-Type", "application/json");
-    switch (verb) {
-        case Verb::Post:
-            return request.Post(body);
-        case Verb::Put:
-            return request.Put(body);
-        case Verb::Patch:
-            break;
-    }
-    return request.Patch(body);
-}
+const GS::Array<Int32> only200{200};
+const GS::Array<Int32> only201{201};
+const GS::Array<Int32> okOrCreated{200, 201};
 
 }  // namespace
+
+std::optional<GS::UniString> PellaroClient::WriteJson(JsonVerb verb, const GS::UniString& path,
+                                                      const std::string& body,
+                                                      const GS::Array<Int32>& accepted,
+                                                      Refusal refusal) {
+    const auto send = [&] {
+        HttpsRequest request(ApiHost().ToUtf8(), path.ToUtf8(), "443", 11);
+        // The token was taken once already (for the shared client, which takes no part here).
+        // Asking again is deliberate: this request carries its own Authorization field, and the
+        // holder answers the same token unless it expired in between.
+        const GS::UniString token =
+            authentication::PellaroAuthenticator::GetInstance()->GetAccessToken();
+        request.AddHeader("Authorization", "Bearer " + token.ToUtf8());
+        request.AddHeader("Content-Type", "application/json");
+        HttpsResult answer;
+        switch (verb) {
+            case JsonVerb::Post:
+                answer = request.Post(body);
+                break;
+            case JsonVerb::Put:
+                answer = request.Put(body);
+                break;
+            case JsonVerb::Patch:
+                answer = request.Patch(body);
+                break;
+        }
+        return httpclient::HttpResult{answer.status, GS::UniString(std::move(answer.body))};
+    };
+    return Exchange(send, accepted, refusal);
+}
 
 std::optional<Issue> PellaroClient::CreateIssue(const GS::UniString& hubId, Int32 projectId,
                                                 const requests::put::Issue& issue,
                                                 std::optional<requests::put::Viewpoint> viewpoint,
                                                 GSConstHandle image) {
-    TakeToken();
-    const HttpsResult answer = SendJson(ApiHost(), paths::Project(hubId, projectId) + "/Issues",
-                                        Verb::Post, Mirlec::Json::Serialize(issue, true).ToUtf8());
-    if (answer.status != 201) {
-        SetLastError(answer.status, GS::UniString(answer.body));
-        return std::nullopt;
-    }
-    Issue created = Mirlec::Json::Deserialize<Issue>(GS::UniString(answer.body));
+    const auto body =
+        WriteJson(JsonVerb::Post, paths::Project(hubId, projectId) + "/Issues",
+                  Mirlec::Json::Serialize(issue, true).ToUtf8(), only201, Refusal::Kept);
+    if (!body) return std::nullopt;
+    Issue created = Mirlec::Json::Deserialize<Issue>(*body);
     // Without an identifier there is no issue to hang the viewpoint on.
     if (viewpoint.has_value() && created.Id.HasValue())
         CreateViewpoint(hubId, projectId, created.Id.Get(), *viewpoint, image);
@@ -58,56 +70,49 @@ std::optional<Issue> PellaroClient::CreateIssue(const GS::UniString& hubId, Int3
 
 std::optional<Issue> PellaroClient::UpdateIssue(const GS::UniString& hubId, Int32 projectId,
                                                 Int32 issueId, const requests::put::Issue& issue) {
-    TakeToken();
-    const HttpsResult answer =
-        SendJson(ApiHost(), paths::Project(hubId, projectId) + "/Issues/" + paths::Decimal(issueId),
-                 Verb::Put, Mirlec::Json::Serialize(issue, true).ToUtf8());
-    if (answer.status != 200) {
-        SetLastError(answer.status, GS::UniString(answer.body));
-        return std::nullopt;
-    }
-    return Mirlec::Json::Deserialize<Issue>(GS::UniString(answer.body));
+    const auto body = WriteJson(
+        JsonVerb::Put, paths::Project(hubId, projectId) + "/Issues/" + paths::Decimal(issueId),
+        Mirlec::Json::Serialize(issue, true).ToUtf8(), only200, Refusal::Kept);
+    if (!body) return std::nullopt;
+    return Mirlec::Json::Deserialize<Issue>(*body);
 }
 
 bool PellaroClient::PatchIssues(const GS::UniString& hubId, Int32 projectId,
                                 requests::patch::PatchIssues patch) {
-    TakeToken();
-    const HttpsResult answer = SendJson(ApiHost(), paths::Project(hubId, projectId) + "/Issues",
-                                        Verb::Patch, Mirlec::Json::Serialize(patch, true).ToUtf8());
-    return answer.status == 200;
+    return WriteJson(JsonVerb::Patch, paths::Project(hubId, projectId) + "/Issues",
+                     Mirlec::Json::Serialize(patch, true).ToUtf8(), only200, Refusal::Ignored)
+        .has_value();
 }
 
 bool PellaroClient::ArchiveIssue(const GS::UniString& hubId, Int32 projectId, Int32 issueId) {
-    TakeToken();
-    const HttpsResult answer =
-        SendJson(ApiHost(), paths::Project(hubId, projectId) + "/Issues/" + paths::Decimal(issueId),
-                 Verb::Patch, archiveText);
-    return answer.status == 200;
+    return WriteJson(JsonVerb::Patch,
+                     paths::Project(hubId, projectId) + "/Issues/" + paths::Decimal(issueId),
+                     archiveText, only200, Refusal::Ignored)
+        .has_value();
 }
 
 std::optional<Comment> PellaroClient::CreateIssueComment(const GS::UniString& hubId,
                                                          Int32 projectId, Int32 issueId,
                                                          const requests::put::Comment& comment) {
-    TakeToken();
-    const HttpsResult answer = SendJson(
-        ApiHost(),
+    const auto body = WriteJson(
+        JsonVerb::Post,
         paths::Project(hubId, projectId) + "/Issues/" + paths::Decimal(issueId) + "/Comments",
-        Verb::Post, Mirlec::Json::Serialize(comment, true).ToUtf8());
-    if (answer.status != 200 && answer.status != 201) return std::nullopt;
-    return Mirlec::Json::Deserialize<Comment>(answer.body.c_str());
+        Mirlec::Json::Serialize(comment, true).ToUtf8(), okOrCreated, Refusal::Ignored);
+    if (!body) return std::nullopt;
+    // The answer's bytes as C text, as they came.
+    return Mirlec::Json::Deserialize<Comment>(body->ToUtf8().c_str());
 }
 
 std::optional<Comment> PellaroClient::CreateViewpointComment(
     const GS::UniString& hubId, Int32 projectId, Int32 issueId, Int32 viewpointId,
     const requests::put::Comment& comment) {
-    TakeToken();
-    const HttpsResult answer =
-        SendJson(ApiHost(),
-                 paths::Project(hubId, projectId) + "/Issues/" + paths::Decimal(issueId) +
-                     "/Viewpoints/" + paths::Decimal(viewpointId) + "/Comments",
-                 Verb::Post, Mirlec::Json::Serialize(comment, true).ToUtf8());
-    if (answer.status != 200 && answer.status != 201) return std::nullopt;
-    return Mirlec::Json::Deserialize<Comment>(answer.body.c_str());
+    const auto body =
+        WriteJson(JsonVerb::Post,
+                  paths::Project(hubId, projectId) + "/Issues/" + paths::Decimal(issueId) +
+                      "/Viewpoints/" + paths::Decimal(viewpointId) + "/Comments",
+                  Mirlec::Json::Serialize(comment, true).ToUtf8(), okOrCreated, Refusal::Ignored);
+    if (!body) return std::nullopt;
+    return Mirlec::Json::Deserialize<Comment>(body->ToUtf8().c_str());
 }
 
 DownloadedFile PellaroClient::DownloadFile(const Image& image) {
@@ -126,24 +131,44 @@ DownloadedFile PellaroClient::DownloadFile(const Image& image) {
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
-    // Downloads go over verified TLS only.
-    if (pieces.size() < 2 || (pieces[0] != "https:" && pieces[0] != "HTTPS:")) return result;
+    // Downloads go over verified TLS only. The address is not quoted: its query may be a
+    // signed grant.
+    if (pieces.size() < 2 || (pieces[0] != "https:" && pieces[0] != "HTTPS:")) {
+        SetLastError(GS::UniString("not an https download address"));
+        return result;
+    }
     std::string target;
     for (std::size_t i = 2; i < pieces.size(); ++i) target += "/" + pieces[i];
     if (target.empty()) target = "/";
 
-    const HttpsGetResult answer = HttpsRequest(pieces[1], target, "443", 11).Get();
-    if (answer.status != 200) return result;
+    HttpsRequest request(pieces[1], target, "443", 11);
+    request.SetBodyLimit(configuration::DeploymentSettings::Current().downloadLimit);
+    HttpsGetResult answer;
+    try {
+        answer = request.Get();
+    } catch (const GS::GSException& e) {
+        SetLastError(e.GetMessage());
+        throw;
+    }
+    // A refused certificate, a body past the limit, any failed step: "-1: <why>".
+    if (!Accept(httpclient::HttpResult{answer.status, GS::UniString(answer.body)}, only200,
+                Refusal::Kept))
+        return result;
     for (const auto& [value, name] : answer.headers) {
-        if (GS::UniString(name).IsEqual("Content-Type", GS::CaseInsensitive)) {
-            GSHandle data = BMAllocateHandle(static_cast<GSSize>(answer.body.size()), 0, 0);
-            if (data == nullptr) return result;
-            BNCopyMemory(*data, answer.body.data(), static_cast<GSSize>(answer.body.size()));
-            result.data = data;
-            result.contentType = GS::UniString(value);
+        if (!GS::UniString(name).IsEqual("Content-Type", GS::CaseInsensitive)) continue;
+        // Whole or nothing: the caller never sees part of a file.
+        GSHandle data = BMAllocateHandle(static_cast<GSSize>(answer.body.size()), 0, 0);
+        if (data == nullptr) {
+            SetLastError(GS::UniString("cannot hold a download of " +
+                                       std::to_string(answer.body.size()) + " bytes"));
             return result;
         }
+        BNCopyMemory(*data, answer.body.data(), static_cast<GSSize>(answer.body.size()));
+        result.data = data;
+        result.contentType = GS::UniString(value);
+        return result;
     }
+    SetLastError(GS::UniString("200: the download has no Content-Type field"));
     return result;
 }
 

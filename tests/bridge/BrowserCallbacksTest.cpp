@@ -36,11 +36,42 @@ TEST_F(BridgeTest, ObjectIsNamedAcapiWithItsFunctionsInRegistrationOrder) {
     std::vector<std::string> names;
     for (const auto& function : object->GetFunctions())
         names.push_back(function->GetName().ToUtf8());
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"getVersionInfo", "getSpherePlaced", "setWindowTitle",
-                                        "getLocalDateFormat", "editDialogCancel",
-                                        "viewpointDialogCancel", "exp_CancelDialog", "exp_testBool",
-                                        "exp_CloseExportStatus", "crt_views_cancelDialog"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"getVersionInfo",
+                                               "getSpherePlaced",
+                                               "setWindowTitle",
+                                               "getLocalDateFormat",
+                                               "getAuthInfos",
+                                               "getArchicadVersion",
+                                               "fetch",
+                                               "getHubs",
+                                               "getProjects",
+                                               "getProjectModelFolders",
+                                               "moveModelToFolder",
+                                               "getProject",
+                                               "setActiveProject",
+                                               "getIssues",
+                                               "getUserInfo",
+                                               "getClippingAreaOnlyState",
+                                               "toggleClippingAreaOnlyState",
+                                               "issueQuickUpdate",
+                                               "getUiActions",
+                                               "getIssueActions",
+                                               "getViewpointActions",
+                                               "openViewpoints",
+                                               "togglePinpoints",
+                                               "openIssueOnWeb",
+                                               "archiveIssue",
+                                               "showAllClashPinPoints",
+                                               "hideAllClashPinPoints",
+                                               "getActiveProject",
+                                               "editDialogShowViewpoint",
+                                               "editDialogCancel",
+                                               "viewpointDialogCancel",
+                                               "exp_CancelDialog",
+                                               "exp_testBool",
+                                               "exp_CloseExportStatus",
+                                               "crt_views_cancelDialog",
+                                               "logout"}));
 }
 
 struct TextCase {

@@ -121,7 +121,8 @@ class PageAdapterTest : public BridgeTest {
 protected:
     void SetUp() override {
         BridgeTest::SetUp();
-        PageFunctionTable::Compose({mirlec::controllers::BridgePageFunctions(), TestRows});
+        // The test's rows alone: the adapter does not depend on which numbers the bridge fills.
+        PageFunctionTable::Compose({TestRows});
         object = mirlec::controllers::BrowserCallbacksJS::GenerateCBObject("2.1.3", &window);
     }
 

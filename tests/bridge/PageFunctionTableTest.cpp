@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BridgeTestSupport.hpp"
@@ -39,27 +41,31 @@ std::vector<std::string> ObjectNames(const GS::Ref<JS::Object>& object) {
     return names;
 }
 
+// Numbers the bridge leaves free, so that the tests need not change as the bridge fills.
+std::vector<Int32> FreeNumbers() {
+    PageFunctionTable::ResetForTesting();
+    return PageFunctionTable::MissingNumbers();
+}
+
 TEST_F(BridgeTest, RowsOfAnotherLayerStandAmongTheBridgesInNumberOrder) {
-    const PageFunctionRow above[] = {R(5, "five"), R(47, "fortySeven"), R(66, "sixtySix")};
-    const std::vector<std::string> expected = {"getVersionInfo",
-                                               "getSpherePlaced",
-                                               "setWindowTitle",
-                                               "getLocalDateFormat",
-                                               "five",
-                                               "fortySeven",
-                                               "editDialogCancel",
-                                               "viewpointDialogCancel",
-                                               "exp_CancelDialog",
-                                               "sixtySix",
-                                               "exp_testBool",
-                                               "exp_CloseExportStatus",
-                                               "crt_views_cancelDialog"};
+    const std::vector<Int32> free = FreeNumbers();
+    ASSERT_GE(free.size(), 3u);
+    const PageFunctionRow above[] = {R(free.front(), "first"), R(free[free.size() / 2], "middle"),
+                                     R(free.back(), "last")};
+    // The bridge's rows and the layer's, in number order.
+    std::vector<std::pair<Int32, std::string>> numbered;
+    for (const PageFunctionRow& row : BridgePageFunctions())
+        numbered.emplace_back(row.number, row.name);
+    for (const PageFunctionRow& row : above) numbered.emplace_back(row.number, row.name);
+    std::sort(numbered.begin(), numbered.end());
+    std::vector<std::string> expected;
+    for (const auto& [number, name] : numbered) expected.push_back(name);
 
     PageFunctionTable::Compose({above, BridgePageFunctions()});
     EXPECT_EQ(Names(PageFunctionTable::Rows()), expected);
     object = mirlec::controllers::BrowserCallbacksJS::GenerateCBObject("2.1.3", &window);
     EXPECT_EQ(ObjectNames(object), expected);
-    EXPECT_EQ(Call("sixtySix"), "true");
+    EXPECT_EQ(Call("middle"), "true");
     EXPECT_EQ(Call("getVersionInfo"), "\"2.1.3\"");
 
     PageFunctionTable::ResetForTesting();
@@ -73,14 +79,20 @@ struct RefusedCase {
 };
 
 TEST(PageFunctionTable, NumbersOutsideTheTableOutOfOrderOrTakenTwiceAreRefused) {
-    const RefusedCase cases[] = {
-        {"taken by the bridge", {R(48, "again")}, "page function 48 \"again\": number taken"},
-        {"taken within the layer", {R(6, "a"), R(6, "b")}, "page function 6 \"b\": number not"},
-        {"out of order", {R(7, "a"), R(6, "b")}, "page function 6 \"b\": number not"},
-        {"zero", {R(0, "zero")}, "page function 0 \"zero\": number outside"},
-        {"past the last", {R(75, "past")}, "page function 75 \"past\": number outside"},
+    const std::vector<Int32> free = FreeNumbers();
+    ASSERT_GE(free.size(), 3u);
+    const Int32 a = free[1], b = free[2];
+    const auto message = [](Int32 number, const char* name, const char* why) {
+        return "page function " + std::to_string(number) + " \"" + name + "\": number " + why;
     };
-    const PageFunctionRow kept[] = {R(5, "kept")};
+    const RefusedCase cases[] = {
+        {"taken by the bridge", {R(48, "again")}, message(48, "again", "taken")},
+        {"taken within the layer", {R(a, "a"), R(a, "b")}, message(a, "b", "not")},
+        {"out of order", {R(b, "a"), R(a, "b")}, message(a, "b", "not")},
+        {"zero", {R(0, "zero")}, message(0, "zero", "outside")},
+        {"past the last", {R(75, "past")}, message(75, "past", "outside")},
+    };
+    const PageFunctionRow kept[] = {R(free[0], "kept")};
     PageFunctionTable::Compose({BridgePageFunctions(), kept});
     const std::vector<std::string> before = Names(PageFunctionTable::Rows());
     for (const RefusedCase& c : cases) {

@@ -7,7 +7,6 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "Commands/CallbackHandlers.hpp"
-#include "Commands/ElementTypeInfo.hpp"
 #include "Host/HostLog.hpp"
 #include "PluginTestSupport.hpp"
 
@@ -33,22 +32,6 @@ void ExpectAnswer(const Answer& answer, bool ok, const std::string& text) {
 }
 
 }  // namespace
-
-TEST(ElementTypeNames, FollowTheHostsNumbering) {
-    const std::vector<std::pair<API_ElemTypeID, const char*>> cases = {
-        {0, "ZombieElemID"}, {1, "WallID"},   {6, "ObjectID"},
-        {30, "DrawingID"},   {47, "StairID"}, {69, "RailingEndFinishID"},
-        {70, "unknown"},     {-1, "unknown"},
-    };
-    for (const auto& [type, name] : cases) EXPECT_EQ(GetElemTypeIDName(type), name) << type;
-}
-
-TEST(ElementTypeInfoJson, WritesIdTypeIdAndTypeInThatOrderAsStrings) {
-    ElementTypeInfo info{"guid-text", "WallID", "-3"};
-    rapidjson::Document document;
-    EXPECT_EQ(CompactJsonText(info.ToJsonValue(document.GetAllocator())),
-              R"({"id":"guid-text","typeId":"-3","type":"WallID"})");
-}
 
 TEST_F(SelectionCommandTest, EveryCommandWithoutResultAnswersMinus7003AndDoesNothing) {
     const GS::Guid wall = Add(API_WallID);

@@ -20,7 +20,8 @@ const char* const allVariables[] = {"VESSIK_API_HOST",
                                     "VESSIK_IMAGE_EDITOR",
                                     "VESSIK_CONNECT_TIMEOUT_MS",
                                     "VESSIK_HANDSHAKE_TIMEOUT_MS",
-                                    "VESSIK_READ_TIMEOUT_MS"};
+                                    "VESSIK_READ_TIMEOUT_MS",
+                                    "VESSIK_DOWNLOAD_LIMIT_BYTES"};
 
 class DeploymentSettingsTest : public ::testing::Test {
 protected:
@@ -45,6 +46,7 @@ TEST_F(DeploymentSettingsTest, DefaultsHoldNoSecretAndBoundedTimeouts) {
     EXPECT_EQ(s.connectTimeout.count(), 30000);
     EXPECT_EQ(s.handshakeTimeout.count(), 30000);
     EXPECT_EQ(s.readTimeout.count(), 30000);
+    EXPECT_EQ(s.downloadLimit, 64u * 1024 * 1024);
 }
 
 TEST_F(DeploymentSettingsTest, EnvironmentOverridesEachValue) {
@@ -59,6 +61,7 @@ TEST_F(DeploymentSettingsTest, EnvironmentOverridesEachValue) {
     setenv("VESSIK_CONNECT_TIMEOUT_MS", "100", 1);
     setenv("VESSIK_HANDSHAKE_TIMEOUT_MS", "200", 1);
     setenv("VESSIK_READ_TIMEOUT_MS", "300", 1);
+    setenv("VESSIK_DOWNLOAD_LIMIT_BYTES", "1048576", 1);
     DeploymentSettings::Reload();
     const auto s = DeploymentSettings::Current();
     EXPECT_EQ(s.apiHost, "127.0.0.1:4431");
@@ -72,6 +75,7 @@ TEST_F(DeploymentSettingsTest, EnvironmentOverridesEachValue) {
     EXPECT_EQ(s.connectTimeout.count(), 100);
     EXPECT_EQ(s.handshakeTimeout.count(), 200);
     EXPECT_EQ(s.readTimeout.count(), 300);
+    EXPECT_EQ(s.downloadLimit, 1048576u);
 }
 
 TEST_F(DeploymentSettingsTest, BadNumbersKeepTheirDefaults) {
@@ -80,10 +84,12 @@ TEST_F(DeploymentSettingsTest, BadNumbersKeepTheirDefaults) {
         SCOPED_TRACE(text);
         setenv("VESSIK_LOOPBACK_PORT", text, 1);
         setenv("VESSIK_READ_TIMEOUT_MS", text, 1);
+        setenv("VESSIK_DOWNLOAD_LIMIT_BYTES", text, 1);
         const auto s = DeploymentSettings::FromEnvironment();
         EXPECT_EQ(s.loopbackPort, 6465);
         if (std::string(text) != "70000") {
             EXPECT_EQ(s.readTimeout.count(), 30000);
+            EXPECT_EQ(s.downloadLimit, 64u * 1024 * 1024);
         }
     }
 }

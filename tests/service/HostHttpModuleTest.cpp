@@ -9,6 +9,7 @@
 
 #include "CloudFixture.hpp"
 #include "HTTP/Client/ClientConnection.hpp"
+#include "LoopbackListeners.hpp"
 #include "RawTlsCapture.hpp"
 
 namespace {
@@ -98,6 +99,28 @@ TEST_F(HostHttpModuleTest, TheRequestHeadIsExactlyWhatWasAdded) {
                   "X-B: 1\r\nx-a: 2\r\nX-B: 3\r\n"
                   "Content-Length: 3\r\n\r\n" +
                   body);
+}
+
+TEST_F(HostHttpModuleTest, TheFramingFieldsAreTheConnectionsOwn) {
+    // Host, Content-Length and Transfer-Encoding are written by the connection, once.
+    MH::RequestHeaderFieldCollection fields;
+    for (const char* name : {"Host", "host", "Content-Length", "CONTENT-LENGTH",
+                             "Transfer-Encoding", "transfer-encoding"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(fields.Add(name, "1"), GS::IllegalArgumentException);
+    }
+    EXPECT_EQ(fields.GetSize(), 0u);
+    fields.Add("Content-Type", "text/plain");
+    fields.Add("X-Host", "1");
+    EXPECT_EQ(fields.GetSize(), 2u);
+
+    const std::string body = "abc";
+    Exchange(MH::Method::Post, Url("/probe"), {{"Content-Type", "text/plain"}}, &body);
+    std::vector<std::string> framing;
+    for (const auto& field : OnlyRequest().headers) {
+        if (field.name == "Host" || field.name == "Content-Length") framing.push_back(field.name);
+    }
+    EXPECT_EQ(framing, (std::vector<std::string>{"Host", "Content-Length"}));
 }
 
 TEST_F(HostHttpModuleTest, PostAndPutWithoutBodyCarryAZeroLength) {
@@ -190,16 +213,18 @@ TEST_F(HostHttpModuleTest, TransportFailuresRaiseHostExceptions) {
     timeouts.handshake = std::chrono::milliseconds(300);
     EXPECT_THROW(Exchange(MH::Method::Get, "https://127.0.0.1:" + silentPort + "/"),
                  TimeoutException);
-    silent.close();
-    // Nobody listens there any more.
-    EXPECT_THROW(Exchange(MH::Method::Get, "https://127.0.0.1:" + silentPort + "/"),
-                 ConnectionException);
+    // A port that is ours and has no listener.
+    const vessik::servicetest::ClosedPort closed;
+    EXPECT_THROW(
+        Exchange(MH::Method::Get, "https://127.0.0.1:" + std::to_string(closed.Port()) + "/"),
+        ConnectionException);
 
     EXPECT_THROW(Exchange(MH::Method::Get, "http://127.0.0.1:1/"), BadAddressException);
     EXPECT_THROW(Exchange(MH::Method::Get, "not an address"), BadAddressException);
     // All of them belong to the host's family.
-    EXPECT_THROW(Exchange(MH::Method::Get, "https://127.0.0.1:" + silentPort + "/"),
-                 GS::GSException);
+    EXPECT_THROW(
+        Exchange(MH::Method::Get, "https://127.0.0.1:" + std::to_string(closed.Port()) + "/"),
+        GS::GSException);
 }
 
 TEST_F(HostHttpModuleTest, FailureTextsNameAddressesWithoutQuery) {

@@ -3,10 +3,11 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
-#include <boost/system/system_error.hpp>
 
 #include "CloudFixture.hpp"
+#include "HTTP/HTTPException.hpp"
 #include "Https/HttpsRequest.hpp"
+#include "LoopbackListeners.hpp"
 
 namespace {
 
@@ -151,8 +152,10 @@ TEST_F(HttpsRequestTest, FailedExchangesAreStatusMinusOneWithTheStepsText) {
     const auto handshake = HttpsRequest("127.0.0.1", "/", port, 11).Get();
     EXPECT_EQ(handshake.status, -1);
     EXPECT_EQ(handshake.body.rfind("failed on ssl handshake ", 0), 0u) << handshake.body;
-    silent.close();
-    const auto refused = HttpsRequest("127.0.0.1:" + port, "/", "443", 11).Get();
+    // A port that is ours and has no listener.
+    const vessik::servicetest::ClosedPort closed;
+    const auto refused =
+        HttpsRequest("127.0.0.1:" + std::to_string(closed.Port()), "/", "443", 11).Get();
     EXPECT_EQ(refused.status, -1);
     EXPECT_EQ(refused.body.rfind("failed to connect url", 0), 0u) << refused.body;
 }
@@ -163,7 +166,15 @@ TEST_F(HttpsRequestTest, RootCertificatesComeFromTheSystemAndTheExtraFile) {
     setenv("VESSIK_CA_FILE", (Root() / "missing.pem").c_str(), 1);
     mirlec::services::configuration::DeploymentSettings::Reload();
     boost::asio::ssl::context other(boost::asio::ssl::context::tls_client);
-    EXPECT_THROW(LoadRootCertificates(other), boost::system::system_error);
+    EXPECT_THROW(LoadRootCertificates(other), HTTP::Client::SecurityException);
+    // An exchange reports it as a failure of the host's family; nothing is sent.
+    try {
+        To("/v3/hubs").Get();
+        ADD_FAILURE() << "no exception";
+    } catch (const GS::GSException& e) {
+        EXPECT_NE(e.GetMessage().ToUtf8().find("missing.pem"), std::string::npos);
+    }
+    EXPECT_EQ(cloud->RequestCount(), 0u);
 }
 
 }  // namespace

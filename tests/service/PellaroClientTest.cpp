@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,7 +75,9 @@ struct Endpoint {
     const char* body;
 };
 
-std::vector<Endpoint> Endpoints() {
+// Every endpoint for the hub `hubId`, whose path segment is `hubSegment`.
+std::vector<Endpoint> Endpoints(const GS::UniString& hubId = hub,
+                                const std::string& hubSegment = "hub-north") {
     put::Issue issue;
     issue.Title.Set("Duct clash");
     issue.PriorityId.Set(2);
@@ -86,21 +89,22 @@ std::vector<Endpoint> Endpoints() {
     put::Viewpoint viewpoint;
     viewpoint.ViewName.Set("3D");
 
+    const std::string projectPath = "/v3/hubs/" + hubSegment + "/projects/101";
     const std::string issuePath = projectPath + "/Issues/1001";
     return {
         {"GetHubs",
          "GET",
          "/v3/hubs",
          Channel::Read,
-         [](PellaroClient& c) { return c.GetHubs().GetSize() >= 1; },
+         [=](PellaroClient& c) { return c.GetHubs().GetSize() >= 1; },
          {200},
          "[{}]",
          ""},
         {"GetProjects",
          "GET",
-         "/v3/hubs/hub-north/projects",
+         "/v3/hubs/" + hubSegment + "/projects",
          Channel::Read,
-         [](PellaroClient& c) { return c.GetProjects(hub).GetSize() >= 1; },
+         [=](PellaroClient& c) { return c.GetProjects(hubId).GetSize() >= 1; },
          {200},
          "[{}]",
          ""},
@@ -108,15 +112,15 @@ std::vector<Endpoint> Endpoints() {
          "GET",
          projectPath,
          Channel::Read,
-         [](PellaroClient& c) { return c.GetProject(hub, project).has_value(); },
+         [=](PellaroClient& c) { return c.GetProject(hubId, project).has_value(); },
          {200},
          "{}",
          ""},
         {"GetHubUser",
          "GET",
-         "/v3/hubs/hub-north/users",
+         "/v3/hubs/" + hubSegment + "/users",
          Channel::Read,
-         [](PellaroClient& c) { return c.GetHubUser(hub, 1).has_value(); },
+         [=](PellaroClient& c) { return c.GetHubUser(hubId, 1).has_value(); },
          {200, 201},
          "[{\"User\":{\"Id\":1}}]",
          ""},
@@ -124,7 +128,7 @@ std::vector<Endpoint> Endpoints() {
          "GET",
          issuePath,
          Channel::Read,
-         [](PellaroClient& c) { return c.GetIssue(hub, project, 1001).has_value(); },
+         [=](PellaroClient& c) { return c.GetIssue(hubId, project, 1001).has_value(); },
          {200},
          "{}",
          ""},
@@ -132,7 +136,7 @@ std::vector<Endpoint> Endpoints() {
          "GET",
          issuePath + "/Viewpoints/3001",
          Channel::Read,
-         [](PellaroClient& c) { return c.GetViewpoint(hub, project, 1001, 3001).has_value(); },
+         [=](PellaroClient& c) { return c.GetViewpoint(hubId, project, 1001, 3001).has_value(); },
          {200, 201},
          "{}",
          ""},
@@ -140,7 +144,7 @@ std::vector<Endpoint> Endpoints() {
          "GET",
          issuePath + "/History",
          Channel::Read,
-         [](PellaroClient& c) { return c.GetIssueHistory(hub, project, 1001).GetSize() >= 1; },
+         [=](PellaroClient& c) { return c.GetIssueHistory(hubId, project, 1001).GetSize() >= 1; },
          {200, 201},
          "{\"ChangeSets\":[{}]}",
          ""},
@@ -148,7 +152,9 @@ std::vector<Endpoint> Endpoints() {
          "GET",
          issuePath + "/Attachments",
          Channel::Read,
-         [](PellaroClient& c) { return c.GetIssueAttachments(hub, project, 1001).GetSize() >= 1; },
+         [=](PellaroClient& c) {
+             return c.GetIssueAttachments(hubId, project, 1001).GetSize() >= 1;
+         },
          {200, 201},
          "[{}]",
          ""},
@@ -156,7 +162,7 @@ std::vector<Endpoint> Endpoints() {
          "GET",
          issuePath + "/Comments",
          Channel::Read,
-         [](PellaroClient& c) { return c.GetIssueComments(hub, project, 1001).GetSize() >= 1; },
+         [=](PellaroClient& c) { return c.GetIssueComments(hubId, project, 1001).GetSize() >= 1; },
          {200, 201},
          "[{}]",
          ""},
@@ -164,8 +170,8 @@ std::vector<Endpoint> Endpoints() {
          "GET",
          issuePath + "/Viewpoints/3001/Comments",
          Channel::Read,
-         [](PellaroClient& c) {
-             return c.GetViewpointComments(hub, project, 1001, 3001).GetSize() >= 1;
+         [=](PellaroClient& c) {
+             return c.GetViewpointComments(hubId, project, 1001, 3001).GetSize() >= 1;
          },
          {200, 201},
          "[{}]",
@@ -174,7 +180,7 @@ std::vector<Endpoint> Endpoints() {
          "GET",
          projectPath + "/Models",
          Channel::Read,
-         [](PellaroClient& c) { return c.GetModels(hub, project).GetSize() >= 1; },
+         [=](PellaroClient& c) { return c.GetModels(hubId, project).GetSize() >= 1; },
          {200, 201},
          "[{}]",
          ""},
@@ -182,7 +188,7 @@ std::vector<Endpoint> Endpoints() {
          "GET",
          projectPath + "/models/folders",
          Channel::Read,
-         [](PellaroClient& c) { return c.GetModelFolders(hub, project).GetSize() >= 1; },
+         [=](PellaroClient& c) { return c.GetModelFolders(hubId, project).GetSize() >= 1; },
          {200},
          "[{}]",
          ""},
@@ -190,7 +196,7 @@ std::vector<Endpoint> Endpoints() {
          "PUT",
          projectPath + "/models/401",
          Channel::Body,
-         [](PellaroClient& c) { return c.MoveModelToFolder(hub, project, 401, 4); },
+         [=](PellaroClient& c) { return c.MoveModelToFolder(hubId, project, 401, 4); },
          {200},
          "",
          "{\"FolderId\": 4}"},
@@ -198,8 +204,8 @@ std::vector<Endpoint> Endpoints() {
          "POST",
          issuePath + "/Viewpoints",
          Channel::Body,
-         [viewpoint](PellaroClient& c) {
-             return c.CreateViewpoint(hub, project, 1001, viewpoint, nullptr).has_value();
+         [=](PellaroClient& c) {
+             return c.CreateViewpoint(hubId, project, 1001, viewpoint, nullptr).has_value();
          },
          {200, 201},
          "{}",
@@ -208,8 +214,8 @@ std::vector<Endpoint> Endpoints() {
          "PUT",
          issuePath + "/Viewpoints/3001",
          Channel::Body,
-         [viewpoint](PellaroClient& c) {
-             return c.UpdateViewpoint(hub, project, 1001, 3001, viewpoint, nullptr).has_value();
+         [=](PellaroClient& c) {
+             return c.UpdateViewpoint(hubId, project, 1001, 3001, viewpoint, nullptr).has_value();
          },
          {200, 201},
          "{}",
@@ -218,10 +224,11 @@ std::vector<Endpoint> Endpoints() {
          "POST",
          issuePath + "/Attachments",
          Channel::Body,
-         [](PellaroClient& c) {
+         [=](PellaroClient& c) {
              Bytes data("%PDF");
              return c
-                 .CreateIssueAttachment(hub, project, 1001, data.handle, "application/pdf", "a.pdf")
+                 .CreateIssueAttachment(hubId, project, 1001, data.handle, "application/pdf",
+                                        "a.pdf")
                  .has_value();
          },
          {200, 201},
@@ -231,9 +238,9 @@ std::vector<Endpoint> Endpoints() {
          "POST",
          projectPath + "/Models",
          Channel::Body,
-         [](PellaroClient& c) {
+         [=](PellaroClient& c) {
              Bytes file("ISO-10303-21;");
-             return c.CreateModel(hub, project, "m.ifc", file.handle, nullptr).has_value();
+             return c.CreateModel(hubId, project, "m.ifc", file.handle, nullptr).has_value();
          },
          {200, 201},
          "{}",
@@ -242,9 +249,9 @@ std::vector<Endpoint> Endpoints() {
          "POST",
          projectPath + "/Models/401/Revisions",
          Channel::Body,
-         [](PellaroClient& c) {
+         [=](PellaroClient& c) {
              Bytes file("ISO-10303-21;");
-             return c.CreateModelRevision(hub, project, 401, "m.ifc", file.handle, nullptr)
+             return c.CreateModelRevision(hubId, project, 401, "m.ifc", file.handle, nullptr)
                  .has_value();
          },
          {200, 201},
@@ -254,9 +261,9 @@ std::vector<Endpoint> Endpoints() {
          "POST",
          projectPath + "/sheets",
          Channel::Body,
-         [](PellaroClient& c) {
+         [=](PellaroClient& c) {
              Bytes file("%PDF");
-             return c.UploadSheet(hub, project, "s.pdf", file.handle, nullptr);
+             return c.UploadSheet(hubId, project, "s.pdf", file.handle, nullptr);
          },
          {200, 201},
          "{}",
@@ -265,8 +272,8 @@ std::vector<Endpoint> Endpoints() {
          "POST",
          projectPath + "/Issues",
          Channel::Https,
-         [issue](PellaroClient& c) {
-             return c.CreateIssue(hub, project, issue, std::nullopt, nullptr).has_value();
+         [=](PellaroClient& c) {
+             return c.CreateIssue(hubId, project, issue, std::nullopt, nullptr).has_value();
          },
          {201},
          "{}",
@@ -275,7 +282,7 @@ std::vector<Endpoint> Endpoints() {
          "PUT",
          issuePath,
          Channel::Https,
-         [issue](PellaroClient& c) { return c.UpdateIssue(hub, project, 1001, issue).has_value(); },
+         [=](PellaroClient& c) { return c.UpdateIssue(hubId, project, 1001, issue).has_value(); },
          {200},
          "{}",
          "{\"Title\":\"Duct clash\",\"PriorityId\":2}"},
@@ -283,7 +290,7 @@ std::vector<Endpoint> Endpoints() {
          "PATCH",
          projectPath + "/Issues",
          Channel::Https,
-         [patchBody](PellaroClient& c) { return c.PatchIssues(hub, project, patchBody); },
+         [=](PellaroClient& c) { return c.PatchIssues(hubId, project, patchBody); },
          {200},
          "",
          nullptr},
@@ -291,7 +298,7 @@ std::vector<Endpoint> Endpoints() {
          "PATCH",
          issuePath,
          Channel::Https,
-         [](PellaroClient& c) { return c.ArchiveIssue(hub, project, 1001); },
+         [=](PellaroClient& c) { return c.ArchiveIssue(hubId, project, 1001); },
          {200},
          "",
          "{\n\"ArchiveIssue\":true\n}"},
@@ -299,8 +306,8 @@ std::vector<Endpoint> Endpoints() {
          "POST",
          issuePath + "/Comments",
          Channel::Https,
-         [comment](PellaroClient& c) {
-             return c.CreateIssueComment(hub, project, 1001, comment).has_value();
+         [=](PellaroClient& c) {
+             return c.CreateIssueComment(hubId, project, 1001, comment).has_value();
          },
          {200, 201},
          "{}",
@@ -309,8 +316,8 @@ std::vector<Endpoint> Endpoints() {
          "POST",
          issuePath + "/Viewpoints/3001/Comments",
          Channel::Https,
-         [comment](PellaroClient& c) {
-             return c.CreateViewpointComment(hub, project, 1001, 3001, comment).has_value();
+         [=](PellaroClient& c) {
+             return c.CreateViewpointComment(hubId, project, 1001, 3001, comment).has_value();
          },
          {200, 201},
          "{}",
@@ -320,7 +327,9 @@ std::vector<Endpoint> Endpoints() {
          "DELETE",
          issuePath + "/Viewpoints/3001/Comments/6001",
          Channel::Read,
-         [](PellaroClient& c) { return c.DeleteViewpointComment(hub, project, 1001, 3001, 6001); },
+         [=](PellaroClient& c) {
+             return c.DeleteViewpointComment(hubId, project, 1001, 3001, 6001);
+         },
          {200, 201},
          "",
          ""},
@@ -328,7 +337,7 @@ std::vector<Endpoint> Endpoints() {
          "DELETE",
          issuePath + "/Comments/5001",
          Channel::Read,
-         [](PellaroClient& c) { return c.DeleteIssueComment(hub, project, 1001, 5001); },
+         [=](PellaroClient& c) { return c.DeleteIssueComment(hubId, project, 1001, 5001); },
          {200, 201},
          "",
          ""},
@@ -336,7 +345,7 @@ std::vector<Endpoint> Endpoints() {
          "DELETE",
          issuePath + "/Attachments/7001",
          Channel::Read,
-         [](PellaroClient& c) { return c.DeleteIssueAttachment(hub, project, 1001, 7001); },
+         [=](PellaroClient& c) { return c.DeleteIssueAttachment(hubId, project, 1001, 7001); },
          {200, 201},
          "",
          ""},
@@ -385,6 +394,26 @@ TEST_F(PellaroClientTest, EveryEndpointSendsItsExactRequest) {
         if (endpoint.body != nullptr) {
             EXPECT_EQ(std::string(logged.body), endpoint.body);
         }
+    }
+}
+
+TEST_F(PellaroClientTest, EveryPathCarriesTheHubAsOneEncodedSegment) {
+    // A hub id holding what a path must not carry as it is: every endpoint sends it as one
+    // percent-encoded segment. The service answers each with the endpoint's accepted status.
+    const GS::UniString oddHub("hub/../n\xC3\xB6rd ?#%");
+    const std::string segment = "hub%2F..%2Fn%C3%B6rd%20%3F%23%25";
+    for (const Endpoint& endpoint : Endpoints(oddHub, segment)) {
+        if (std::string(endpoint.name) == "GetHubs") continue;  // names no hub
+        SCOPED_TRACE(endpoint.name);
+        cloud->ClearRequests();
+        cloud->ClearMisbehaviours();
+        cloud->Misbehave(RouteMatch{"", "", [](const LoggedRequest&) { return true; }},
+                         Misbehaviour::WithStatus(endpoint.accepted.front(), endpoint.answer));
+        EXPECT_TRUE(endpoint.call(*client));
+        const auto requests = cloud->Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests.front().target, endpoint.target);
+        EXPECT_EQ(requests.front().target.substr(0, 9 + segment.size()), "/v3/hubs/" + segment);
     }
 }
 
@@ -549,16 +578,32 @@ TEST_F(PellaroClientTest, WithoutATokenRequestsGoOutWithoutCredentials) {
 }
 
 TEST_F(PellaroClientTest, TheSharedClientIsSafeFromTwoThreads) {
-    // The image editor's worker reads viewpoints while the main thread lists comments.
+    // The image editor's worker reads viewpoints while the main thread changes the token and
+    // lists comments: every request carries one whole token of the two, and every one is taken.
+    const std::string other = cloud->MintAccessToken();
     std::atomic<int> failures{0};
+    std::atomic<bool> workerDone{false};
     std::thread worker([&] {
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 8; ++i)
             if (!client->GetViewpoint(hub, project, 1001, 3001)) ++failures;
+        workerDone = true;
     });
-    for (int i = 0; i < 5; ++i)
+    int sends = 0;
+    while (!workerDone || sends < 8) {
+        PellaroAuthenticator::GetInstance()->SetAccessTokenForTesting(
+            GS::UniString(sends % 2 == 0 ? other : token));
         if (client->GetIssueComments(hub, project, 1001).IsEmpty()) ++failures;
+        ++sends;
+    }
     worker.join();
     EXPECT_EQ(failures.load(), 0);
+    std::set<std::string> seen;
+    for (const LoggedRequest& logged : cloud->Requests()) {
+        const std::string field = logged.Header("Authorization").value_or("");
+        EXPECT_TRUE(field == "Bearer " + token || field == "Bearer " + other) << field;
+        seen.insert(field);
+    }
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 }  // namespace

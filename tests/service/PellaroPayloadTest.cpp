@@ -7,6 +7,7 @@
 #include "Authentication/PellaroAuthenticator.hpp"
 #include "CloudFixture.hpp"
 #include "Configuration/ConfigService.hpp"
+#include "GSRoot/GSException.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "GSRoot/TimeFunctions.hpp"
 #include "Pellaro/PellaroClient.hpp"
@@ -16,6 +17,7 @@ namespace {
 using mirlec::services::ConfigService;
 using mirlec::services::PellaroClient;
 using mirlec::services::authentication::PellaroAuthenticator;
+using vessik::cloud::LeafKind;
 using vessik::cloud::Misbehaviour;
 using vessik::cloud::RouteMatch;
 namespace put = pellaro::models::requests::put;
@@ -304,43 +306,54 @@ TEST_F(PellaroPayloadTest, DownloadFileFetchesTheImageAddress) {
         std::string url;
         std::function<void()> misbehave;
         bool gotData;
-        std::string target;  // the request sent, or empty for none
+        std::string target;     // the request sent, or empty for none
+        std::string lastError;  // the reason kept, from its start
     };
     const std::string path = "/files/a/b/c.png";
     const Row rows[] = {
-        {"plain", base + path, [] {}, true, path},
-        {"doubled and trailing slashes vanish", base + "//files//a/b///c.png/", [] {}, true, path},
-        {"query kept", base + path + "?x=1", [] {}, true, path + "?x=1"},
+        {"plain", base + path, [] {}, true, path, ""},
+        {"doubled and trailing slashes vanish", base + "//files//a/b///c.png/", [] {}, true, path,
+         ""},
+        {"query kept", base + path + "?x=1", [] {}, true, path + "?x=1", ""},
         {"lower-case content type", base + path,
          [&] {
              cloud->Misbehave(RouteMatch{"GET", path},
                               Misbehaviour::ExtraHeaders({{"content-type", "image/png"}}));
          },
-         true, path},
+         true, path, ""},
         {"no content type", base + path,
          [&] {
              cloud->Misbehave(RouteMatch{"GET", path},
                               Misbehaviour::ExtraHeaders({}, {"Content-Type"}));
          },
-         false, path},
-        {"not found", base + "/files/missing.png", [] {}, false, "/files/missing.png"},
-        {"larger than 8 MiB", base + path,
+         false, path, "200: the download has no Content-Type field"},
+        {"not found", base + "/files/missing.png", [] {}, false, "/files/missing.png", "404: "},
+        {"dropped", base + path,
          [&] {
-             cloud->Misbehave(RouteMatch{"GET", path}, Misbehaviour::HugeBody(8 * 1024 * 1024 + 1));
+             cloud->Misbehave(RouteMatch{"GET", path}, Misbehaviour::Drop());
          },
-         false, path},
-        {"not https", "http://" + cloud->HostPort() + path, [] {}, false, ""},
-        {"no host", "https://", [] {}, false, ""},
+         false, path, "-1: failed to read response"},
+        {"refused certificate", base + path, [&] { cloud->SetLeaf(LeafKind::WrongName); }, false,
+         "", "-1: failed on ssl handshake "},
+        {"not https", "http://" + cloud->HostPort() + path, [] {}, false, "",
+         "not an https download address"},
+        {"no host", "https://", [] {}, false, "", "not an https download address"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         cloud->ClearRequests();
         cloud->ClearMisbehaviours();
+        cloud->SetLeaf(LeafKind::Good);
         row.misbehave();
+        client = std::make_shared<PellaroClient>();
         pellaro::models::Image image;
         image.Url.Set(GS::UniString(row.url));
         auto file = client->DownloadFile(image);
         EXPECT_EQ(file.data != nullptr, row.gotData);
+        EXPECT_EQ(client->GetLastError().ToUtf8().substr(0, row.lastError.size()), row.lastError);
+        if (row.lastError.empty()) {
+            EXPECT_TRUE(client->GetLastError().IsEmpty());
+        }
         if (file.data != nullptr) {
             EXPECT_EQ(std::string(*file.data, static_cast<std::size_t>(BMGetHandleSize(file.data))),
                       png);
@@ -359,6 +372,57 @@ TEST_F(PellaroPayloadTest, DownloadFileFetchesTheImageAddress) {
                       (std::vector<std::string>{"Host", "User-Agent"}));
         }
     }
+}
+
+TEST_F(PellaroPayloadTest, DownloadFileTakesImagesUpToTheConfiguredLimit) {
+    const std::string path = "/files/snapshot.png";
+    pellaro::models::Image image;
+    image.Url.Set(GS::UniString(cloud->BaseUrl() + path));
+    const auto download = [&](std::uint64_t bytes) {
+        cloud->ClearMisbehaviours();
+        cloud->Misbehave(RouteMatch{"GET", path}, Misbehaviour::HugeBody(bytes));
+        client = std::make_shared<PellaroClient>();
+        return client->DownloadFile(image);
+    };
+
+    // Snapshots beyond the HTTPS client's usual 8 MiB come whole under the default limit (the
+    // whole answer is one read step: sanitizers make it slow).
+    setenv("VESSIK_READ_TIMEOUT_MS", "120000", 1);
+    mirlec::services::configuration::DeploymentSettings::Reload();
+    auto large = download(9 * 1024 * 1024);
+    ASSERT_NE(large.data, nullptr) << client->GetLastError().ToUtf8();
+    EXPECT_EQ(BMGetHandleSize(large.data), 9 * 1024 * 1024);
+    BMKillHandle(&large.data);
+    EXPECT_TRUE(client->GetLastError().IsEmpty());
+
+    // The limit is the deployment's: up to it whole, past it nothing, and the reason kept.
+    setenv("VESSIK_DOWNLOAD_LIMIT_BYTES", "1048576", 1);
+    mirlec::services::configuration::DeploymentSettings::Reload();
+    auto exact = download(1048576);
+    ASSERT_NE(exact.data, nullptr);
+    EXPECT_EQ(BMGetHandleSize(exact.data), 1048576);
+    BMKillHandle(&exact.data);
+
+    const Int64 handles = BMGetLiveHandleCount();
+    const auto over = download(1048577);
+    EXPECT_EQ(over.data, nullptr);
+    EXPECT_TRUE(over.contentType.IsEmpty());
+    EXPECT_EQ(BMGetLiveHandleCount(), handles);  // no partial file
+    EXPECT_EQ(client->GetLastError().ToUtf8(),
+              "-1: failed to read responsebody larger than 1048576 bytes");
+    unsetenv("VESSIK_DOWNLOAD_LIMIT_BYTES");
+    mirlec::services::configuration::DeploymentSettings::Reload();
+}
+
+TEST_F(PellaroPayloadTest, AnUnreadableCaFileFailsTheDownloadAsAHostFailure) {
+    setenv("VESSIK_CA_FILE", (Root() / "missing.pem").c_str(), 1);
+    mirlec::services::configuration::DeploymentSettings::Reload();
+    pellaro::models::Image image;
+    image.Url.Set(GS::UniString(cloud->BaseUrl() + "/files/a.png"));
+    EXPECT_THROW(client->DownloadFile(image), GS::GSException);
+    EXPECT_NE(client->GetLastError().ToUtf8().find("certificate authority file"),
+              std::string::npos);
+    EXPECT_EQ(cloud->RequestCount(), 0u);
 }
 
 }  // namespace

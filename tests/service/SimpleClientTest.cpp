@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+
 #include "CloudFixture.hpp"
 #include "Configuration/PluginVersionService.hpp"
 #include "HTTP/HTTPException.hpp"
@@ -110,6 +114,41 @@ TEST_F(SimpleClientTest, FetchSendsNoStoredFieldsFollowsRedirectsAndJoinsAnswerF
     NameValueList none;
     client.Fetch(GS::UniString(Url("/v3/x")), {}, none, "{\"a\":\"é\"}", Method::Post);
     EXPECT_EQ(std::string(OnlyRequest().body), "{\"a\":\"é\"}");
+}
+
+TEST_F(SimpleClientTest, APagesFramingFieldsAreReplacedByTheConnections) {
+    // A page may name Host or Content-Length in its fetch; the request carries each once, as
+    // the connection writes it.
+    NameValueList headers{{"Host", "elsewhere.example"},
+                          {"Content-Length", "999"},
+                          {"transfer-encoding", "chunked"},
+                          {"X-Page", "1"}};
+    client.Fetch(GS::UniString(Url("/v3/x")), {}, headers, "{}", Method::Post);
+    const auto logged = OnlyRequest();
+    EXPECT_EQ(vessik::servicetest::FieldNames(logged),
+              (std::vector<std::string>{"Host", "User-Agent", "X-Page", "Content-Length"}));
+    EXPECT_EQ(logged.Header("Host").value_or(""), cloud->HostPort());
+    EXPECT_EQ(logged.Header("Content-Length").value_or(""), "2");
+    EXPECT_EQ(std::string(logged.body), "{}");
+}
+
+TEST_F(SimpleClientTest, TheTokenMayChangeWhileAnotherThreadSends) {
+    // One thread keeps changing the stored token while this one sends: every request carries
+    // one whole token.
+    client.SetBearerToken("first");
+    std::atomic<bool> sending{true};
+    std::thread changer([&] {
+        for (int i = 0; sending; ++i) client.SetBearerToken(i % 2 == 0 ? "second" : "first");
+    });
+    for (int i = 0; i < 12; ++i) client.Request(GS::UniString(Url("/v3/hubs")), Method::Get);
+    sending = false;
+    changer.join();
+    const auto requests = cloud->Requests();
+    EXPECT_EQ(requests.size(), 12u);
+    for (const auto& logged : requests) {
+        const std::string field = logged.Header("Authorization").value_or("");
+        EXPECT_TRUE(field == "Bearer first" || field == "Bearer second") << field;
+    }
 }
 
 TEST_F(SimpleClientTest, StatusesAndBodiesComeBackUnjudged) {

@@ -53,7 +53,15 @@ private:
     GS::Array<HeaderField> fields_;
 };
 
-class RequestHeaderFieldCollection : public HeaderFieldCollection {};
+// A request's fields. The connection writes the fields that frame the message itself (Host,
+// Content-Length, Transfer-Encoding): adding one of them is refused with
+// GS::IllegalArgumentException, so that none is ever sent twice.
+class RequestHeaderFieldCollection : public HeaderFieldCollection {
+public:
+    void Add(const GS::UniString& name, const GS::UniString& value);
+    // Whether the connection writes the field `name` itself.
+    static bool IsFramingField(const GS::UniString& name);
+};
 
 class ResponseHeaderFieldCollection : public HeaderFieldCollection {
 public:

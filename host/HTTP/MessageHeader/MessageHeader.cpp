@@ -56,6 +56,19 @@ void HeaderFieldCollection::Add(const GS::UniString& name, const GS::UniString& 
     fields_.PushNew(name, value);
 }
 
+bool RequestHeaderFieldCollection::IsFramingField(const GS::UniString& name) {
+    return name.IsEqual("Host", GS::CaseInsensitive) ||
+           name.IsEqual("Content-Length", GS::CaseInsensitive) ||
+           name.IsEqual("Transfer-Encoding", GS::CaseInsensitive);
+}
+
+void RequestHeaderFieldCollection::Add(const GS::UniString& name, const GS::UniString& value) {
+    if (IsFramingField(name))
+        throw GS::IllegalArgumentException("HTTP header field " + name +
+                                           " is written by the connection");
+    HeaderFieldCollection::Add(name, value);
+}
+
 bool HeaderFieldCollection::GetHeaderValue(const GS::UniString& name, char separator,
                                            GS::UniString& value) const {
     bool found = false;

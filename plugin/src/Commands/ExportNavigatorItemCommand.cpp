@@ -1,7 +1,5 @@
 // KX09: saves the view of a navigator item as an IFC file for another add-on.
 
-#include "Commands/ExportNavigatorItemCommand.hpp"
-
 #include <string>
 
 #include "ACAPI/Navigator.hpp"
@@ -9,8 +7,8 @@
 #include "Commands/CallbackHandlers.hpp"
 #include "Commands/CommandResult.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "InputOutput/FileSystem.hpp"
-#include "InputOutput/Folder.hpp"
+#include "Ifc/IfcTranslatorList.hpp"
+#include "Ifc/TemporaryExportFolder.hpp"
 #include "Json/FileHelpers.hpp"
 #include "Json/Report.hpp"
 
@@ -34,43 +32,7 @@ private:
     API_Guid* guid;
 };
 
-// The translator list owns the identifier handles of its entries.
-class TranslatorList {
-public:
-    TranslatorList() { ACAPI_IFC_GetIFCExportTranslatorsList(entries); }
-    ~TranslatorList() {
-        for (API_IFCTranslatorIdentifier& entry : entries) BMKillHandle(&entry.innerReference);
-    }
-    TranslatorList(const TranslatorList&) = delete;
-    TranslatorList& operator=(const TranslatorList&) = delete;
-
-    const API_IFCTranslatorIdentifier* FindGeneralExport() const {
-        for (const API_IFCTranslatorIdentifier& entry : entries)
-            if (IsGeneralExportTranslator(entry)) return &entry;
-        return nullptr;
-    }
-
-private:
-    GS::Array<API_IFCTranslatorIdentifier> entries;
-};
-
 }  // namespace
-
-bool IsGeneralExportTranslator(const API_IFCTranslatorIdentifier& translator) {
-    return translator.name.Compare("General Export") == 0;
-}
-
-IO::Location GetTemporaryExportFolder(bool secondLocation) {
-    IO::Location folder;
-    IO::FileSystem::GetSpecialLocation(secondLocation ? IO::FileSystem::ApplicationTemporaryFolder
-                                                      : IO::FileSystem::TemporaryFolder,
-                                       &folder);
-    IO::Name name;
-    IO::Folder(folder).GenerateUnusedName(GS::UniString(), GS::UniString(), &name);
-    folder.AppendToLocal(name);
-    IO::FileSystem::CreateFolder(folder);
-    return folder;
-}
 
 GSErrCode CallbackHandlers::ExportNavigatorItemToIfc(GSHandle params, GSPtr, bool) {
     const NavItemOwner navItem(static_cast<API_Guid*>(GetPointerParameter("navItem", params)));
@@ -91,7 +53,7 @@ GSErrCode CallbackHandlers::ExportNavigatorItemToIfc(GSHandle params, GSPtr, boo
     }
     OpenViewByGuid(APIGuid2GSGuid(item.guid));
 
-    const TranslatorList translators;
+    const mirlec::publishing::IfcTranslatorList translators;
     const API_IFCTranslatorIdentifier* translator = translators.FindGeneralExport();
     if (translator == nullptr) {
         result->SetResult(false, "no \"General Export\" IFC translator");

@@ -9,7 +9,7 @@
 #include "ACAPI/Element.hpp"
 #include "Commands/CallbackHandlers.hpp"
 #include "Commands/CommandResult.hpp"
-#include "Commands/ElementTypeInfo.hpp"
+#include "ElementTypes/ElementTypeInfo.hpp"
 #include "GSRoot/MemoryManager.hpp"
 
 namespace {

@@ -1,26 +1,21 @@
 #include "Controllers/PaletteController.hpp"
 
+#include "Shared/Singleton.hpp"
+
 namespace mirlec::controllers {
 
-namespace {
-
-std::mutex instanceMutex;
-std::shared_ptr<PaletteController> instance;
-
-}  // namespace
+using Instance = shared::Singleton<PaletteController>;
 
 std::shared_ptr<PaletteController> PaletteController::GetInstance() {
-    std::lock_guard lock(instanceMutex);
-    if (!instance) {
-        instance = std::make_shared<PaletteController>();
-        IWindowManager::Install(instance);
-    }
-    return instance;
+    return Instance::Get([] {
+        auto controller = std::make_shared<PaletteController>();
+        IWindowManager::Install(controller);
+        return controller;
+    });
 }
 
 std::shared_ptr<PaletteController> PaletteController::PeekInstance() {
-    std::lock_guard lock(instanceMutex);
-    return instance;
+    return Instance::Peek();
 }
 
 void PaletteController::ReleaseAll() {
@@ -28,12 +23,9 @@ void PaletteController::ReleaseAll() {
 }
 
 void PaletteController::ResetForTesting() {
-    std::shared_ptr<PaletteController> dropped;
-    {
-        std::lock_guard lock(instanceMutex);
-        dropped.swap(instance);
-        IWindowManager::Install(nullptr);
-    }
+    const std::shared_ptr<PaletteController> dropped = Instance::Peek();
+    Instance::Reset();
+    IWindowManager::Install(nullptr);
     if (dropped) dropped->DropOpenWindows();
 }
 
@@ -76,22 +68,30 @@ void PaletteController::Show(Id id) {
         openWindows.Put(id, window);
     }
 
-    const UrlProvider* provider = urlProviders.GetPtr(id);
-    const GS::UniString address =
-        provider != nullptr && *provider ? (*provider)() : GS::UniString();
-    const GS::UniString* title = titles.GetPtr(id);
-    const GS::Pair<short, short>* size = sizes.GetPtr(id);
-    window->InitBrowserControl(address, size != nullptr ? size->first : short(0),
-                               size != nullptr ? size->second : short(0),
-                               title != nullptr ? *title : GS::UniString());
-    window->Show();
-
-    if (!window->keep) {
-        std::lock_guard lock(openWindowsMutex);
-        // Only this window: its loop may have seen the identifier opened anew meanwhile.
-        const auto* current = openWindows.GetPtr(id);
-        if (current != nullptr && *current == window) openWindows.Delete(id);
+    try {
+        const UrlProvider* provider = urlProviders.GetPtr(id);
+        const GS::UniString address =
+            provider != nullptr && *provider ? (*provider)() : GS::UniString();
+        const GS::UniString* title = titles.GetPtr(id);
+        const GS::Pair<short, short>* size = sizes.GetPtr(id);
+        window->InitBrowserControl(address, size != nullptr ? size->first : short(0),
+                                   size != nullptr ? size->second : short(0),
+                                   title != nullptr ? *title : GS::UniString());
+        window->Show();
+    } catch (...) {
+        // A window that failed to start is not open: the next Show makes it anew. The caller's
+        // guard reports the failure.
+        Forget(id, window);
+        throw;
     }
+    if (!window->keep) Forget(id, window);
+}
+
+void PaletteController::Forget(Id id, const std::shared_ptr<ztWebEngine::IBrowserWindow>& window) {
+    std::lock_guard lock(openWindowsMutex);
+    // Only this window: its loop may have seen the identifier opened anew meanwhile.
+    const auto* current = openWindows.GetPtr(id);
+    if (current != nullptr && *current == window) openWindows.Delete(id);
 }
 
 void PaletteController::Close(Id id) {

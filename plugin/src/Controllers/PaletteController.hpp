@@ -19,7 +19,9 @@ namespace mirlec::controllers {
 // Showing a window first closes every other visible window except the main palette. A window
 // that is open already is shown again when hidden, without a new page load; any other is created,
 // given its page, size and title, and shown. A dialog's Show returns once the dialog has closed,
-// and the dialog is dropped then; a palette stays open (hidden or shown) until ReleaseAll.
+// and the dialog is dropped then; a palette stays open (hidden or shown) until ReleaseAll. A
+// window whose browser control fails to start (InitBrowserControl or Show raises) is dropped at
+// once and the exception goes on to the caller.
 //
 // Main thread, except GetOpenWindow, which any thread may call. No lock is held while a window
 // runs: a dialog's modal loop may call back into the manager (a page closing its own dialog).
@@ -56,6 +58,8 @@ private:
     // The open windows at this moment, in the order they were opened.
     GS::HashTable<Id, std::shared_ptr<ztWebEngine::IBrowserWindow>> OpenWindows() const;
     void DropOpenWindows();
+    // Removes `window` from the open windows when it is still the one open under `id`.
+    void Forget(Id id, const std::shared_ptr<ztWebEngine::IBrowserWindow>& window);
 
     GS::HashTable<Id, WindowFactory> factories;
     GS::HashTable<Id, std::shared_ptr<ztWebEngine::IBrowserWindow>> openWindows;

@@ -2,9 +2,12 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "Rotation/RotationProvider.hpp"
+#include "Shared/Boundary.hpp"
 #include "Spheres/SphereTracker.hpp"
 
-GSErrCode ElementEventHandler(const API_NotifyElementType* elemType) {
+namespace {
+
+GSErrCode FollowElementEvent(const API_NotifyElementType* elemType) {
     if (elemType == nullptr) return APIERR_BADPARS;
     const bool isObject = elemType->elemHead.type.typeID == API_ObjectID;
     switch (elemType->notifID) {
@@ -23,4 +26,13 @@ GSErrCode ElementEventHandler(const API_NotifyElementType* elemType) {
         default:
             return APIERR_NOTSUPPORTED;
     }
+}
+
+}  // namespace
+
+GSErrCode ElementEventHandler(const API_NotifyElementType* elemType) {
+    // The host cannot act on an exception: a failure is written to the debug output.
+    return mirlec::shared::RunGuarded("ElementEventHandler", mirlec::shared::ToDebugOutput,
+                                      GSErrCode(APIERR_GENERAL),
+                                      [elemType] { return FollowElementEvent(elemType); });
 }

@@ -1,10 +1,14 @@
 #include "Events/ProjectEventHandler.hpp"
 
+#include "ACAPI/APIErrors.hpp"
 #include "Controllers/PaletteController.hpp"
 #include "Rotation/RotationProvider.hpp"
+#include "Shared/Boundary.hpp"
 #include "Spheres/SphereTracker.hpp"
 
-GSErrCode ProjectEventHandler(API_NotifyEventID notifID, Int32) {
+namespace {
+
+void FollowProjectEvent(API_NotifyEventID notifID) {
     switch (notifID) {
         case APINotify_New:
         case APINotify_NewAndReset:
@@ -25,5 +29,14 @@ GSErrCode ProjectEventHandler(API_NotifyEventID notifID, Int32) {
         default:
             break;
     }
-    return NoError;
+}
+
+}  // namespace
+
+GSErrCode ProjectEventHandler(API_NotifyEventID notifID, Int32) {
+    // The host cannot act on an exception: a failure is written to the debug output.
+    const bool followed =
+        mirlec::shared::RunGuarded("ProjectEventHandler", mirlec::shared::ToDebugOutput,
+                                   [notifID] { FollowProjectEvent(notifID); });
+    return followed ? NoError : APIERR_GENERAL;
 }

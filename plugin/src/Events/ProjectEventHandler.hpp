@@ -8,5 +8,6 @@ constexpr GSFlags ProjectEventMask = 0x80007;
 
 // Follows project events: another project becoming current rebuilds the marker sphere table and
 // forgets the old project's geo-location rotation; a front-window change lets the main page
-// re-evaluate its actions. Always answers 0.
+// re-evaluate its actions. Answers 0, or APIERR_GENERAL when the work raised (written to the
+// debug output).
 GSErrCode ProjectEventHandler(API_NotifyEventID notifID, Int32 param);

@@ -1,20 +1,22 @@
 #include "Menu/MenuCommandHandler.hpp"
 
-#include <exception>
-
+#include "ACAPI/APIErrors.hpp"
 #include "ACAPI/Reporting.hpp"
 #include "Authentication/Authenticator.hpp"
 #include "Controllers/PaletteController.hpp"
 #include "Json/Report.hpp"
-#include "Menu/OpenWithShell.hpp"
+#include "Posting/MessageLoopExt.hpp"
 #include "Resources/AddOnResources.hpp"
-#include "Services/MessageLoopExt.hpp"
 #include "Session/AppState.hpp"
+#include "Shared/Boundary.hpp"
+#include "Shell/OpenWithShell.hpp"
 #include "Windows/ShellApi.hpp"
 
 namespace {
 
 using mirlec::controllers::PaletteController;
+using mirlec::shared::RunGuarded;
+using mirlec::shared::ToDebugOutput;
 using Id = mirlec::ztWebEngine::PaletteIdentifiers;
 
 constexpr Int16 LoginItem = 1;
@@ -51,27 +53,13 @@ void OpenLoginPage() {
                   SW_SHOWNORMAL);
 }
 
-// Runs a menu or command action; nothing leaves it for the host.
-template <typename Action>
-void Guarded(const char* what, Action&& action) {
-    try {
-        action();
-    } catch (const GS::GSException& e) {
-        DBPrintf("%s failed: %s\n", what, e.GetMessage().ToCStr().Get());
-    } catch (const std::exception& e) {
-        DBPrintf("%s failed: %s\n", what, e.what());
-    } catch (...) {
-        DBPrintf("%s failed\n", what);
-    }
-}
-
 bool Publish() {
     if (!IsLoggedIn()) return false;
     if (!mirlec::services::AppState::GetInstance()->ActiveProject) return false;
     mirlec::services::messageloop::MessageLoopExt::GetInstance()->Post(
         [] {
-            // Runs from the host's event loop, which cannot act on an exception either.
-            Guarded("Publish", [] {
+            // The posting helper guards every task; this guard names the failure as the menu's.
+            RunGuarded("Publish", ToDebugOutput, [] {
                 const auto controller = PaletteController::GetInstance();
                 controller->Reload(Id::Export, nullptr);
                 controller->Show(Id::Export);
@@ -109,17 +97,17 @@ GSErrCode MenuCommandHandler(const API_MenuParams* menuParams) {
     }
     switch (menuParams->menuItemRef.itemIndex) {
         case LoginItem:
-            Guarded("Login", ToggleMainWindowOrLogin);
+            RunGuarded("Login", ToDebugOutput, ToggleMainWindowOrLogin);
             break;
         case PublishItem: {
             bool posted = false;
-            Guarded("Publish", [&] { posted = Publish(); });
+            RunGuarded("Publish", ToDebugOutput, [&] { posted = Publish(); });
             // Nothing to publish: no keep-loaded request either.
             if (!posted) return NoError;
             break;
         }
         case HelpItem:
-            Guarded("Help", [] { OpenWithShell("open", HelpCentrePage); });
+            RunGuarded("Help", ToDebugOutput, [] { OpenWithShell("open", HelpCentrePage); });
             break;
         default:
             break;
@@ -129,10 +117,12 @@ GSErrCode MenuCommandHandler(const API_MenuParams* menuParams) {
 }
 
 GSErrCode LoginCommandHandler(GSHandle, GSPtr, bool) {
-    Guarded("Login", ToggleMainWindowOrLogin);
+    RunGuarded("Login", ToDebugOutput, ToggleMainWindowOrLogin);
     return NoError;
 }
 
 GSErrCode NotifyRefreshHandler(const API_Neig*) {
-    return NoError;
+    // Nothing to refresh yet; the guard is here for when there is.
+    return RunGuarded("NotifyRefreshHandler", ToDebugOutput, GSErrCode(APIERR_GENERAL),
+                      [] { return GSErrCode(NoError); });
 }

@@ -22,5 +22,5 @@ void ToggleMainWindowOrLogin();
 // which now finds the token. Its parameters are not used. Always answers 0.
 GSErrCode LoginCommandHandler(GSHandle params, GSPtr resultData, bool silentMode);
 
-// Follows selection changes. No window asks to be refreshed on them; always answers 0.
+// Follows selection changes. No window asks to be refreshed on them; answers 0.
 GSErrCode NotifyRefreshHandler(const API_Neig* selElemNeig);

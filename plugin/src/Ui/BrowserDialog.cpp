@@ -3,6 +3,7 @@
 #include "Callbacks/BrowserCallbacksJS.hpp"
 #include "Session/AppState.hpp"
 #include "Ui/BrowserWindowSupport.hpp"
+#include "Ui/PageOrigin.hpp"
 
 namespace mirlec::ui {
 
@@ -32,7 +33,8 @@ void BrowserDialog::RunRefreshFunction() {
 
 void BrowserDialog::InitBrowserControl(const GS::UniString& pageAddress, short width, short height,
                                        const GS::UniString& title) {
-    browser.RegisterJSObject(
+    OfferPageObject(
+        browser, pageAddress,
         controllers::BrowserCallbacksJS::GenerateCBObject(AddOnVersion(GetResourceModule()), this));
     ForwardUrlChanges(browser, urlChangeHandler);
     DG::Dialog::SetTitle(title);

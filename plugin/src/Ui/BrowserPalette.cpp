@@ -3,6 +3,7 @@
 #include "Callbacks/BrowserCallbacksJS.hpp"
 #include "DG/HotKeys.hpp"
 #include "Ui/BrowserWindowSupport.hpp"
+#include "Ui/PageOrigin.hpp"
 
 namespace mirlec::ztWebEngine {
 
@@ -52,8 +53,9 @@ void BrowserPalette::RunRefreshFunction() {
 void BrowserPalette::InitBrowserControl(const GS::UniString& pageAddress, short width, short height,
                                         const GS::UniString& title) {
     BeginEventProcessing();
-    browser.RegisterJSObject(controllers::BrowserCallbacksJS::GenerateCBObject(
-        ui::AddOnVersion(GetResourceModule()), this));
+    ui::OfferPageObject(browser, pageAddress,
+                        controllers::BrowserCallbacksJS::GenerateCBObject(
+                            ui::AddOnVersion(GetResourceModule()), this));
     ui::ForwardUrlChanges(browser, urlChangeHandler);
     browser.LoadURL(pageAddress);
 

@@ -78,7 +78,7 @@ protected:
         HostTest::SetUp();
         cloud.Start();
         cloud.WriteCaPem(Root() / "test-ca.pem");
-        loopbackPort = vessik::plugintest::FreeLoopbackPort();
+        loopbackPort = reservedPort.Get();
         ASSERT_NE(loopbackPort, 0);
         setenv("VESSIK_CA_FILE", (Root() / "test-ca.pem").c_str(), 1);
         setenv("VESSIK_IDENTITY_HOST", cloud.HostPort().c_str(), 1);
@@ -101,6 +101,7 @@ protected:
     }
 
     vessik::cloud::CloudServer cloud;
+    vessik::plugintest::ReservedLoopbackPort reservedPort;
     std::uint16_t loopbackPort = 0;
 };
 

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,11 +17,13 @@
 #include "Configuration/ConfigService.hpp"
 #include "Configuration/DeploymentSettings.hpp"
 #include "Configuration/PluginVersionService.hpp"
+#include "GSRoot/GSException.hpp"
 #include "Host/AddOnRegistry.hpp"
 #include "Host/HostChannels.hpp"
 #include "Host/HostLog.hpp"
 #include "Main.hpp"
 #include "PluginTestSupport.hpp"
+#include "Posting/MessageLoopExt.hpp"
 #include "Rotation/RotationProvider.hpp"
 #include "Session/AppState.hpp"
 #include "Spheres/SphereTracker.hpp"
@@ -56,7 +60,7 @@ protected:
         HostFixture::SetUp();
         cloud.Start();
         cloud.WriteCaPem(Root() / "test-ca.pem");
-        loopbackPort = vessik::plugintest::FreeLoopbackPort();
+        loopbackPort = reservedPort.Get();
         ASSERT_NE(loopbackPort, 0);
         setenv("VESSIK_CA_FILE", (Root() / "test-ca.pem").c_str(), 1);
         setenv("VESSIK_IDENTITY_HOST", cloud.HostPort().c_str(), 1);
@@ -70,6 +74,7 @@ protected:
     }
 
     void TearDown() override {
+        mirlec::addon::SetEntryPointProbeForTesting({});
         FreeData();
         cloud.Stop();
         for (const char* name : SettingNames) unsetenv(name);
@@ -115,6 +120,7 @@ protected:
     }
 
     vessik::cloud::CloudServer cloud;
+    vessik::plugintest::ReservedLoopbackPort reservedPort;
     std::uint16_t loopbackPort = 0;
 };
 
@@ -273,8 +279,9 @@ TEST_F(StartupTest, WhenTheProviderRefusesTheMetadataTheAddOnRunsWithoutLogin) {
 }
 
 TEST_F(StartupTest, WhenTheProviderCannotBeReachedTheAddOnRunsWithoutLogin) {
-    const std::string closed =
-        "127.0.0.1:" + std::to_string(vessik::plugintest::FreeLoopbackPort());
+    const vessik::plugintest::ClosedLoopbackPort nothingAnswers;
+    ASSERT_NE(nothingAnswers.Get(), 0);
+    const std::string closed = "127.0.0.1:" + std::to_string(nothingAnswers.Get());
     setenv("VESSIK_IDENTITY_HOST", closed.c_str(), 1);
     ResetAddOnState();
     ExpectStartWithoutLogin();
@@ -290,22 +297,102 @@ TEST_F(StartupTest, AMenuHandlerInstallFailureIsOnlyReported) {
     EXPECT_NE(mirlec::addon::GetLoopbackServer()->WaitUntilListening(5s), std::nullopt);
 }
 
-TEST(PageSizeRule, StartUpTakesOnlyPageSizesFrom1To100) {
+TEST_F(StartupTest, EveryEntryPointCatchesAnythingItsWorkRaises) {
+    const struct {
+        const char* kind;
+        std::function<void()> raise;
+        const char* text;
+    } kinds[] = {
+        {"host", [] { throw GS::GeneralException("host said no"); }, "host said no"},
+        {"standard", [] { throw std::runtime_error("std said no"); }, "std said no"},
+        {"anything", [] { throw 42; }, "unknown exception"},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        mirlec::addon::SetEntryPointProbeForTesting([&k](const char*) { k.raise(); });
+        vhost::ClearRecorded(vhost::channel::Debug);
+
+        API_EnvirParams environment;
+        EXPECT_EQ(CheckEnvironment(&environment), APIAddon_DontRegister);
+        EXPECT_EQ(RegisterInterface(), APIERR_GENERAL);
+        EXPECT_EQ(Initialize(), APIERR_GENERAL);
+        EXPECT_EQ(FreeData(), NoError);
+
+        const std::string text = std::string(" failed: ") + k.text + "\n";
+        EXPECT_EQ(vhost::Recorded(vhost::channel::Debug),
+                  (std::vector<std::string>{"CheckEnvironment" + text, "RegisterInterface" + text,
+                                            "Initialize" + text, "FreeData" + text}));
+        EXPECT_TRUE(Registry().Menus().empty());
+        EXPECT_TRUE(Registry().Commands().empty());
+        EXPECT_EQ(mirlec::addon::GetLoopbackServer(), nullptr);
+    }
+}
+
+TEST_F(StartupTest, AFailingFreeDataStepLeavesTheOthersToRun) {
+    LoadUpToInitialize();
+    ASSERT_EQ(Initialize(), NoError);
+    const auto server = mirlec::addon::GetLoopbackServer();
+    ASSERT_TRUE(server->WaitUntilListening(5s).has_value());
+
+    bool ran = false;
+    mirlec::services::messageloop::MessageLoopExt::GetInstance()->Post([&ran] { ran = true; },
+                                                                       GS::Message::NormalPriority);
+
+    mirlec::addon::SetEntryPointProbeForTesting([](const char*) { throw 42; });
+    EXPECT_EQ(FreeData(), NoError);
+    EXPECT_EQ(vhost::Recorded(vhost::channel::Debug),
+              std::vector<std::string>{"FreeData failed: unknown exception\n"});
+    // The server step still ran: its thread is joined and the port closed.
+    EXPECT_FALSE(server->WaitUntilListening(0ms).has_value());
+    EXPECT_FALSE(vessik::plugintest::AcceptsConnections(loopbackPort));
+    // So did dropping the queued tasks.
+    Loop().RunUntilIdle();
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(StartupTest, TasksStillQueuedAtFreeDataNeverRunTheirWork) {
+    LoadUpToInitialize();
+    ASSERT_EQ(Initialize(), NoError);
+    bool ran = false;
+    const auto posting = mirlec::services::messageloop::MessageLoopExt::GetInstance();
+    posting->Post([&ran] { ran = true; }, GS::Message::NormalPriority);
+    EXPECT_EQ(FreeData(), NoError);
+    Loop().RunUntilIdle();
+    EXPECT_FALSE(ran);
+
+    // A host that starts the add-on again gets a working posting helper.
+    posting->Post([&ran] { ran = true; }, GS::Message::NormalPriority);
+    Loop().RunUntilIdle();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(StartupTest, ASettingsFolderThatCannotBeMadeEndsInitializeWithAnError) {
+    LoadUpToInitialize();
+    vhost::InjectFailure("IO::FileSystem::CreateFolder", APIERR_GENERAL, -1);
+    EXPECT_EQ(Initialize(), APIERR_GENERAL);
+    vhost::ClearInjectedFailures();
+    const auto debug = vhost::Recorded(vhost::channel::Debug);
+    ASSERT_EQ(debug.size(), 1u);
+    EXPECT_EQ(debug[0].rfind("Initialize failed: Failed to ensure directory ", 0), 0u) << debug[0];
+}
+
+TEST(PageSizeRule, StartUpTakesPageSizesFrom1To100AndFallsBackBelow1) {
     using mirlec::services::configuration::Configuration;
     const struct {
         const char* what;
         std::optional<Int32> pageSize;  // none: PageSize unset
         bool withConfiguration;
-        Int32 expected;
+        Int32 atStartUp;   // after start-up's rule, from a session that had 7
+        Int32 newSession;  // what a new session state takes
     } cases[] = {
-        {"no configuration", std::nullopt, false, 25},
-        {"PageSize unset", std::nullopt, true, 25},
-        {"1", 1, true, 1},
-        {"100", 100, true, 100},
-        {"40", 40, true, 40},
-        {"0", 0, true, 7},
-        {"-5", -5, true, 7},
-        {"101", 101, true, 7},
+        {"no configuration", std::nullopt, false, 25, 25},
+        {"PageSize unset", std::nullopt, true, 25, 25},
+        {"1", 1, true, 1, 1},
+        {"100", 100, true, 100, 100},
+        {"40", 40, true, 40, 40},
+        {"0: the built-in 25", 0, true, 25, 25},
+        {"-5: the built-in 25", -5, true, 25, 25},
+        {"101: kept at start-up", 101, true, 7, 101},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -317,6 +404,7 @@ TEST(PageSizeRule, StartUpTakesOnlyPageSizesFrom1To100) {
         AppState state;
         state.IssuesPerPage = 7;
         mirlec::addon::ApplyConfiguredPageSize(configuration, state);
-        EXPECT_EQ(state.IssuesPerPage, c.expected);
+        EXPECT_EQ(state.IssuesPerPage, c.atStartUp);
+        EXPECT_EQ(AppState::ConfiguredIssuesPerPage(configuration), c.newSession);
     }
 }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ACAPI/APIErrors.hpp"
 #include "Events/ProjectEventHandler.hpp"
+#include "GSRoot/GSException.hpp"
 #include "WindowTestSupport.hpp"
 
 namespace vessik::windowtest {
@@ -27,16 +30,21 @@ public:
                             const GS::UniString& title) override {
         Note("init " + address.ToUtf8() + " " + std::to_string(width) + "x" +
              std::to_string(height) + " " + title.ToUtf8());
+        if (failToInit) throw GS::GeneralException("no browser control");
     }
     void LoadUrl(const GS::UniString& address, const GS::UniString* suffix) override {
         Note("load " + address.ToUtf8() + (suffix != nullptr ? " + " + suffix->ToUtf8() : ""));
     }
     void SetTitle(const GS::UniString& title) override { Note("title " + title.ToUtf8()); }
     void DeleteAllCookies() override { Note("cookies"); }
-    void ExecuteJS(const GS::UniString& script) override { Note("script " + script.ToUtf8()); }
+    void ExecuteJS(const GS::UniString& script) override {
+        Note("script " + script.ToUtf8());
+        if (failToRunScript) throw 42;
+    }
     bool IsVisible() override { return visible; }
     bool Show() override {
         Note("show");
+        if (failToShow) throw std::runtime_error("cannot show");
         visible = true;
         if (!keep) {
             if (whileShown) whileShown();
@@ -52,6 +60,9 @@ public:
     }
 
     std::function<void()> whileShown;
+    bool failToInit = false;
+    bool failToShow = false;
+    bool failToRunScript = false;
 
 private:
     void Note(const std::string& what) { log->push_back(name + ": " + what); }
@@ -203,6 +214,48 @@ TEST_F(PaletteControllerTest, AWindowChangeTellsTheMainPageWhileItIsOpen) {
     EXPECT_EQ(ProjectEventHandler(APINotify_ChangeWindow, 0), NoError);  // hidden: told too
     EXPECT_EQ(ProjectEventHandler(APINotify_Save, 0), NoError);          // other events: nothing
     EXPECT_EQ(TakeLog(), Log{"1: script canCreateActions();"});
+}
+
+TEST_F(PaletteControllerTest, AWindowWhoseBrowserFailsToStartIsNotLeftOpen) {
+    const struct {
+        const char* what;
+        Id id;
+        bool palette;
+        bool failToInit;
+    } cases[] = {
+        {"dialog, InitBrowserControl raises", Id::CreateIssue, false, true},
+        {"dialog, Show raises", Id::EditIssue, false, false},
+        {"palette, InitBrowserControl raises", Id::Viewpoints, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool fail = true;
+        Register(c.id, c.palette, "page.html", [&c, &fail](FakeWindow& window) {
+            window.failToInit = fail && c.failToInit;
+            window.failToShow = fail && !c.failToInit;
+        });
+        EXPECT_ANY_THROW(controller->Show(c.id));
+        EXPECT_EQ(controller->GetOpenWindow(c.id), nullptr);
+        EXPECT_TRUE(windows.back().expired());  // nothing holds the failed window any more
+
+        // The next Show makes the window anew, with its page.
+        fail = false;
+        TakeLog();
+        controller->Show(c.id);
+        const std::string name = std::to_string(static_cast<int>(c.id));
+        EXPECT_EQ(TakeLog().front(), name + ": init page.html 300x200 Window " + name);
+        controller->Close(c.id);
+    }
+}
+
+TEST_F(PaletteControllerTest, AFailureInTheProjectEventHandlerStaysThere) {
+    Register(Id::MainPalette, true, "index.html",
+             [](FakeWindow& window) { window.failToRunScript = true; });
+    controller->Show(Id::MainPalette);
+    vhost::ClearRecorded(vhost::channel::Debug);
+    EXPECT_EQ(ProjectEventHandler(APINotify_ChangeWindow, 0), APIERR_GENERAL);
+    EXPECT_EQ(vhost::Recorded(vhost::channel::Debug),
+              std::vector<std::string>{"ProjectEventHandler failed: unknown exception\n"});
 }
 
 TEST_F(PaletteControllerTest, IdentifiersWithoutAFactoryShowNothing) {

@@ -92,7 +92,8 @@ TEST_F(DevhostLoginTest, TheBrowserPlayLogsInAndThePageReachesTheMainPalette) {
     cloud.Start();
     const std::string caFile = (Root() / "ca.pem").string();
     cloud.WriteCaPem(caFile);
-    const std::uint16_t port = vessik::plugintest::FreeLoopbackPort();
+    const vessik::plugintest::ReservedLoopbackPort reservedPort;
+    const std::uint16_t port = reservedPort.Get();
     ASSERT_NE(port, 0);
     const std::string redirect = "http://127.0.0.1:" + std::to_string(port);
     const vessik::cloud::OAuthClient client = cloud.GetOAuthClient();

@@ -60,7 +60,7 @@ protected:
         cloud.Start();
         caFile = (Root() / "test-ca.pem").string();
         cloud.WriteCaPem(caFile);
-        const std::uint16_t loopbackPort = vessik::plugintest::FreeLoopbackPort();
+        const std::uint16_t loopbackPort = reservedPort.Get();
         ASSERT_NE(loopbackPort, 0);
         const vessik::cloud::OAuthClient client = cloud.GetOAuthClient();
         cloud.SetOAuthClient({client.clientId, client.clientSecret,
@@ -117,6 +117,7 @@ protected:
     }
 
     vessik::cloud::CloudServer cloud;
+    vessik::plugintest::ReservedLoopbackPort reservedPort;
     std::string caFile;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The login's world for a test: a fresh host (this thread is its main thread) with a recording
-// handler for module command KX10, the stand-in cloud with its identity provider, the loopback
+// handler for the login command (KX10), the stand-in cloud with its identity provider, the loopback
 // server on a port the system chooses with the login's route callback, the deployment pointed
 // at the cloud, and the authenticator configured. `curl` plays the system browser.
 
@@ -25,7 +25,6 @@
 #include "ACAPI/AddOn.hpp"
 #include "ACAPI/ModuleCommand.hpp"
 #include "Authentication/Authenticator.hpp"
-#include "Authentication/LoginRedirectRoute.hpp"
 #include "Authentication/PellaroAuthenticator.hpp"
 #include "CloudServer.hpp"
 #include "Configuration/ConfigService.hpp"
@@ -34,6 +33,8 @@
 #include "GSRoot/TimeFunctions.hpp"
 #include "Host/HostChannels.hpp"
 #include "Host/HostLog.hpp"
+#include "Login/LoginRedirectRoute.hpp"
+#include "Main.hpp"
 #include "Testing/HostTest.hpp"
 #include "TextCoding.hpp"
 #include "ztEngine/zTserverImpl.hpp"
@@ -115,9 +116,10 @@ protected:
         HostTest::SetUp();
         loginCommandRuns = 0;
         RSRegisterModule(RSModuleData{"vessik-login-test", {{32000, 0x51E7, 0x0A01}}, {}, {}});
-        ASSERT_EQ(ACAPI_ModuleCommand_Register(FourCharCode("KX10"), 1), NoError);
-        ASSERT_EQ(ACAPI_ModuleCommand_InstallHandler(FourCharCode("KX10"), 1, RecordLoginCommand),
-                  NoError);
+        ASSERT_EQ(ACAPI_ModuleCommand_Register(mirlec::addon::LoginCommand, 1), NoError);
+        ASSERT_EQ(
+            ACAPI_ModuleCommand_InstallHandler(mirlec::addon::LoginCommand, 1, RecordLoginCommand),
+            NoError);
 
         cloud = std::make_unique<cloud::CloudServer>();
         cloud->Start();
@@ -140,7 +142,7 @@ protected:
             mirlec::ztEngine::ServerSettings{1, 0, 524288});
         ASSERT_TRUE(server->StartServer(
             std::make_shared<mirlec::ztEngine::ErrorCallback>([](const std::string&) {}),
-            std::make_shared<mirlec::ztEngine::RouteCallback>(LoginRedirectRoute)));
+            std::make_shared<mirlec::ztEngine::RouteCallback>(mirlec::addon::LoginRedirectRoute)));
         const auto listening = server->WaitUntilListening(bounded);
         ASSERT_TRUE(listening.has_value());
         loopbackPort = listening->port;

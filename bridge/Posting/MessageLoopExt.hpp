@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,7 +24,8 @@ private:
 };
 
 // Hands work to the host's main thread: it runs later, once, from the host's event loop, never
-// inside Post. Nothing comes back to the poster.
+// inside Post. Nothing comes back to the poster: an exception that leaves the work is caught
+// and written to the host's debug output ("posted task failed: ...").
 class MessageLoopExt {
 public:
     static std::shared_ptr<MessageLoopExt> GetInstance();
@@ -31,9 +33,15 @@ public:
     // Queues the work with the priority, unchanged, and returns at once. Any thread may post.
     void Post(std::function<void()> work, GS::Message::Priority priority);
 
+    // The add-on is being unloaded: every task queued so far does nothing when the loop reaches
+    // it. Work posted afterwards runs as usual (a host may start the add-on again).
+    void DropQueued();
+
 private:
     std::mutex executorMutex;
     std::shared_ptr<GS::MessageLoopExecutor> executor;
+    // Shared with every task posted since the last DropQueued; cleared by the next one.
+    std::shared_ptr<std::atomic<bool>> current = std::make_shared<std::atomic<bool>>(true);
 };
 
 }  // namespace mirlec::services::messageloop

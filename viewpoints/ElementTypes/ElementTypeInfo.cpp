@@ -1,4 +1,4 @@
-#include "Commands/ElementTypeInfo.hpp"
+#include "ElementTypes/ElementTypeInfo.hpp"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

@@ -1,4 +1,4 @@
-#include "Menu/OpenWithShell.hpp"
+#include "Shell/OpenWithShell.hpp"
 
 #include "Windows/ShellApi.hpp"
 

@@ -12,6 +12,7 @@
 #include "GSRoot/MemoryManager.hpp"
 #include "LoginFixture.hpp"
 #include "ztEngine/AnswerPage.hpp"
+#include "ztEngine/RoutedHttpRequest.hpp"
 
 namespace vessik::logintest {
 namespace {
@@ -328,7 +329,34 @@ TEST_F(LoginTest, RouteCallbackRaisesNothing) {
         void SetPath(std::string) override {}
     };
     Throwing request;
-    EXPECT_NO_THROW(LoginRedirectRoute(request));
+    EXPECT_NO_THROW(mirlec::addon::LoginRedirectRoute(request));
+}
+
+TEST_F(LoginTest, RouteTakesTheQueryTheServerDecoded) {
+    // The route reads the parameters the server parsed, not the path: a request with an empty
+    // path and the redirect's parameters completes the login.
+    const std::string redirect = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
+    mirlec::ztEngine::RoutedHttpRequest request;
+    request.SetMethod("GET");
+    request.SetPath("");
+    request.SetQuery(
+        {{"code", ParameterOf(redirect, "code")}, {"state", ParameterOf(redirect, "state")}});
+    mirlec::addon::LoginRedirectRoute(request);
+    EXPECT_FALSE(Tokens().GetAccessToken().IsEmpty());
+    EXPECT_EQ(RunQueuedCommands(), 1);
+}
+
+TEST_F(LoginTest, RedirectQueryIsDecodedOnce) {
+    // "%2541" arrives at the server; the server's decoding gives "%41", which must reach the
+    // provider as it is (a second decoding would send "A").
+    const std::string state = ParameterOf(Auth().GetAuthorizationUrl().ToUtf8(), "state");
+    const BrowserVisit visit = Visit(redirectAddress + "/?code=x%2541&state=" + state);
+    EXPECT_EQ(visit.exitCode, 0);
+    const auto exchanges = TokenRequests();
+    ASSERT_EQ(exchanges.size(), 1u);
+    EXPECT_EQ(FormValue(exchanges[0], "code"), "x%41");
+    EXPECT_TRUE(Tokens().GetAccessToken().IsEmpty());  // the provider knows no such code
+    EXPECT_EQ(RunQueuedCommands(), 0);
 }
 
 TEST_F(LoginTest, ConfigurationNeedsUsableMetadata) {

@@ -1,0 +1,90 @@
+#include "Handlers/Fetch.hpp"
+
+#include <optional>
+#include <string_view>
+
+#include "GSRoot/GSException.hpp"
+#include "HttpClient/SimpleClient.hpp"
+#include "InputOutput/URI.hpp"
+
+namespace mirlec::services::WebIncommingInteractions {
+
+namespace {
+
+namespace Method = HTTP::MessageHeader::Method;
+
+struct MethodName {
+    const char* name;
+    Method::Id id;
+};
+
+constexpr MethodName Methods[] = {
+    {"DELETE", Method::Delete},     {"GET", Method::Get},
+    {"HEAD", Method::Head},         {"POST", Method::Post},
+    {"PUT", Method::Put},           {"CONNECT", Method::Connect},
+    {"OPTIONS", Method::Options},   {"TRACE", Method::Trace},
+    {"COPY", Method::Copy},         {"LOCK", Method::Lock},
+    {"MKCOL", Method::Mkcol},       {"MOVE", Method::Move},
+    {"PROPFIND", Method::Propfind}, {"PROPPATCH", Method::Proppatch},
+    {"UNLOCK", Method::Unlock},     {"UNKNOWN", Method::Unknown},
+};
+
+std::optional<Method::Id> MethodOf(const GS::UniString& text) {
+    const GS::UniString upper = text.ToUpperCase();
+    for (const MethodName& method : Methods) {
+        if (upper == method.name) return method.id;
+    }
+    return std::nullopt;
+}
+
+// A line break or a zero character would end the field early and let the rest become another
+// field or another request.
+bool IsSafeFieldText(const GS::UniString& text) {
+    return std::string_view(text.ToUtf8()).find_first_of(std::string_view("\r\n\0", 3)) ==
+           std::string_view::npos;
+}
+
+[[noreturn]] void Refuse(const char* why) {
+    throw GS::IllegalArgumentException(GS::UniString("fetch refused: ") + why);
+}
+
+}  // namespace
+
+mirlec::webmodels::response::FetchRequest Fetch(
+    const mirlec::webmodels::requests::FetchRequest& request) {
+    const GS::UniString url = request.url.ValueOr(GS::UniString());
+    const IO::URI::URI address(url);
+    if (!address.IsValid() || address.GetScheme() != "https") Refuse("the address is not https");
+
+    Method::Id method = Method::Get;
+    if (request.method.HasValue()) {
+        const auto named = MethodOf(request.method.Get());
+        if (!named) Refuse("the method is not supported");
+        method = *named;
+    }
+
+    httpclient::NameValueList headers;
+    if (request.headers.HasValue()) {
+        for (const auto& [name, value] : request.headers.Get().Entries) {
+            if (!IsSafeFieldText(name) || !IsSafeFieldText(value))
+                Refuse("a header field holds a line break or a zero character");
+            headers.PushNew(name, value);
+        }
+    }
+    const GS::UniString body = request.body.ValueOr(GS::UniString());
+
+    httpclient::SimpleClient client;
+    const httpclient::HttpResult result = client.Fetch(url, {}, headers, body, method);
+
+    mirlec::webmodels::response::FetchRequest answer;
+    answer.Code.Set(result.status);
+    answer.Body.Set(result.body);
+    if (!headers.IsEmpty()) {
+        mirlec::webmodels::DynamicDictionary fields;
+        for (const auto& field : headers) fields.Entries.Add(field.first, field.second);
+        answer.Headers.Set(fields);
+    }
+    return answer;
+}
+
+}  // namespace mirlec::services::WebIncommingInteractions

@@ -1,0 +1,22 @@
+#pragma once
+
+// Page handler: an HTTP request a page has the add-on send for it.
+
+#include "WebModels/PageAnswers.hpp"
+#include "WebModels/PageRequests.hpp"
+
+namespace mirlec::services::WebIncommingInteractions {
+
+// "fetch": sends the page's request with the add-on's User-Agent before the page's own header
+// fields (the add-on's token is not added), follows up to 20 redirects, and answers the status,
+// the answer's header fields (one entry per name) and its body. Any status is an answer.
+//
+// Refused before anything is sent, with GS::IllegalArgumentException (the page gets an empty
+// value and the user a report): an address that is not https, a header name or value holding a
+// line break or a zero character, a method that is not one of the client's (PATCH among them).
+// A request without a method is a GET. Redirects to another origin drop Authorization and
+// Cookie (the host's HTTP module).
+mirlec::webmodels::response::FetchRequest Fetch(
+    const mirlec::webmodels::requests::FetchRequest& request);
+
+}  // namespace mirlec::services::WebIncommingInteractions

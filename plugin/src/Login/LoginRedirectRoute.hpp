@@ -1,0 +1,17 @@
+#pragma once
+
+#include "GSRoot/Definitions.hpp"
+#include "ztEngine/IRoutedHttpRequest.hpp"
+
+namespace mirlec::addon {
+
+// The loopback server's route callback: hands the redirect's parameters, as the server decoded
+// them, to the login and, when they brought a token, asks the host to run the login command
+// (KX10) of this add-on from its event loop, so that the main thread carries on with the login.
+// Runs on the server thread; raises nothing.
+void LoginRedirectRoute(const ztEngine::IRoutedHttpRequest& request);
+
+// The completion of the login command's call: frees its parameter list.
+void OnLoginCommandDone(GSHandle params, GSErrCode returnCode);
+
+}  // namespace mirlec::addon

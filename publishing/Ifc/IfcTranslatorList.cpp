@@ -1,0 +1,25 @@
+#include "Ifc/IfcTranslatorList.hpp"
+
+#include "GSRoot/MemoryManager.hpp"
+
+bool IsGeneralExportTranslator(const API_IFCTranslatorIdentifier& translator) {
+    return translator.name.Compare("General Export") == 0;
+}
+
+namespace mirlec::publishing {
+
+IfcTranslatorList::IfcTranslatorList() {
+    ACAPI_IFC_GetIFCExportTranslatorsList(entries);
+}
+
+IfcTranslatorList::~IfcTranslatorList() {
+    for (API_IFCTranslatorIdentifier& entry : entries) BMKillHandle(&entry.innerReference);
+}
+
+const API_IFCTranslatorIdentifier* IfcTranslatorList::FindGeneralExport() const {
+    for (const API_IFCTranslatorIdentifier& entry : entries)
+        if (IsGeneralExportTranslator(entry)) return &entry;
+    return nullptr;
+}
+
+}  // namespace mirlec::publishing
