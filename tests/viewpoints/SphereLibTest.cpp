@@ -1,6 +1,7 @@
 // The marker sphere library part, its material, the point pick and the creation of one sphere,
 // against the stand-in host's library, attributes, elements and undoable commands.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -209,6 +210,15 @@ TEST_F(SphereLibTest, LookingThePartUpNeverWritesIt) {
     Create({0, 0, 0});
     ASSERT_NE(MarkerPart(), nullptr);
     EXPECT_EQ(Library()->FindLibPartIndex(), MarkerPart()->index);
+}
+
+TEST_F(SphereLibTest, WritingThePartOutsideACommandFailsTheTest) {
+    // Only CreateSphere writes the part, inside its command; outside one the host refuses.
+    Library()->GetLibPartIndex();
+    EXPECT_EQ(MarkerPart(), nullptr);
+    EXPECT_NONFATAL_FAILURE(CheckNoChangeOutsideCommands(),
+                            "model change outside an undoable command");
+    vhost::ClearRecorded(vhost::channel::Debug);
 }
 
 TEST_F(SphereLibTest, PickPointGivesTheClickedPointOrNoneWhenCancelled) {

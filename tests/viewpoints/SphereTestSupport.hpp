@@ -25,13 +25,18 @@ protected:
     }
 
     void TearDown() override {
+        CheckNoChangeOutsideCommands();
+        mirlec::services::SphereTracker::ResetForTesting();
+        mirlec::services::SphereLib::ResetForTesting();
+        ViewpointHostTest::TearDown();
+    }
+
+    // Fails the test when the host saw a model change outside an undoable command.
+    static void CheckNoChangeOutsideCommands() {
         for (const std::string& entry : vhost::Recorded(vhost::channel::Debug)) {
             EXPECT_EQ(entry.find("model change outside an undoable command"), std::string::npos)
                 << entry;
         }
-        mirlec::services::SphereTracker::ResetForTesting();
-        mirlec::services::SphereLib::ResetForTesting();
-        ViewpointHostTest::TearDown();
     }
 
     // The names of the undoable commands run so far.

@@ -75,6 +75,40 @@ protected:
         return Project().AddElement(spec);
     }
 
+    // Closes the project and opens it again in a new host session: the model comes back as its
+    // file keeps it (elements with their placement and user data, the library's parts); the
+    // host's observers do not. The add-on, and so its tracker, stays loaded.
+    void ReopenProject() {
+        std::vector<vhost::ElementSpec> elements;
+        for (const auto& [guid, element] : Project().Elements()) {
+            vhost::ElementSpec spec;
+            spec.guid = guid;
+            spec.type = element.type.typeID;
+            spec.layer = element.layer;
+            spec.story = element.story;
+            spec.userData = element.userData;
+            spec.userDataVersion = element.userDataVersion;
+            spec.userDataPlatform = element.userDataPlatform;
+            spec.object = element.object;
+            spec.params = element.params;
+            elements.push_back(spec);
+        }
+        const auto parts = Project().Library().Parts();
+        const Int32 nextIndex = Project().Library().nextIndex;
+        const auto materials = Project().GetMaterials().All();
+        CheckNoChangeOutsideCommands();
+
+        vhost::testing::HostTest::TearDown();
+        vhost::testing::HostTest::SetUp();
+        UseGeoLocation(kPi / 2, {0, 0, 0});
+        Project().Library().MutableParts() = parts;
+        Project().Library().nextIndex = nextIndex;
+        for (std::size_t i = Project().GetMaterials().All().size(); i < materials.size(); ++i)
+            Project().GetMaterials().Add(materials[i]);
+        for (const vhost::ElementSpec& spec : elements)
+            ASSERT_EQ(Project().AddElement(spec), spec.guid);
+    }
+
     std::vector<GS::Guid> ObjectElements() {
         API_ElemType objects{};
         objects.typeID = API_ObjectID;
@@ -255,6 +289,33 @@ TEST_F(SphereTrackerTest, RebuildingRegistersEachTaggedSphereByItsOwnGuid) {
     EXPECT_TRUE(Tracker()->removedIssueIds.IsEmpty());
     EXPECT_EQ(Project().ObserverFlags(copy), 5u);
     EXPECT_EQ(Project().ObserverFlags(foreign), 5u);
+}
+
+TEST_F(SphereTrackerTest, TheSpheresOfAReopenedProjectAreFoundAgainFromTheModel) {
+    Tracker()->CreateSpheresForIssues(
+        MakeIssue(1, {{10, Vector3{0, 0, 0}}, {11, Vector3{5, 5, 1}}}));
+    Tracker()->CreateSpheresForIssues(MakeIssue(2, {{20, Vector3{-3, 2, 0}}}));
+    const std::vector<std::pair<Int32, GS::Guid>> spheres = {
+        {10, SphereOf(10)}, {11, SphereOf(11)}, {20, SphereOf(20)}};
+
+    ReopenProject();
+    ASSERT_EQ(ObjectElements().size(), 3u);
+    EXPECT_FALSE(Project().IsObserved(spheres[0].second));
+    SphereTracker::RestoreFromModel();  // what the project-opened event does
+
+    EXPECT_EQ(Tracker()->viewpointSpheres.GetSize(), 3u);
+    for (const auto& [viewpoint, sphere] : spheres) {
+        SCOPED_TRACE(viewpoint);
+        EXPECT_EQ(SphereOf(viewpoint), sphere);
+        EXPECT_EQ(Project().ObserverFlags(sphere), 5u);
+    }
+    EXPECT_TRUE(CommandNames().empty());  // found, nothing written
+    EXPECT_EQ(Project().Library().Parts().size(), 1u);
+
+    // And they are removed as before.
+    Tracker()->RemoveSpheresForIssue(MakeIssue(2, {{20, Vector3{-3, 2, 0}}}));
+    EXPECT_EQ(ObjectElements().size(), 2u);
+    EXPECT_EQ(CommandNames(), std::vector<std::string>{"removing clashpinpoint"});
 }
 
 TEST_F(SphereTrackerTest, RebuildingNeedsATrackerAndAListOfObjects) {
