@@ -362,6 +362,16 @@ TEST_F(ViewpointRestoreTest, ACameraTheWindowRefusesLeavesTheViewAsItWas) {
     upAlongDirection.CameraUpVector.Set(Xyz(0, 2, 0));
     ViewpointService::ApplyOrthogonalCamera(upAlongDirection);
     EXPECT_TRUE(SameView(Window().GetViewFrame(), parallel));
+
+    // A projection the host refuses: neither the placement nor the zoom change.
+    pellaro::models::OrthogonalCamera fromAbove;
+    fromAbove.CameraPosition.Set(Xyz(40, 50, 60));
+    fromAbove.CameraDirection.Set(Xyz(0, 0, -1));
+    fromAbove.CameraUpVector.Set(Xyz(0, 1, 0));
+    fromAbove.ViewToWorldScale.Set(3.0);
+    vhost::InjectFailure("ACAPI_View_Change3DProjectionSets", APIERR_GENERAL);
+    ViewpointService::ApplyOrthogonalCamera(fromAbove);
+    EXPECT_TRUE(SameView(Window().GetViewFrame(), parallel));
 }
 
 TEST_F(ViewpointRestoreTest, AnOrthogonalCameraTakesHeightWhenTheScaleIsZero) {

@@ -79,7 +79,8 @@ void ApplyOrthogonalCamera(const pellaro::models::OrthogonalCamera& camera) {
     SetRow(projection.axono.tranmat, 0, restored->right, origin);
     SetRow(projection.axono.tranmat, 1, restored->up, origin);
     SetRow(projection.axono.tranmat, 2, restored->towardViewer, origin);
-    ACAPI_View_Change3DProjectionSets(&projection, false);
+    // A projection the window refuses leaves the view as it was, zoom and placement included.
+    if (ACAPI_View_Change3DProjectionSets(&projection, false) != NoError) return;
 
     Show3DWindow();
     API_3DWindowInfo windowInfo{};
