@@ -1,12 +1,31 @@
 #include "InputOutput/Location.hpp"
 
 #include "GSRoot/Definitions.hpp"
+#include "Host/HostLog.hpp"
 
 namespace IO {
 
 GS::UniString Name::GetExtension() const {
     const std::string ext = std::filesystem::path(name_.ToUtf8()).extension().string();
     return GS::UniString(ext.empty() ? ext : ext.substr(1));
+}
+
+void* Location::operator new(std::size_t size) {
+    if (vhost::TakeInjectedFailure("IO::Location::new") != NoError) throw std::bad_alloc();
+    return ::operator new(size);
+}
+
+void* Location::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (vhost::TakeInjectedFailure("IO::Location::new") != NoError) return nullptr;
+    return ::operator new(size, std::nothrow);
+}
+
+void Location::operator delete(void* pointer) noexcept {
+    ::operator delete(pointer);
+}
+
+void Location::operator delete(void* pointer, const std::nothrow_t&) noexcept {
+    ::operator delete(pointer);
 }
 
 GSErrCode Location::AppendToLocal(const Name& name) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <new>
 
 #include "GSRoot/UniString.hpp"
 #include "InputOutput/Name.hpp"
@@ -24,6 +26,13 @@ public:
 
     const std::filesystem::path& ToStdPath() const { return path_; }
     bool operator==(const Location& other) const { return path_ == other.path_; }
+
+    // A location made with new can be told to fail (vhost::InjectFailure("IO::Location::new")):
+    // the nothrow form then answers null, the plain form throws std::bad_alloc.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* pointer) noexcept;
+    static void operator delete(void* pointer, const std::nothrow_t&) noexcept;
 
 private:
     std::filesystem::path path_;

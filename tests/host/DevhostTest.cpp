@@ -361,10 +361,15 @@ elements
     ASSERT_NE(copy, std::string::npos);
     const std::string markerGuid = run.out.substr(marker + 10, 36);
     const std::string copyGuid = run.out.substr(copy + 8, 36);
-    // The test add-on observes every new object.
-    const std::string objects = "> elements 6\n  " + markerGuid +
-                                " type 6 layer 1 story 0 observed 0\n  " + copyGuid +
-                                " type 6 layer 1 story 0 observed 0\n  2 elements\n";
+    // The test add-on observes every new object and tags it inside an undoable command.
+    const std::string tag = " observed 5 user data 10/1 flags 0 5 bytes: tag\\x00\\x01\n";
+    const std::string objects = "> elements 6\n  " + markerGuid + " type 6 layer 1 story 0" + tag +
+                                "  " + copyGuid + " type 6 layer 1 story 0" + tag +
+                                "  2 elements\n";
+    EXPECT_NE(run.out.find(" -> 0\n  undo: begin tagging\n  undo: tagging: "
+                           "ACAPI_Element_SetUserData\n  undo: end tagging: 0\n> element copy"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find(objects), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  3 elements\n"), std::string::npos) << run.out;
 }

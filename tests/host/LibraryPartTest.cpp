@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,19 @@ TEST_F(LibraryPartTest, AFolderInTheEmbeddedLibraryTakesASavedPartThatSearchFind
     ACAPI_DisposeAddParHdl(&addPars);
     EXPECT_EQ(ACAPI_LibraryPart_GetParams(42, &a, &b, &more, &addPars), APIERR_BADINDEX);
     EXPECT_EQ(BMGetLiveHandleCount(), 0);
+}
+
+// The add-on hands out a new location for the library folder; a test can make that allocation
+// fail to reach the out-of-memory answer.
+TEST_F(LibraryPartTest, ALocationAllocationCanBeMadeToFail) {
+    const IO::Location folder = Project().Library().EmbeddedLibraryFolder();
+    vhost::InjectFailure("IO::Location::new", APIERR_MEMFULL, 2);
+    EXPECT_EQ(new (std::nothrow) IO::Location(folder), nullptr);
+    EXPECT_THROW(delete new IO::Location(folder), std::bad_alloc);
+    IO::Location* made = new (std::nothrow) IO::Location(folder);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(*made, folder);
+    delete made;
 }
 
 TEST_F(LibraryPartTest, OverwriteModeDecidesWhetherASameNamedPartIsReplaced) {

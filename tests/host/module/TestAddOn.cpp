@@ -8,10 +8,13 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "ACAPI/AddOn.hpp"
+#include "ACAPI/ElementRecord.hpp"
 #include "ACAPI/ModuleCommand.hpp"
 #include "ACAPI/Notification.hpp"
 #include "ACAPI/Reporting.hpp"
+#include "ACAPI/Undo.hpp"
 #include "DG/ModalDialog.hpp"
+#include "GSRoot/MemoryManager.hpp"
 #include "GSRoot/MessageLoopExecutor.hpp"
 #include "GSRoot/RS.hpp"
 #include "Host/CallerCommandResult.hpp"
@@ -109,7 +112,24 @@ GSErrCode ElementEventHandler(const API_NotifyElementType* event) {
     if (event->notifID < 1 || event->notifID > 5) return APIERR_NOTSUPPORTED;
     DBPrintf("element event %d type %d", static_cast<int>(event->notifID),
              static_cast<int>(event->elemHead.type.typeID));
-    if (event->notifID == APINotifyElement_New) ACAPI_Element_AttachObserver(event->elemHead.guid);
+    if (event->notifID != APINotifyElement_New) return NoError;
+    if (event->elemHead.type.typeID != API_ObjectID) {
+        ACAPI_Element_AttachObserver(event->elemHead.guid);
+        return NoError;
+    }
+    // A new object gets a tag of five bytes (a zero and a one among them), as markers do.
+    ACAPI_Element_AttachObserver(event->elemHead.guid, 5);
+    const API_Elem_Head head = event->elemHead;
+    ACAPI_CallUndoableCommand("tagging", [&head] {
+        static const char tag[] = {'t', 'a', 'g', 0, 1};
+        API_ElementUserData data{};
+        data.dataVersion = 10;
+        data.platformSign = 1;
+        if (BMPtrToHandle(tag, &data.dataHdl, sizeof tag) != NoError) return APIERR_MEMFULL;
+        const GSErrCode err = ACAPI_Element_SetUserData(&head, &data);
+        BMKillHandle(&data.dataHdl);
+        return err;
+    });
     return NoError;
 }
 
