@@ -126,6 +126,18 @@ TEST_F(SphereLibTest, WithoutAnEmbeddedLibraryThePartHasNoFolder) {
     EXPECT_EQ(location, nullptr);
 }
 
+TEST_F(SphereLibTest, NoMemoryForTheFolderLocationWritesNoPart) {
+    IO::Location* location = nullptr;
+    vhost::InjectFailure("IO::Location::new", APIERR_GENERAL);
+    EXPECT_EQ(Library()->GetLibraryFolder(&location), APIERR_MEMFULL);
+    EXPECT_EQ(location, nullptr);
+
+    vhost::InjectFailure("IO::Location::new", APIERR_GENERAL);
+    EXPECT_TRUE(IsNullAPIGuid(Create({0, 0, 0})));
+    EXPECT_EQ(MarkerPart(), nullptr);
+    EXPECT_EQ(Project().GetElementCount(), 0u);
+}
+
 TEST_F(SphereLibTest, TheMaterialIsCreatedOnceWithItsValuesAndFoundIgnoringCase) {
     const std::size_t before = Project().GetMaterials().All().size();
     const API_Guid sphere = Create({0, 0, 0});
