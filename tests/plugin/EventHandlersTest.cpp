@@ -5,8 +5,11 @@
 #include "ACAPI/APIErrors.hpp"
 #include "Events/ElementEventHandler.hpp"
 #include "Events/ProjectEventHandler.hpp"
+#include "Host/Model.hpp"
 #include "Rotation/RotationProvider.hpp"
+#include "Spheres/SphereLib.hpp"
 #include "Spheres/SphereTracker.hpp"
+#include "Testing/HostTest.hpp"
 
 using mirlec::services::RotationProvider;
 using mirlec::services::SphereTracker;
@@ -126,4 +129,46 @@ TEST_F(EventHandlerTest, KindsTheHandlerDoesNotKnowAnswerNotSupported) {
         }
     }
     EXPECT_EQ(APIERR_NOTSUPPORTED, -2130312313);
+}
+
+namespace {
+
+// The handler installed with the stand-in host, as start-up installs it.
+class SphereUpkeepTest : public vhost::testing::HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        SphereTracker::ResetForTesting();
+        mirlec::services::SphereLib::ResetForTesting();
+        RotationProvider::ResetInstance();
+        ASSERT_EQ(ACAPI_Notification_InstallElementObserver(ElementEventHandler), NoError);
+    }
+    void TearDown() override {
+        SphereTracker::ResetForTesting();
+        mirlec::services::SphereLib::ResetForTesting();
+        RotationProvider::ResetInstance();
+        HostTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(SphereUpkeepTest, ASphereTheUserDeletesLeavesTheTableAtOnce) {
+    pellaro::models::Issue issue;
+    issue.Id.Set(1);
+    for (const Int32 id : {10, 11}) {
+        pellaro::models::Viewpoint viewpoint;
+        viewpoint.Id.Set(id);
+        pellaro::models::PinPoint pinpoint;
+        pinpoint.Position.Set(pellaro::models::Xyz(id, 0, 0));
+        viewpoint.Pinpoint.Set(pinpoint);
+        issue.Viewpoints.Push(viewpoint);
+    }
+    const auto tracker = SphereTracker::GetInstance();
+    tracker->CreateSpheresForIssues(issue);
+    ASSERT_EQ(tracker->viewpointSpheres.GetSize(), 2u);
+
+    EXPECT_TRUE(
+        TheHost().GetModel().DeleteElement(APIGuid2GSGuid(tracker->viewpointSpheres.Get(10))));
+    EXPECT_EQ(tracker->viewpointSpheres.GetKeys(), GS::Array<Int32>{11});
 }

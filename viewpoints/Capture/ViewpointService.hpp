@@ -9,10 +9,10 @@
 #include "Models/ViewpointRecords.hpp"
 
 // A viewpoint of what the user sees in the host's front window, for the cloud service: hidden
-// and selected components by IFC GlobalId, the 3D cutting planes, the camera and the model name.
-// Stateless; main thread only. Coordinates are converted into viewpoint coordinates with the
-// project's geo-location (Rotation/RotationProvider.hpp). Nothing here reports or throws: what the
-// host cannot give is left out.
+// and selected components by IFC GlobalId, the 3D cutting planes, the camera and the model name;
+// and the way back, a service viewpoint restored into the host's view. Stateless; main thread
+// only. Coordinates are converted with the project's geo-location (Rotation/RotationProvider.hpp).
+// Nothing here reports or throws: what the host cannot give is left out.
 namespace ViewpointService {
 
 // The viewpoint of the current view; always holds a value.
@@ -36,5 +36,22 @@ void CaptureCamera(pellaro::models::requests::put::Viewpoint& viewpoint);
 pellaro::models::PerspectiveCamera CapturePerspectiveCamera();
 pellaro::models::OrthogonalCamera CaptureOrthogonalCamera(const API_3DProjectionInfo& projection);
 pellaro::models::OrthogonalCamera CapturePlanCamera();
+
+// ---- Restore: the inverse of the capture.
+
+// Brings the host's view as close as it can to the viewpoint: its camera (a floor-plan viewpoint
+// of this project opens the floor plan of its story instead), its selection and, without a
+// section box, its cutting planes. Always answers true.
+bool ApplyViewpoint(const pellaro::models::Viewpoint& viewpoint);
+// The 3D window in perspective from the camera.
+void ApplyPerspectiveCamera(const pellaro::models::PerspectiveCamera& camera);
+// The 3D window in parallel projection from the camera.
+void ApplyOrthogonalCamera(const pellaro::models::OrthogonalCamera& camera);
+// Replaces the 3D cutting planes (and switches them on); nothing changes when the host's
+// settings cannot be read or the planes' memory cannot be had.
+void ApplyClippingPlanes(const GS::Array<pellaro::models::ClippingPlane>& planes);
+// Makes exactly the elements carrying the components' IFC GlobalIds the selection; the selection
+// is cleared first, whatever is found.
+void SelectComponents(GS::Array<pellaro::models::BcfComponent> components);
 
 }  // namespace ViewpointService

@@ -132,3 +132,106 @@ OrthogonalCameraValues CapturePlanCamera(const GeoFrame& frame, const PlanView& 
 }
 
 }  // namespace mirlec::viewpoints
+
+namespace mirlec::viewpoints {
+
+namespace {
+
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+
+// The view cones a window can have, in whole degrees.
+constexpr double kSmallestViewCone = 1.0;
+constexpr double kLargestViewCone = 179.0;
+
+std::optional<double> WholeDegreeViewCone(double fieldOfView) {
+    const double degrees = fieldOfView * kDegreesPerRadian;
+    // Compared as doubles: a value that is not a number, or far out, never becomes an integer.
+    if (!std::isfinite(degrees)) return std::nullopt;
+    const double whole = std::round(degrees);
+    if (!(whole >= kSmallestViewCone && whole <= kLargestViewCone)) return std::nullopt;
+    return whole;
+}
+
+Vector3 Unit(const Vector3& v) {
+    return (1.0 / Length(v)) * v;
+}
+
+// The signed angle, in degrees, that turns `from` onto `to` about the unit axis `axis` (both
+// taken perpendicular to it).
+std::optional<double> TurnDegrees(const Vector3& from, const Vector3& to, const Vector3& axis) {
+    const double across = Dot(Cross(axis, from), to);
+    const double along = Dot(from, to);
+    if (!std::isfinite(across) || !std::isfinite(along) || (across == 0.0 && along == 0.0))
+        return std::nullopt;
+    // Millionths of a degree, rounded to the nearest: -30 stays -30, not -29.999999.
+    return std::round(std::atan2(across, along) * kDegreesPerRadian * 1e6) / 1e6;
+}
+
+}  // namespace
+
+PerspectiveRestore RestorePerspectiveCamera(const GeoFrame& frame,
+                                            const PerspectiveCameraValues& camera,
+                                            double azimuthDegrees) {
+    PerspectiveRestore restore;
+    const Vector3 direction =
+        ViewpointToModelDirection(frame, camera.direction.value_or(Vector3{}));
+    restore.camera = ViewpointToModelPoint(frame, camera.position.value_or(Vector3{}));
+    restore.target = restore.camera + direction;
+    restore.viewConeDegrees = WholeDegreeViewCone(camera.fieldOfView.value_or(0.0));
+
+    const Vector3 up = ViewpointToModelDirection(frame, camera.up.value_or(Vector3{}));
+    const double length = Length(direction);
+    if (!(length > 0.0) || !std::isfinite(length) || !(Length(up) > 0.0)) return restore;
+    const Vector3 forward = Unit(direction);
+
+    // The up of the unrolled view, as the window derives it.
+    Vector3 unrolled = Cross(Cross(forward, Vector3{0.0, 0.0, 1.0}), forward);
+    if (Length(Cross(direction, Vector3{0.0, 0.0, 1.0})) <= kVerticalTolerance * length) {
+        const double azimuth = azimuthDegrees / kDegreesPerRadian;
+        const double sign = forward.z < 0.0 ? 1.0 : -1.0;
+        unrolled = Vector3{sign * std::cos(azimuth), sign * std::sin(azimuth), 0.0};
+    }
+    restore.rollDegrees = TurnDegrees(unrolled, up, forward);
+    return restore;
+}
+
+std::optional<ParallelRestore> RestoreParallelCamera(const GeoFrame& frame,
+                                                     const OrthogonalCameraValues& camera) {
+    const Vector3 direction = ViewpointToModelDirection(frame, camera.direction);
+    const Vector3 up = ViewpointToModelDirection(frame, camera.up.value_or(Vector3{}));
+    const Vector3 right = Cross(direction, up);
+    const double rightLength = Length(right);
+    const double directionLength = Length(direction);
+    if (!(rightLength > 0.0) || !std::isfinite(rightLength) || !(directionLength > 0.0) ||
+        !std::isfinite(directionLength))
+        return std::nullopt;
+
+    ParallelRestore restore;
+    restore.towardViewer = (-1.0 / directionLength) * direction;
+    restore.right = (1.0 / rightLength) * right;
+    restore.up = Cross(restore.right, (1.0 / directionLength) * direction);
+    restore.centre = ViewpointToModelPoint(frame, camera.position.value_or(Vector3{}));
+    if (!IsFinite(restore.centre)) return std::nullopt;
+
+    const double shown = camera.viewToWorldScale.value_or(0.0) != 0.0
+                             ? camera.viewToWorldScale.value_or(0.0)
+                             : camera.height.value_or(0.0);
+    if (shown > 0.0 && std::isfinite(shown)) {
+        restore.windowScale = Divide(kOrthogonalScaleNumerator, 2.0 * shown);
+        if (restore.windowScale && !(*restore.windowScale > 0.0)) restore.windowScale.reset();
+    }
+    return restore;
+}
+
+}  // namespace mirlec::viewpoints
+
+namespace mirlec::viewpoints {
+
+WindowOffsets ParallelWindowOffsets(const ParallelRestore& restore, const Vector3& viewOrigin,
+                                    double scale, double halfWidth, double halfHeight) {
+    const Vector3 shown = restore.centre - viewOrigin;
+    return {halfWidth - scale * Dot(restore.right, shown),
+            -halfHeight - scale * Dot(restore.up, shown)};
+}
+
+}  // namespace mirlec::viewpoints

@@ -113,3 +113,62 @@ struct PlanView {
 OrthogonalCameraValues CapturePlanCamera(const GeoFrame& frame, const PlanView& view);
 
 }  // namespace mirlec::viewpoints
+
+namespace mirlec::viewpoints {
+
+// ---- Restore: the inverse of the captures above. Inputs are a viewpoint's cameras in viewpoint
+// coordinates (a member the service left out counts as 0); results are in model coordinates.
+
+// The perspective to give the 3D window.
+struct PerspectiveRestore {
+    Vector3 camera;
+    Vector3 target;  // the camera plus the viewpoint's direction
+    // The field of view to the nearest whole degree; none (keep the window's) when it is not a
+    // number or gives no view cone between 1 and 179 degrees.
+    std::optional<double> viewConeDegrees;
+    // The turn of the up vector about the view direction, signed, to the nearest millionth of a
+    // degree; none (keep the window's) when the camera gives no direction or no up.
+    std::optional<double> rollDegrees;
+};
+
+// `azimuthDegrees` is the window's azimuth, which it keeps for a view straight up or down: its
+// plan direction is then the up of the unrolled view (looking down; the opposite looking up).
+PerspectiveRestore RestorePerspectiveCamera(const GeoFrame& frame,
+                                            const PerspectiveCameraValues& camera,
+                                            double azimuthDegrees);
+
+// The parallel projection to give the 3D window: the view's own frame and the model point shown
+// at the window's centre.
+struct ParallelRestore {
+    Vector3 centre;
+    Vector3 right;         // unit; direction x up
+    Vector3 up;            // unit; the viewpoint's up made perpendicular to the direction
+    Vector3 towardViewer;  // unit; the reversed direction
+    // The 3D window's scale value (what it shows from bottom to top is the viewpoint's
+    // ViewToWorldScale, else its Height); none (keep the window's) when neither is a positive
+    // number.
+    std::optional<double> windowScale;
+};
+
+// None when the direction and the up give no frame (either zero, or both along one line).
+std::optional<ParallelRestore> RestoreParallelCamera(const GeoFrame& frame,
+                                                     const OrthogonalCameraValues& camera);
+
+}  // namespace mirlec::viewpoints
+
+namespace mirlec::viewpoints {
+
+// The 3D window's view offsets, in pixels, that show `restore.centre` at the centre of a window
+// whose half width and half height are given, zoomed to `scale` pixels per model unit, for a
+// parallel projection whose view origin is `viewOrigin`. The window's centre shows the view plane
+// point ((halfWidth - x) / scale) along the view's right and ((-halfHeight - y) / scale) along its
+// up from the view origin.
+struct WindowOffsets {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+WindowOffsets ParallelWindowOffsets(const ParallelRestore& restore, const Vector3& viewOrigin,
+                                    double scale, double halfWidth, double halfHeight);
+
+}  // namespace mirlec::viewpoints

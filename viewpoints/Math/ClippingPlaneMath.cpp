@@ -30,3 +30,17 @@ std::optional<ClippingPlaneValues> CaptureClippingPlane(const GeoFrame& frame,
 }
 
 }  // namespace mirlec::viewpoints
+
+namespace mirlec::viewpoints {
+
+std::optional<HostPlane> RestoreClippingPlane(const GeoFrame& frame,
+                                              const ClippingPlaneValues& plane) {
+    const Vector3 normal = ViewpointToModelDirection(frame, plane.direction);
+    const Vector3 location = ViewpointToModelPoint(frame, plane.location);
+    const HostPlane restored{normal.x, normal.y, normal.z, -Dot(normal, location)};
+    if (!IsFinite(normal) || !std::isfinite(restored.d) || Dot(normal, normal) == 0.0)
+        return std::nullopt;
+    return restored;
+}
+
+}  // namespace mirlec::viewpoints

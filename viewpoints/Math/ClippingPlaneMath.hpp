@@ -29,3 +29,13 @@ std::optional<ClippingPlaneValues> CaptureClippingPlane(const GeoFrame& frame,
                                                         const HostPlane& plane);
 
 }  // namespace mirlec::viewpoints
+
+namespace mirlec::viewpoints {
+
+// The host cutting plane of a viewpoint's clipping plane: normal n = R^-1(Direction) through the
+// point L = R^-1(Location) + O, so d = -n.L. None for a plane without a normal or with values
+// that are not finite numbers.
+std::optional<HostPlane> RestoreClippingPlane(const GeoFrame& frame,
+                                              const ClippingPlaneValues& plane);
+
+}  // namespace mirlec::viewpoints

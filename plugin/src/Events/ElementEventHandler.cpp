@@ -7,18 +7,6 @@
 
 namespace {
 
-// Removes the first table entry whose sphere is the deleted element.
-void ForgetSphere(const API_Guid& sphere) {
-    const auto tracker = mirlec::services::SphereTracker::GetInstance();
-    for (const auto& [viewpointId, guid] : tracker->viewpointSpheres) {
-        if (guid == sphere) {
-            const Int32 id = viewpointId;
-            tracker->viewpointSpheres.Delete(id);
-            return;
-        }
-    }
-}
-
 GSErrCode FollowElementEvent(const API_NotifyElementType* elemType) {
     if (elemType == nullptr) return APIERR_BADPARS;
     const bool isObject = elemType->elemHead.type.typeID == API_ObjectID;
@@ -27,7 +15,10 @@ GSErrCode FollowElementEvent(const API_NotifyElementType* elemType) {
             if (isObject) mirlec::services::RotationProvider::GetInstance();
             return NoError;
         case APINotifyElement_Delete:
-            if (isObject) ForgetSphere(elemType->elemHead.guid);
+            // A deleted sphere leaves the sphere table at once.
+            if (isObject)
+                mirlec::services::SphereTracker::GetInstance()->ForgetSphere(
+                    elemType->elemHead.guid);
             return NoError;
         case APINotifyElement_Change:
         case APINotifyElement_Edit:

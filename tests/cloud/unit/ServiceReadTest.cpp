@@ -37,7 +37,7 @@ TEST_F(ServiceReads, AnswerTheFixturesInTheServiceShapes) {
         {i1001, "/CustomAttributes/0/PredefinedValues/0/Name", R"("A-100")"},
         {i1001, "/CustomAttributes/0/IsMandatory", "true"},
         {i1001, "/CustomAttributes/1/TextValue", R"("Check with the duct supplier")"},
-        {i1001, "/Viewpoints/0/PerspectiveCamera/FieldOfView", "60.0"},
+        {i1001, "/Viewpoints/0/PerspectiveCamera/FieldOfView", "1.0471975512"},
         {i1001, "/Viewpoints/0/ViewStateSummary/HasHiddenElements", "true"},
         {i1001, "/Viewpoints/0/Image/Url", R"("https://127.0.0.1:0/files/viewpoints/3001-1.png")"},
         {i1001, "/_Comments", "<absent>"},
