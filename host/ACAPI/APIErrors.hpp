@@ -13,6 +13,10 @@ constexpr GSErrCode APIERR_BADNAME = static_cast<GSErrCode>(0x81060005);
 constexpr GSErrCode APIERR_BADID = static_cast<GSErrCode>(0x81060065);
 constexpr GSErrCode APIERR_NOSEL = static_cast<GSErrCode>(0x810600CE);
 constexpr GSErrCode APIERR_NOTSUPPORTED = static_cast<GSErrCode>(0x81060387);
+// A database the project has not (ACAPI/Database.hpp); a window that cannot be shown or is not of
+// the kind an operation needs.
+constexpr GSErrCode APIERR_BADDATABASE = static_cast<GSErrCode>(0x81060030);
+constexpr GSErrCode APIERR_BADWINDOW = static_cast<GSErrCode>(0x81060031);
 
 // No host instance exists (a call before the host was created or after it went away).
 constexpr GSErrCode APIERR_NOHOST = static_cast<GSErrCode>(0x81060010);

@@ -4,8 +4,10 @@
 #include "ACAPI/Element.hpp"
 #include "GSRoot/Definitions.hpp"
 
-// The current database: the model data the front window shows. Its kind is the front window's
-// kind (API_WindowTypeID: 1 floor plan, 4 3D window, ...).
+// The current database: the data element lists read. It follows the front window (its kind is
+// the front window's kind, API_WindowTypeID: 1 floor plan, 4 3D window, 5 layout) until an add-on
+// changes it; showing another window makes that window's database current again. Model elements
+// are in every database but a layout's; a layout's drawings only in that layout's database.
 using API_DatabaseTypeID = API_WindowTypeID;
 
 // Value-initialise (`API_DatabaseInfo info{};`) before the call.
@@ -16,3 +18,9 @@ struct API_DatabaseInfo {
 
 // Request "GDAT": the front window's database. Main thread; failure injection under its name.
 GSErrCode ACAPI_Database_GetCurrentDatabase(API_DatabaseInfo* databaseInfo);
+
+// Request "CHDB": makes the database current without changing the front window. A floor plan or
+// 3D database needs no databaseUnId; a layout database is named by its navigator item's
+// db.databaseUnId. APIERR_BADDATABASE for a database the project has not (the current one then
+// stays). Recorded on the "view" channel.
+GSErrCode ACAPI_Database_ChangeCurrentDatabase(const API_DatabaseInfo* databaseInfo);

@@ -4,6 +4,8 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "Host/Host.hpp"
+#include "Host/HostChannels.hpp"
+#include "Host/HostLog.hpp"
 #include "Host/Model.hpp"
 
 namespace {
@@ -130,5 +132,20 @@ GSErrCode ACAPI_Window_GetCurrentWindow(API_WindowInfo* windowInfo) {
     const vhost::FrontWindow& front = TheModel().GetFrontWindow();
     windowInfo->typeID = front.kind;
     windowInfo->viewGuid = GSGuid2APIGuid(front.view);
+    return NoError;
+}
+
+GSErrCode ACAPI_Window_ChangeWindow(const API_WindowInfo* windowInfo) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Window_ChangeWindow")) return err;
+    if (windowInfo == nullptr) return APIERR_BADPARS;
+    vhost::Model& model = TheModel();
+    const GS::Guid view = APIGuid2GSGuid(windowInfo->viewGuid);
+    const vhost::NavigatorItem* item = model.FindNavigatorItem(view);
+    if (item == nullptr || item->itemType == API_UndefinedNavItem ||
+        vhost::Model::WindowKindOf(item->itemType) != windowInfo->typeID) {
+        return APIERR_BADWINDOW;
+    }
+    vhost::Record(vhost::channel::View, "window: " + item->name.ToUtf8());
+    model.SetFrontWindow(windowInfo->typeID, view);
     return NoError;
 }

@@ -14,7 +14,9 @@ using API_ElemTypeID = Int32;
 constexpr API_ElemTypeID API_ZombieElemID = 0;
 constexpr API_ElemTypeID API_WallID = 1;
 constexpr API_ElemTypeID API_ObjectID = 6;
+constexpr API_ElemTypeID API_CutPlaneID = 25;  // a section marker
 constexpr API_ElemTypeID API_DrawingID = 30;
+constexpr API_ElemTypeID API_ElevationID = 33;  // an elevation marker
 constexpr API_ElemTypeID API_LastElemTypeID = 69;
 
 using API_ElemVariationID = UInt32;
@@ -113,3 +115,7 @@ GSErrCode ACAPI_Selection_Select(const GS::Array<API_Neig>& selNeigs, bool add);
 GSErrCode ACAPI_View_ZoomToSelected();
 
 GSErrCode ACAPI_Window_GetCurrentWindow(API_WindowInfo* windowInfo);
+// Brings the window of that kind showing windowInfo->viewGuid's view to the front (a layout: the
+// layout's navigator guid); its database becomes current. APIERR_BADWINDOW when no navigator item
+// has that view or its window is of another kind.
+GSErrCode ACAPI_Window_ChangeWindow(const API_WindowInfo* windowInfo);

@@ -7,17 +7,82 @@
 #include "Host/Host.hpp"
 #include "Host/Model.hpp"
 
+namespace {
+
+vhost::Model& TheModel() {
+    return vhost::Host::Current()->GetModel();
+}
+
+void FillItem(const vhost::NavigatorItem& found, API_NavigatorItem* item) {
+    *item = API_NavigatorItem{};
+    item->guid = GSGuid2APIGuid(found.guid);
+    item->mapId = found.mapId;
+    item->itemType = found.itemType;
+    item->uName = found.name;
+    std::memcpy(item->uiId, found.uiId.data(), std::min(found.uiId.size(), sizeof item->uiId - 1));
+    switch (found.itemType) {
+        case API_LayoutNavItem:
+            item->db.typeID = APIWind_LayoutID;
+            item->db.databaseUnId = GSGuid2APIGuid(found.database);
+            break;
+        case API_PerspectiveNavItem:
+        case API_AxonometryNavItem:
+            item->db.typeID = APIWind_3DModelID;
+            break;
+        case API_SectionNavItem:
+        case API_ElevationNavItem:
+            item->db.typeID = APIWind_SectionID;
+            item->db.databaseUnId = item->guid;
+            break;
+        default:
+            item->db.typeID = APIWind_FloorPlanID;
+            break;
+    }
+    item->floorNum = found.floorNum;
+    item->linkedGuid = GSGuid2APIGuid(found.linkedGuid);
+}
+
+}  // namespace
+
 GSErrCode ACAPI_Navigator_GetNavigatorItem(const API_Guid* guid, API_NavigatorItem* item) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Navigator_GetNavigatorItem")) return err;
     if (guid == nullptr || item == nullptr) return APIERR_BADPARS;
     const vhost::NavigatorItem* found =
-        vhost::Host::Current()->GetModel().FindNavigatorItem(item->mapId, APIGuid2GSGuid(*guid));
+        TheModel().FindNavigatorItem(item->mapId, APIGuid2GSGuid(*guid));
     if (found == nullptr) return APIERR_BADID;
-    item->guid = *guid;
-    item->itemType = found->itemType;
-    item->uName = found->name;
-    std::memset(item->uiId, 0, sizeof item->uiId);
-    std::memcpy(item->uiId, found->uiId.data(),
-                std::min(found->uiId.size(), sizeof item->uiId - 1));
+    FillItem(*found, item);
+    return NoError;
+}
+
+GSErrCode ACAPI_Navigator_GetNavigatorSet(API_NavigatorSet* set, const Int32* index) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Navigator_GetNavigatorSet")) return err;
+    if (set == nullptr || index == nullptr) return APIERR_BADPARS;
+    if (*index != 1 || (set->mapId != API_ProjectMap && set->mapId != API_PublicViewMap &&
+                        set->mapId != API_LayoutMap)) {
+        return APIERR_BADINDEX;
+    }
+    set->rootGuid = GSGuid2APIGuid(TheModel().NavigatorRoot(set->mapId));
+    set->name = set->mapId == API_LayoutMap       ? "Layout Book"
+                : set->mapId == API_PublicViewMap ? "View Map"
+                                                  : "Project Map";
+    return NoError;
+}
+
+GSErrCode ACAPI_Navigator_GetNavigatorChildrenItems(const API_NavigatorItem* parent,
+                                                    GS::Array<API_NavigatorItem>* items) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Navigator_GetNavigatorChildrenItems")) {
+        return err;
+    }
+    if (parent == nullptr || items == nullptr) return APIERR_BADPARS;
+    const vhost::Model& model = TheModel();
+    const vhost::NavigatorItem* found =
+        model.FindNavigatorItem(parent->mapId, APIGuid2GSGuid(parent->guid));
+    if (found == nullptr) return APIERR_BADID;
+    items->Clear();
+    for (const GS::Guid& child : found->children) {
+        const vhost::NavigatorItem* childItem = model.FindNavigatorItem(child);
+        if (childItem == nullptr) continue;
+        FillItem(*childItem, &items->PushNew());
+    }
     return NoError;
 }

@@ -1,7 +1,11 @@
 #include "ACAPI/PlanView.hpp"
 
+#include <string>
+
 #include "ACAPI/APIErrors.hpp"
 #include "Host/Host.hpp"
+#include "Host/HostChannels.hpp"
+#include "Host/HostLog.hpp"
 #include "Host/Model.hpp"
 
 namespace {
@@ -23,4 +27,20 @@ GSErrCode ACAPI_View_PixelToModel(const API_Point* pixel, API_Coord* coord) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_View_PixelToModel")) return err;
     if (pixel == nullptr || coord == nullptr) return APIERR_BADPARS;
     return ThePlan().PixelToModel(pixel->h, pixel->v, coord) ? NoError : APIERR_GENERAL;
+}
+
+GSErrCode ACAPI_View_Zoom(const API_Box* zoomBox, const API_Tranmat*) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_View_Zoom")) return err;
+    vhost::Model& model = vhost::Host::Current()->GetModel();
+    if (zoomBox == nullptr) {
+        vhost::Record(vhost::channel::View,
+                      "zoom to fit: " + std::to_string(model.GetFrontWindow().kind));
+        return NoError;
+    }
+    if (!model.GetPlanWindow().SetZoomBox(*zoomBox)) return APIERR_BADPARS;
+    vhost::Record(vhost::channel::View, "zoom box: " + std::to_string(zoomBox->xMin) + " " +
+                                            std::to_string(zoomBox->yMin) + " " +
+                                            std::to_string(zoomBox->xMax) + " " +
+                                            std::to_string(zoomBox->yMax));
+    return NoError;
 }

@@ -20,3 +20,7 @@ GSErrCode ACAPI_View_GetZoom(API_Box* box, API_Tranmat* tranmat);
 // Request "PTOC": the model point (x, y) that the plan window shows at the pixel. Pixels count
 // from the window's top left corner, h to the right and v down.
 GSErrCode ACAPI_View_PixelToModel(const API_Point* pixel, API_Coord* coord);
+// Request "ZOOM": zooms the front window. Without a zoom box it fits the window's whole content
+// (the host redraws it); with one the plan window shows that box. Recorded on the "view" channel
+// as "zoom to fit: <window kind>" or "zoom box: ...".
+GSErrCode ACAPI_View_Zoom(const API_Box* zoomBox = nullptr, const API_Tranmat* tranmat = nullptr);

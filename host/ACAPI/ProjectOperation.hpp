@@ -26,11 +26,26 @@ struct API_SavePars_Ifc {
     Int32 elementsSet = 0;
 };
 
+// PDF save parameters. The stand-in writes the front window's layout as it is; every member
+// zero asks for that.
+struct API_SavePars_Pdf {
+    double leftMargin = 0.0;
+    double topMargin = 0.0;
+    double rightMargin = 0.0;
+    double bottomMargin = 0.0;
+    double sizeX = 0.0;  // mm; 0: the layout's paper
+    double sizeY = 0.0;
+};
+
 // Saves as the file type says. For APIFType_IfcFile, saveParsSpecific points to an
 // API_SavePars_Ifc; the file names the current view and the translator. For APIFType_TIFFFile
-// it points to an API_SavePars_Picture (ACAPI/Picture.hpp). Answers APIERR_BADPARS
-// for missing or unknown parameters (an unknown translator included), APIERR_NOTSUPPORTED for a
-// file type or sub-type the host cannot write, and the file system's code when the file cannot
-// be written.
+// it points to an API_SavePars_Picture (ACAPI/Picture.hpp). For APIFType_PdfFile it points to
+// an API_SavePars_Pdf (or is null): the front window must be a layout (else APIERR_BADWINDOW);
+// the file is a one-page PDF of the layout's paper size with every drawing of the layout as a
+// framed area carrying the drawing's name. Besides the function's own name, failures can be
+// injected per file type under "ACAPI_ProjectOperation_Save:ifc", ":pdf" and ":picture". Answers
+// APIERR_BADPARS for missing or unknown parameters (an unknown translator included),
+// APIERR_NOTSUPPORTED for a file type or sub-type the host cannot write, and the file system's code
+// when the file cannot be written.
 GSErrCode ACAPI_ProjectOperation_Save(const API_FileSavePars* fileSavePars,
                                       const void* saveParsSpecific, const void* reserved = nullptr);

@@ -9,4 +9,5 @@ inline constexpr const char* Command = "command";  // module command calls and t
 inline constexpr const char* Notify = "notify";    // notifications delivered and their results
 inline constexpr const char* View = "view";        // zooms, views opened
 inline constexpr const char* Save = "save";        // files the host saved
+inline constexpr const char* Process = "process";  // the process window
 }  // namespace vhost::channel

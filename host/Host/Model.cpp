@@ -52,6 +52,9 @@ API_WindowTypeID Model::WindowKindOf(API_NavigatorItemTypeID itemType) {
             return APIWind_3DModelID;
         case API_LayoutNavItem:
             return APIWind_LayoutID;
+        case API_SectionNavItem:
+        case API_ElevationNavItem:
+            return APIWind_SectionID;
         default:
             return APIWind_FloorPlanID;
     }
@@ -71,6 +74,9 @@ GS::Guid Model::AddElement(const ElementSpec& spec) {
     element.box = spec.box;
     element.hiddenIn3D = spec.hiddenIn3D;
     element.dependent = spec.dependent;
+    element.database = spec.database;
+    element.drawing = spec.drawing;
+    element.marker = spec.marker;
     elements_.Add(element.guid, element);
 
     API_NotifyElementType event;
@@ -115,8 +121,11 @@ Element* Model::FindElement(const GS::Guid& guid) {
 std::vector<GS::Guid> Model::ElementsOfType(const API_ElemType& type,
                                             API_ElemFilterFlags filter) const {
     std::vector<GS::Guid> result;
+    const DatabaseRef current = GetCurrentDatabase();
+    const GS::Guid database = current.kind == APIWind_LayoutID ? current.id : GS::Guid();
     for (const auto& [guid, element] : elements_) {
         if (element.type.typeID != type.typeID) continue;
+        if (element.database != database) continue;
         if (type.variationID != APIVarId_Generic && element.type.variationID != type.variationID) {
             continue;
         }
@@ -243,6 +252,7 @@ void Model::SetFrontWindow(API_WindowTypeID kind, const GS::Guid& view) {
     if (front_.kind == kind && front_.view == view) return;
     front_.kind = kind;
     front_.view = view;
+    changedDatabase_.reset();
     notifications_.FireProjectEvent(APINotify_ChangeWindow, 0);
 }
 
@@ -252,6 +262,42 @@ bool Model::OpenView(const GS::Guid& itemGuid) {
     Record(channel::View, "open view: " + item->name.ToUtf8());
     SetFrontWindow(WindowKindOf(item->itemType), itemGuid);
     return true;
+}
+
+DatabaseRef Model::GetCurrentDatabase() const {
+    if (changedDatabase_) return *changedDatabase_;
+    DatabaseRef ref;
+    ref.kind = front_.kind;
+    ref.id = front_.view;
+    if (front_.kind == APIWind_LayoutID) {
+        const NavigatorItem* layout = FindNavigatorItem(front_.view);
+        ref.id = layout != nullptr ? layout->database : GS::Guid();
+    }
+    return ref;
+}
+
+bool Model::ChangeCurrentDatabase(const DatabaseRef& database) {
+    DatabaseRef ref = database;
+    if (ref.kind == APIWind_LayoutID) {
+        if (ref.id.IsNull() || FindLayoutOfDatabase(ref.id) == nullptr) return false;
+    } else if (ref.kind == APIWind_FloorPlanID || ref.kind == APIWind_3DModelID ||
+               ref.kind == APIWind_SectionID) {
+        ref.id = GS::Guid();
+    } else {
+        return false;
+    }
+    changedDatabase_ = ref;
+    Record(channel::View, "database: " + std::to_string(ref.kind) +
+                              (ref.id.IsNull() ? "" : " " + ref.id.ToUniString().ToUtf8()));
+    return true;
+}
+
+const NavigatorItem* Model::FindLayoutOfDatabase(const GS::Guid& database) const {
+    if (database.IsNull()) return nullptr;
+    for (const auto& [guid, item] : navigator_) {
+        if (item.itemType == API_LayoutNavItem && item.database == database) return &item;
+    }
+    return nullptr;
 }
 
 GS::Guid Model::NavigatorRoot(API_NavigatorMapID mapId) {
@@ -278,6 +324,7 @@ GS::Guid Model::AddNavigatorItem(API_NavigatorMapID mapId, const GS::Guid& paren
     item.name = name;
     item.uiId = uiId;
     item.parent = parentGuid;
+    if (itemType == API_LayoutNavItem) item.database = item.guid;
     parentItem->children.push_back(item.guid);
     navigator_.Add(item.guid, item);
     return item.guid;
@@ -290,6 +337,10 @@ const NavigatorItem* Model::FindNavigatorItem(API_NavigatorMapID mapId,
 }
 
 const NavigatorItem* Model::FindNavigatorItem(const GS::Guid& guid) const {
+    return navigator_.GetPtr(guid);
+}
+
+NavigatorItem* Model::FindNavigatorItem(const GS::Guid& guid) {
     return navigator_.GetPtr(guid);
 }
 

@@ -12,6 +12,7 @@
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/HashTable.hpp"
 #include "GSRoot/UniString.hpp"
+#include "Host/LayoutData.hpp"
 #include "Host/PlanWindow.hpp"
 #include "Host/ProjectSettings.hpp"
 #include "Host/Window3D.hpp"
@@ -32,6 +33,9 @@ struct Element {
     std::optional<API_Box3D> box;  // its 3D body; none: nothing to draw
     bool hiddenIn3D = false;       // the user hid it in the 3D window
     bool dependent = false;        // placed into another element (a door into its wall)
+    GS::Guid database;             // the layout database it is placed in; null: the model
+    std::optional<DrawingData> drawing;  // type 30
+    std::optional<MarkerData> marker;    // types 25 and 33
 };
 
 // What a test or devhost gives to create an element; a null guid gets a new one.
@@ -46,6 +50,9 @@ struct ElementSpec {
     std::optional<API_Box3D> box;
     bool hiddenIn3D = false;
     bool dependent = false;
+    GS::Guid database;
+    std::optional<DrawingData> drawing;
+    std::optional<MarkerData> marker;
 };
 
 struct NavigatorItem {
@@ -56,6 +63,18 @@ struct NavigatorItem {
     std::string uiId;
     GS::Guid parent;  // null for a map's root
     std::vector<GS::Guid> children;
+    GS::Guid database;          // a layout: its layout database (its own guid unless made without)
+    Int16 floorNum = 0;         // a story: the story's index
+    GS::Guid linkedGuid;        // a section or elevation: the marker it was cut from
+    double paperWidth = 420.0;  // a layout: its paper in millimetres
+    double paperHeight = 297.0;
+};
+
+// The current database: its kind and, for a layout, the layout's database (for the front window's
+// own database of another kind, the view it shows).
+struct DatabaseRef {
+    API_DatabaseTypeID kind = APIWind_FloorPlanID;
+    GS::Guid id;
 };
 
 struct IfcTranslator {
@@ -130,6 +149,13 @@ public:
     void SetFrontWindow(API_WindowTypeID kind, const GS::Guid& view = GS::Guid());
     // Makes the navigator item's view the current one. False for an unknown item.
     bool OpenView(const GS::Guid& item);
+    // The current database: the front window's unless an add-on changed it since the front
+    // window last changed.
+    DatabaseRef GetCurrentDatabase() const;
+    // False (nothing changes) for a layout database no layout has.
+    bool ChangeCurrentDatabase(const DatabaseRef& database);
+    // The layout whose database this is, or null.
+    const NavigatorItem* FindLayoutOfDatabase(const GS::Guid& database) const;
 
     // ---- Navigator
     // The root item of a map (maps 1, 2 and 4 exist from the start; others on first use).
@@ -140,6 +166,7 @@ public:
                               const std::string& uiId = std::string());
     const NavigatorItem* FindNavigatorItem(API_NavigatorMapID mapId, const GS::Guid& guid) const;
     const NavigatorItem* FindNavigatorItem(const GS::Guid& guid) const;  // in any map
+    NavigatorItem* FindNavigatorItem(const GS::Guid& guid);
 
     // ---- Windows and project settings
     Window3D& Get3DWindow() { return window3D_; }
@@ -147,6 +174,7 @@ public:
     PlanWindow& GetPlanWindow() { return planWindow_; }
     const PlanWindow& GetPlanWindow() const { return planWindow_; }
     ProjectSettings& GetSettings() { return settings_; }
+    ProcessWindowState& GetProcessWindow() { return processWindow_; }
     const ProjectSettings& GetSettings() const { return settings_; }
 
     // ---- IFC translators (at start: "Coordination View 2.0", "General Export")
@@ -165,6 +193,7 @@ private:
     std::vector<GS::Guid> selection_;
     std::vector<std::vector<GS::Guid>> zooms_;
     FrontWindow front_;
+    std::optional<DatabaseRef> changedDatabase_;
     std::map<API_NavigatorMapID, GS::Guid> roots_;
     GS::HashTable<GS::Guid, NavigatorItem> navigator_;
     std::vector<IfcTranslator> translators_;
@@ -172,6 +201,7 @@ private:
     Window3D window3D_;
     PlanWindow planWindow_;
     ProjectSettings settings_;
+    ProcessWindowState processWindow_;
 };
 
 }  // namespace vhost

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <vector>
 
 #include "GSRoot/Guid.hpp"
 #include "Host/HostLog.hpp"
@@ -188,6 +189,36 @@ GSErrCode Folder::GenerateUnusedName(const GS::UniString& base, const GS::UniStr
             return NoError;
         }
     }
+}
+
+}  // namespace IO
+
+namespace IO {
+
+const GS::UniString Folder::DefaultBase("Untitled");
+
+GSErrCode FileSystem::DeleteFolderContent(const Location& folder, Int32, AccessDeniedTreatment) {
+    if (const GSErrCode injected =
+            vhost::TakeInjectedFailure("IO::FileSystem::DeleteFolderContent")) {
+        return injected;
+    }
+    const std::filesystem::path& path = folder.ToStdPath();
+    std::error_code ec;
+    // symlink_status: a link named as the folder is not followed into another folder.
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) {
+        return LocationNotFound;
+    }
+    std::filesystem::directory_iterator entries(path, ec);
+    if (ec) return GS::Error;
+    std::vector<std::filesystem::path> names;
+    for (const auto& entry : entries) names.push_back(entry.path());
+    GSErrCode result = NoError;
+    for (const std::filesystem::path& name : names) {
+        // remove_all removes a link itself, never what it points to.
+        std::filesystem::remove_all(name, ec);
+        if (ec && result == NoError) result = GS::Error;
+    }
+    return result;
 }
 
 }  // namespace IO

@@ -37,6 +37,13 @@ public:
                                   AccessDeniedTreatment treatment = AccessDeniedIsError);
     static GSErrCode CreateFile(const Location& location);
     static GSErrCode Delete(const Location& location);
+    // Deletes every entry inside the folder (sub-folders with their contents); the folder stays.
+    // dataSafety 0 deletes at once (the only mode here). Links inside are removed, never
+    // followed. LocationNotFound when the folder does not exist; the first failure's code
+    // otherwise (the other entries are still tried). Failure injection under
+    // "IO::FileSystem::DeleteFolderContent".
+    static GSErrCode DeleteFolderContent(const Location& folder, Int32 dataSafety = 0,
+                                         AccessDeniedTreatment treatment = AccessDeniedIsError);
 };
 
 }  // namespace IO

@@ -1,0 +1,85 @@
+#include "ACAPI/ElementData.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "ACAPI/APIErrors.hpp"
+#include "GSRoot/MemoryManager.hpp"
+#include "Host/Host.hpp"
+#include "Host/Model.hpp"
+
+namespace {
+
+const vhost::Element* FindElement(const API_Guid& guid) {
+    return vhost::Host::Current()->GetModel().FindElement(APIGuid2GSGuid(guid));
+}
+
+// A host memory handle holding the points; null for no points or when memory runs out.
+API_Coord** CoordHandle(const std::vector<API_Coord>& coords) {
+    if (coords.empty()) return nullptr;
+    GSHandle handle = nullptr;
+    if (BMPtrToHandle(coords.data(), &handle,
+                      static_cast<GSSize>(coords.size() * sizeof(API_Coord))) != NoError) {
+        return nullptr;
+    }
+    return reinterpret_cast<API_Coord**>(handle);
+}
+
+void KillCoords(API_Coord**& coords) {
+    GSHandle handle = reinterpret_cast<GSHandle>(coords);
+    BMKillHandle(&handle);
+    coords = nullptr;
+}
+
+}  // namespace
+
+GSErrCode ACAPI_Element_Get(API_Element* element) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_Get")) return err;
+    if (element == nullptr) return APIERR_BADPARS;
+    const vhost::Element* found = FindElement(element->header.guid);
+    if (found == nullptr) return APIERR_BADID;
+    const API_Guid guid = element->header.guid;
+    *element = API_Element{};
+    element->header.guid = guid;
+    element->header.type = found->type;
+    element->header.layer = found->layer;
+    element->header.floorInd = found->story;
+    if (found->drawing) {
+        const vhost::DrawingData& d = *found->drawing;
+        API_DrawingType& out = element->drawing;
+        std::memcpy(out.name, d.name.data(), std::min(d.name.size(), sizeof out.name - 1));
+        out.ratio = d.ratio;
+        out.magnification = d.magnification;
+        out.angle = d.angle;
+        out.pos = d.pos;
+        out.origin = d.origin;
+        out.sourceGuid = GSGuid2APIGuid(d.sourceGuid);
+    }
+    if (found->marker) {
+        element->marker.viewGuid = GSGuid2APIGuid(found->marker->viewGuid);
+        element->marker.drawingGuid = GSGuid2APIGuid(found->marker->drawingGuid);
+        element->marker.linkedGuid = GSGuid2APIGuid(found->marker->linkedGuid);
+    }
+    return NoError;
+}
+
+GSErrCode ACAPI_Element_GetMemo(const API_Guid& guid, API_ElementMemo* memo) {
+    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_GetMemo")) return err;
+    if (memo == nullptr) return APIERR_BADPARS;
+    const vhost::Element* found = FindElement(guid);
+    if (found == nullptr) return APIERR_BADID;
+    if (!found->marker) return APIERR_BADELEMENTTYPE;
+    memo->mainCoords = CoordHandle(found->marker->mainCoords);
+    memo->distCoords = CoordHandle(found->marker->distCoords);
+    memo->depthCoords = CoordHandle(found->marker->depthCoords);
+    return NoError;
+}
+
+GSErrCode ACAPI_DisposeElemMemoHdls(API_ElementMemo* memo) {
+    if (memo == nullptr) return NoError;
+    KillCoords(memo->mainCoords);
+    KillCoords(memo->distCoords);
+    KillCoords(memo->depthCoords);
+    return NoError;
+}
