@@ -14,9 +14,10 @@ namespace devhost {
 namespace {
 
 // Channels printed after every line as they grow; the others only by their dump lines.
-const char* const ActivityChannels[] = {
-    vhost::channel::AddOn, vhost::channel::Menu, vhost::channel::Command,   vhost::channel::Notify,
-    vhost::channel::View,  vhost::channel::Save, vhost::channel::Automation};
+const char* const ActivityChannels[] = {vhost::channel::AddOn,      vhost::channel::Menu,
+                                        vhost::channel::Command,    vhost::channel::Notify,
+                                        vhost::channel::View,       vhost::channel::Save,
+                                        vhost::channel::Automation, vhost::channel::Process};
 
 }  // namespace
 

@@ -28,6 +28,7 @@ std::vector<Verb> ModelLines();    // ModelLines.cpp: elements, selection, views
 std::vector<Verb> WindowLines();   // WindowLines.cpp: browser, page calls, windows
 std::vector<Verb> SessionLines();  // SessionLines.cpp: echo, pump, wait, channels, unload
 std::vector<Verb> ViewLines();     // ViewLines.cpp: boxes, camera, cuts, stories, snapshots
+std::vector<Verb> LayoutLines();   // LayoutLines.cpp: layouts, drawings, schedules, markers
 
 // The verb named `name`, or nullptr. The table is built once; a name twice is a fault of ours
 // and ends devhost on its first line.

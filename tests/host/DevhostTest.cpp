@@ -334,4 +334,52 @@ snapshot )" + png + "\n");
     }
 }
 
+TEST_F(DevhostTest, LayoutLinesBuildALayoutBookWithDrawingsAndSchedules) {
+    const ProcessResult run = RunScript(R"(view-story 1 - First as first
+view-section S-1 Section A as sec
+marker $sec 0 0 10 0 5 5
+layout 297 210 A-01 Plans as plans
+drawing $plans $first 100 80 1:100 First floor
+drawing $plans $sec 200 80 1:50 Section A as dsec
+drawing-schedule $dsec 13
+drawing-link $dsec 1 2
+layout 420 297 - Empty
+layouts
+)");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(
+        run.out.find("> layouts\n"
+                     "  layout \"A-01 Plans\" 297x210 mm\n"
+                     "    drawing \"First floor\" of \"First\" kind 1, link 1/1, up to date, "
+                     "looks 0\n"
+                     "    drawing \"Section A\" of \"Section A\" kind 2, link 1/2, up to date "
+                     "from look 13, looks 0\n"
+                     "  layout \"Empty\" 420x297 mm\n"),
+        std::string::npos)
+        << run.out;
+
+    const struct {
+        const char* script;
+        const char* error;
+    } refused[] = {
+        {"layout 0 297 - Plans", "layout <width mm>"},
+        {"layout 420 297 -", "unknown line"},
+        {"view-story first - Ground", "story index must be a number"},
+        {"view-section S-1 Section\nlayout 420 297 - L as l\ndrawing $l $nothing 1 1 1:50 D",
+         "drawing <layout>"},
+        {"view-section S-1 Section as s\nlayout 420 297 - L as l\ndrawing $l $s 1 1 50 D",
+         "drawing <layout>"},
+        {"view-story 0 - G as g\nmarker $g 0 0 1 1 2 2", "not a section or elevation view"},
+        {"view-section - S as s\nlayout 1 1 - L as l\ndrawing $l $s 0 0 1:1 D\n"
+         "drawing-schedule $last soon",
+         "drawing-schedule <drawing>"},
+        {"view-section - S as s\ndrawing-schedule $s 2", "no such drawing"},
+    };
+    for (const auto& c : refused) {
+        const ProcessResult bad = RunScript(std::string(c.script) + "\n");
+        EXPECT_EQ(bad.exitCode, 2) << c.script << bad.out;
+        EXPECT_NE(bad.out.find(c.error), std::string::npos) << c.script << "\n" << bad.out;
+    }
+}
+
 }  // namespace
