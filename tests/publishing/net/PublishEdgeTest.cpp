@@ -212,5 +212,16 @@ TEST_F(PublishCloudTest, TheStatusListsEachFileWithExtensionProgressAndName) {
         R"({\"Extension\":\".pdf\",\"Progress\":\"Synchronised\",\"Name\":\"A-01 Ground Floor\"}]")");
 }
 
+TEST_F(PublishCloudTest, TheProcessWindowFollowsThePhasesInOrder) {
+    Build({});
+    vhost::ClearAllRecorded();
+    EXPECT_EQ(PublishAndPoll(Expand(R"({"IfcId":"$IFC","ModelName":"Tower","Pdfs":["$A01"]})")), 1);
+    EXPECT_EQ(vhost::Recorded("process"),
+              (std::vector<std::string>{
+                  "open Pellaro Exporter phases 5", "phase Exporting IFC max 2", "value 1",
+                  "value 2", "phase Prepare layouts max 2", "value 1", "phase Exporting pdfs max 2",
+                  "value 1", "phase Uploading onto Pellaro max 3", "value 1", "value 2", "close"}));
+}
+
 }  // namespace
 }  // namespace vessik::bridgetest
