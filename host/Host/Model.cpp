@@ -122,6 +122,8 @@ std::vector<GS::Guid> Model::ElementsOfType(const API_ElemType& type,
                                             API_ElemFilterFlags filter) const {
     std::vector<GS::Guid> result;
     const DatabaseRef current = GetCurrentDatabase();
+    // A layout without a database (its window in front) holds nothing.
+    if (current.kind == APIWind_LayoutID && current.id.IsNull()) return result;
     const GS::Guid database = current.kind == APIWind_LayoutID ? current.id : GS::Guid();
     for (const auto& [guid, element] : elements_) {
         if (element.type.typeID != type.typeID) continue;
@@ -249,10 +251,11 @@ void Model::ZoomToSelection() {
 }
 
 void Model::SetFrontWindow(API_WindowTypeID kind, const GS::Guid& view) {
+    // Bringing a window to the front, even the one in front, makes its database current.
+    changedDatabase_.reset();
     if (front_.kind == kind && front_.view == view) return;
     front_.kind = kind;
     front_.view = view;
-    changedDatabase_.reset();
     notifications_.FireProjectEvent(APINotify_ChangeWindow, 0);
 }
 

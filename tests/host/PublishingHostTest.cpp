@@ -207,6 +207,17 @@ TEST_F(PublishingHostTest, DatabasesSwitchListTheirOwnElementsAndFollowTheFrontW
     EXPECT_THAT(ListOfType(API_DrawingID), ElementsAre(onA));
     ASSERT_EQ(ACAPI_Database_GetCurrentDatabase(&now), NoError);
     EXPECT_EQ(APIGuid2GSGuid(now.databaseUnId), a);
+    // A layout without a database shows no elements at all, not the model's.
+    window.viewGuid = GSGuid2APIGuid(bare);
+    ASSERT_EQ(ACAPI_Window_ChangeWindow(&window), NoError);
+    EXPECT_TRUE(ListOfType(API_WallID).empty());
+    EXPECT_TRUE(ListOfType(API_DrawingID).empty());
+    // Switching to the window in front still makes its database current again.
+    window.viewGuid = GSGuid2APIGuid(a);
+    ASSERT_EQ(ACAPI_Window_ChangeWindow(&window), NoError);
+    ASSERT_EQ(ACAPI_Database_ChangeCurrentDatabase(&layoutB), NoError);
+    ASSERT_EQ(ACAPI_Window_ChangeWindow(&window), NoError);
+    EXPECT_THAT(ListOfType(API_DrawingID), ElementsAre(onA));
     window.typeID = APIWind_3DModelID;
     EXPECT_EQ(ACAPI_Window_ChangeWindow(&window), APIERR_BADWINDOW);
     window.viewGuid = GSGuid2APIGuid(GS::Guid::Generate());
