@@ -212,6 +212,23 @@ TEST_F(PublishCloudTest, TheStatusListsEachFileWithExtensionProgressAndName) {
         R"({\"Extension\":\".pdf\",\"Progress\":\"Synchronised\",\"Name\":\"A-01 Ground Floor\"}]")");
 }
 
+TEST_F(PublishCloudTest, AnUnknownTranslatorNameUsesTheHostsFirstTranslator) {
+    Build({});
+    vhost::ClearAllRecorded();
+    for (const char* request :
+         {R"({"IfcId":"$IFC","TranslatorId":"Nope","ModelName":"T"})",
+          R"({"IfcId":"$IFC","ModelName":"T"})",
+          R"({"IfcId":"$IFC","TranslatorId":"General Export","ModelName":"T"})"}) {
+        manager->mainPalette->scripts.clear();
+        EXPECT_EQ(PublishAndPoll(Expand(request)), 1);
+    }
+    const std::vector<std::string> saves = vhost::Recorded("save");
+    ASSERT_EQ(saves.size(), 3u);
+    EXPECT_TRUE(saves[0].ends_with("translator \"Coordination View 2.0\""));
+    EXPECT_TRUE(saves[1].ends_with("translator \"Coordination View 2.0\""));
+    EXPECT_TRUE(saves[2].ends_with("translator \"General Export\""));
+}
+
 TEST_F(PublishCloudTest, TheProcessWindowFollowsThePhasesInOrder) {
     Build({});
     vhost::ClearAllRecorded();
