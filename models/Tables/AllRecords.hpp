@@ -12,6 +12,7 @@
 #include "Models/Requests/ViewpointBodies.hpp"
 #include "Models/ViewpointRecords.hpp"
 #include "WebModels/DynamicDictionary.hpp"
+#include "WebModels/ExportRecords.hpp"
 #include "WebModels/PageAnswers.hpp"
 #include "WebModels/PageRequests.hpp"
 
@@ -105,4 +106,13 @@
     X("mirlec::webmodels::response::UiActions", mirlec::webmodels::response::UiActions)           \
     X("mirlec::webmodels::response::ViewpointActions",                                            \
       mirlec::webmodels::response::ViewpointActions)                                              \
-    X("mirlec::webmodels::DynamicDictionary", mirlec::webmodels::DynamicDictionary)
+    X("mirlec::webmodels::DynamicDictionary", mirlec::webmodels::DynamicDictionary)               \
+    X("mirlec::services::RawExporterns::Web::Export",                                             \
+      mirlec::services::RawExporterns::Web::Export)                                               \
+    X("mirlec::services::RawExporterns::Web::NameId",                                             \
+      mirlec::services::RawExporterns::Web::NameId)                                               \
+    X("mirlec::services::RawExporterns::Web::NameIdDate",                                         \
+      mirlec::services::RawExporterns::Web::NameIdDate)                                           \
+    X("mirlec::services::RawExporterns::Web::ResultItem",                                         \
+      mirlec::services::RawExporterns::Web::ResultItem)                                           \
+    X("mirlec::webmodels::response::Export", mirlec::webmodels::response::Export)

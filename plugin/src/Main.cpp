@@ -28,6 +28,7 @@
 #include "Resources/AddOnResources.hpp"
 #include "Session/AppState.hpp"
 #include "Shared/Boundary.hpp"
+#include "Web/PublishingPageFunctions.hpp"
 
 namespace mirlec::addon {
 
@@ -144,7 +145,8 @@ GSErrCode Startup() {
     ApplyConfiguredPageSize(configService->GetConfiguration(), *services::AppState::GetInstance());
     controllers::RegisterBrowserWindows(*controllers::PaletteController::GetInstance(),
                                         ACAPI_GetOwnResModule());
-    controllers::PageFunctionTable::Compose({controllers::BridgePageFunctions()});
+    controllers::PageFunctionTable::Compose(
+        {controllers::BridgePageFunctions(), publishing::PageFunctions()});
 
     ACAPI_ProjectOperation_CatchProjectEvent(ProjectEventMask, ProjectEventHandler);
     ACAPI_Notification_InstallElementObserver(ElementEventHandler);

@@ -21,7 +21,7 @@ TEST(RecordTable, ManifestAndCodeNameTheSameRecords) {
     std::set<std::string> inCode;
     for (const RecordOps& ops : AllRecordOps()) inCode.insert(ops.name);
     EXPECT_EQ(inManifest, inCode);
-    EXPECT_EQ(inManifest.size(), 76u);
+    EXPECT_EQ(inManifest.size(), 81u);
 }
 
 class EveryRecord : public ::testing::TestWithParam<ManifestRecord> {
