@@ -1,39 +1,22 @@
 #include "Handlers/MarkerTracking.hpp"
 
+#include "ACAPI/ElementRecord.hpp"
+#include "ACAPI/Undo.hpp"
+#include "GSRoot/Array.hpp"
 #include "Spheres/SphereTracker.hpp"
 
 namespace mirlec::services::WebIncommingInteractions::markers {
 
-namespace {
-
-GS::Array<Int32> ViewpointIds(const pellaro::models::Issue& issue) {
-    GS::Array<Int32> ids;
-    for (const pellaro::models::Viewpoint& viewpoint : issue.Viewpoints) {
-        if (viewpoint.Id.HasValue()) ids.Push(viewpoint.Id.Get());
-    }
-    return ids;
-}
-
-}  // namespace
-
 bool HasSpheresForIssue(const pellaro::models::Issue& issue) {
-    const auto tracker = SphereTracker::GetInstance();
-    for (const Int32 id : ViewpointIds(issue)) {
-        if (tracker->viewpointSpheres.ContainsKey(id)) return true;
-    }
-    return false;
+    return SphereTracker::GetInstance()->HasSpheresForIssue(issue);
 }
 
 void CreateSpheresForIssue(const pellaro::models::Issue& issue) {
-    if (!issue.Id.HasValue()) return;
-    SphereTracker::GetInstance()->removedIssueIds.DeleteFirst(issue.Id.Get());
+    SphereTracker::GetInstance()->CreateSpheresForIssues(issue);
 }
 
 void RemoveSpheresForIssue(const pellaro::models::Issue& issue) {
-    const auto tracker = SphereTracker::GetInstance();
-    for (const Int32 id : ViewpointIds(issue)) tracker->viewpointSpheres.Delete(id);
-    if (issue.Id.HasValue() && !tracker->removedIssueIds.Contains(issue.Id.Get()))
-        tracker->removedIssueIds.Push(issue.Id.Get());
+    SphereTracker::GetInstance()->RemoveSpheresForIssue(issue);
 }
 
 bool GlobalCreateSphereState() {
@@ -41,20 +24,21 @@ bool GlobalCreateSphereState() {
 }
 
 void SetGlobalCreateSphereState(bool state) {
-    const auto tracker = SphereTracker::GetInstance();
-    tracker->globalCreateSphereState = state;
-    if (state) {
-        tracker->removedIssueIds.Clear();
-    } else {
-        tracker->viewpointSpheres.Clear();
-    }
+    SphereTracker::GetInstance()->SetGlobalCreateSphereState(state);
 }
 
 void ResetOnProjectChange() {
-    SphereTracker::GetInstance()->viewpointSpheres.Clear();
+    SphereTracker::GetInstance()->ResetOnPellaroProjectChange();
 }
 
-void DeleteTemporarySphere(const API_Guid&) {}
+void DeleteTemporarySphere(const API_Guid& sphere) {
+    if (sphere == API_Guid{}) return;
+    ACAPI_CallUndoableCommand("removing temp sphere", [&sphere]() -> GSErrCode {
+        GS::Array<API_Guid> list;
+        list.Push(sphere);
+        return ACAPI_Element_Delete(list);
+    });
+}
 
 bool IsRemovedIssue(Int32 issueId) {
     return SphereTracker::GetInstance()->removedIssueIds.Contains(issueId);
