@@ -3,6 +3,7 @@
 #include "Handlers/AddOnInfo.hpp"
 #include "Handlers/DialogClosers.hpp"
 #include "Handlers/Fetch.hpp"
+#include "Handlers/ImageEditing.hpp"
 #include "Handlers/IssueActions.hpp"
 #include "Handlers/IssueItems.hpp"
 #include "Handlers/IssueList.hpp"
@@ -49,6 +50,7 @@ constexpr PageFunctionRow Rows[] = {
     Row<&Handlers::HideAllClashPinPoints>(38, "hideAllClashPinPoints"),
     Row<&Handlers::GetActiveProject>(41, "getActiveProject"),
     Row<&Handlers::EditDialogShowViewpoint>(45, "editDialogShowViewpoint"),
+    Row<&Handlers::EditDialogModifyViewpointImage>(46, "editDialogModifyViewpointImage"),
     Row<&Handlers::EditDialogCancel>(48, "editDialogCancel"),
     Row<&Handlers::ViewpointDialogCancel>(49, "viewpointDialogCancel"),
     Row<&Handlers::GetIssueComments>(50, "getIssueComments"),

@@ -22,6 +22,7 @@
 #include "Controllers/PaletteController.hpp"
 #include "Events/ElementEventHandler.hpp"
 #include "Events/ProjectEventHandler.hpp"
+#include "ImageEditor/EditorWorkers.hpp"
 #include "Menu/MenuCommandHandler.hpp"
 #include "PageObject/BridgePageFunctions.hpp"
 #include "Posting/MessageLoopExt.hpp"
@@ -226,6 +227,9 @@ GSErrCode FreeData() {
     shared::RunGuarded("FreeData", shared::ToDebugOutput, [] {
         if (const auto server = addon::GetLoopbackServer()) server->StopServer();
     });
+    // The image-editor workers end their editors and are joined, as the server's thread is.
+    shared::RunGuarded("FreeData", shared::ToDebugOutput,
+                       [] { services::imageeditor::EditorWorkers::Instance().StopAndJoinAll(); });
     shared::RunGuarded("FreeData", shared::ToDebugOutput,
                        [] { services::messageloop::MessageLoopExt::GetInstance()->DropQueued(); });
     return NoError;

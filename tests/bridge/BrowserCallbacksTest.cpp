@@ -65,6 +65,7 @@ TEST_F(BridgeTest, ObjectIsNamedAcapiWithItsFunctionsInRegistrationOrder) {
                                                "hideAllClashPinPoints",
                                                "getActiveProject",
                                                "editDialogShowViewpoint",
+                                               "editDialogModifyViewpointImage",
                                                "editDialogCancel",
                                                "viewpointDialogCancel",
                                                "getIssueComments",
