@@ -66,6 +66,13 @@ std::size_t EditorWorkers::Registered() const {
     return workers.size();
 }
 
+std::size_t EditorWorkers::Running() const {
+    std::lock_guard lock(mutex);
+    std::size_t running = 0;
+    for (const Worker& worker : workers) running += worker.finished->load() ? 0 : 1;
+    return running;
+}
+
 void EditorWorkers::FailNextStartForTesting() {
     failNextStart.store(true);
 }

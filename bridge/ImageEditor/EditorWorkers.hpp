@@ -29,6 +29,8 @@ public:
     void StopAndJoinAll();
     // Workers started and not yet joined (finished ones included until the next Start).
     std::size_t Registered() const;
+    // Registered workers that have not finished yet.
+    std::size_t Running() const;
 
     // Makes the next Start fail as if the system had no thread to give.
     static void FailNextStartForTesting();

@@ -42,16 +42,26 @@ bool WriteAll(const std::string& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
-// Blocks until the test opens the FIFO for writing and closes it again.
+// Blocks until every writer of the FIFO has closed it (the test holds it open while it wants
+// the editor open).
 void Hold() {
     const std::string fifo = Env("VESSIK_EDITOR_HOLD");
     if (fifo.empty()) return;
     const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
+    Log("holding");
     char buffer[64];
     while (read(fd, buffer, sizeof buffer) > 0) {
     }
     close(fd);
+}
+
+std::string Mode(const char* path) {
+    struct stat info {};
+    if (stat(path, &info) != 0) return "-";
+    char text[8];
+    std::snprintf(text, sizeof text, "%o", static_cast<unsigned>(info.st_mode & 07777));
+    return text;
 }
 
 int Edit(const std::string& mode, const std::string& image) {
@@ -80,7 +90,13 @@ int Edit(const std::string& mode, const std::string& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Log("start " + std::to_string(argc - 1) + " " + (argc > 1 ? argv[1] : ""));
+    Log("start " + std::to_string(getpid()) + " " + std::to_string(argc - 1) + " " +
+        (argc > 1 ? argv[1] : ""));
+    if (argc > 1) {
+        const std::string image = argv[1];
+        const std::string folder = image.substr(0, image.find_last_of('/'));
+        Log("perm " + Mode(image.c_str()) + " " + Mode(folder.c_str()));
+    }
     const std::string mode =
         Env("VESSIK_EDITOR_MODE").empty() ? "change" : Env("VESSIK_EDITOR_MODE");
     if (argc != 2) return 2;
