@@ -149,11 +149,13 @@ void AppState::ClearSession() {
     EditedIssue.reset();
     MultipleEditIssueIds.Clear();
     ActiveProject.reset();
-    ClearEditedImages();
     {
+        // First, so that a worker finishing meanwhile either keeps its image before the tables
+        // are emptied or sees the new session and keeps nothing.
         std::lock_guard lock(EditorTablesLock);
         ++EditorSession;
     }
+    ClearEditedImages();
     TemporarySphere.reset();
     MultipleEdit = false;
     CachedIssue.reset();
