@@ -3,7 +3,9 @@
 #include "Handlers/AddOnInfo.hpp"
 #include "Handlers/DialogClosers.hpp"
 #include "Handlers/Fetch.hpp"
+#include "Handlers/ImageEditing.hpp"
 #include "Handlers/IssueActions.hpp"
+#include "Handlers/IssueItems.hpp"
 #include "Handlers/IssueList.hpp"
 #include "Handlers/Markers.hpp"
 #include "Handlers/PageServices.hpp"
@@ -48,8 +50,19 @@ constexpr PageFunctionRow Rows[] = {
     Row<&Handlers::HideAllClashPinPoints>(38, "hideAllClashPinPoints"),
     Row<&Handlers::GetActiveProject>(41, "getActiveProject"),
     Row<&Handlers::EditDialogShowViewpoint>(45, "editDialogShowViewpoint"),
+    Row<&Handlers::EditDialogModifyViewpointImage>(46, "editDialogModifyViewpointImage"),
     Row<&Handlers::EditDialogCancel>(48, "editDialogCancel"),
     Row<&Handlers::ViewpointDialogCancel>(49, "viewpointDialogCancel"),
+    Row<&Handlers::GetIssueComments>(50, "getIssueComments"),
+    Row<&Handlers::GetViewpointComments>(51, "getViewpointComments"),
+    Row<&Handlers::GetIssueAttachments>(52, "getIssueAttachments"),
+    Row<&Handlers::GetHistory>(53, "getHistory"),
+    Row<&Handlers::CreateIssueComment>(54, "createIssueComment"),
+    Row<&Handlers::CreateViewpointComment>(55, "createViewpointComment"),
+    Row<&Handlers::CreateAttachment>(56, "createAttachment"),
+    Row<&Handlers::DeleteIssueComment>(57, "deleteIssueComment"),
+    Row<&Handlers::DeleteViewpointComment>(58, "deleteViewpointComment"),
+    Row<&Handlers::DeleteIssueAttachment>(59, "deleteIssueAttachment"),
     Row<&Handlers::ExpCancelDialog>(65, "exp_CancelDialog"),
     Row<&Handlers::ExpTestBool>(67, "exp_testBool"),
     Row<&Handlers::ExpCloseExportStatus>(70, "exp_CloseExportStatus"),

@@ -42,11 +42,30 @@ AppState::~AppState() {
 }
 
 void AppState::ClearEditedImages() {
+    std::lock_guard lock(EditorTablesLock);
     ImagesInEditor.Clear();
     for (auto& [viewpointId, edited] : EditedImages) {
         if (edited.image != nullptr) BMKillHandle(&edited.image);
     }
     EditedImages.Clear();
+}
+
+GS::Array<Int32> AppState::GetEditedImageIds() const {
+    std::lock_guard lock(EditorTablesLock);
+    return EditedImages.GetKeys();
+}
+
+EditedImage AppState::GetEditedImage(Int32 viewpointId) const {
+    std::lock_guard lock(EditorTablesLock);
+    const EditedImage* entry = EditedImages.GetPtr(viewpointId);
+    if (entry == nullptr) return {};
+    EditedImage copy{nullptr, entry->fileName};
+    if (entry->image != nullptr) {
+        const GSSize size = BMGetHandleSize(entry->image);
+        copy.image = BMAllocateHandle(size, 0, 0);
+        if (copy.image != nullptr) BNCopyMemory(*copy.image, *entry->image, size);
+    }
+    return copy;
 }
 
 bool AppState::SnapshotCurrentView() {
@@ -117,6 +136,7 @@ bool AppState::LoadProjectContext(const GS::UniString& hubId, Int32 projectId) {
 
 bool AppState::SetEditedIssue(const pellaro::models::Issue& issue) {
     EditedIssue = issue;
+    std::lock_guard lock(EditorTablesLock);
     for (auto& [viewpointId, edited] : EditedImages) {
         if (edited.image != nullptr) BMKillHandle(&edited.image);
     }
@@ -129,6 +149,12 @@ void AppState::ClearSession() {
     EditedIssue.reset();
     MultipleEditIssueIds.Clear();
     ActiveProject.reset();
+    {
+        // First, so that a worker finishing meanwhile either keeps its image before the tables
+        // are emptied or sees the new session and keeps nothing.
+        std::lock_guard lock(EditorTablesLock);
+        ++EditorSession;
+    }
     ClearEditedImages();
     TemporarySphere.reset();
     MultipleEdit = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "ACAPI/APIGuid.hpp"
@@ -89,6 +90,21 @@ public:
     bool MultipleEdit = false;
     // Viewpoint ids whose image is open in the image editor.
     GS::Array<Int32> ImagesInEditor;
+
+    // ---- What the image-editor workers share with the main thread.
+
+    // Guards ImagesInEditor, EditedImages and EditorSession: image-editor workers change them
+    // from their own threads.
+    mutable std::mutex EditorTablesLock;
+    // Counts the sessions ended by a logout; a worker started in an earlier session drops its
+    // result.
+    UInt64 EditorSession = 0;
+    // The viewpoint ids of EditedImages, in the table's order.
+    GS::Array<Int32> GetEditedImageIds() const;
+    // A copy of the viewpoint's edited image (a new handle the caller frees, or null when the
+    // saved image was empty) with its file extension; no handle and an empty text when the
+    // viewpoint has none.
+    EditedImage GetEditedImage(Int32 viewpointId) const;
 
     // ---- The chosen hub and project, the issues under edit and the cached issue.
 

@@ -21,6 +21,7 @@
 #include "Controllers/PaletteController.hpp"
 #include "Events/ElementEventHandler.hpp"
 #include "Events/ProjectEventHandler.hpp"
+#include "ImageEditor/EditorWorkers.hpp"
 #include "Login/LoginRedirectRoute.hpp"
 #include "Menu/MenuCommandHandler.hpp"
 #include "PageObject/BridgePageFunctions.hpp"
@@ -228,6 +229,9 @@ GSErrCode FreeData() {
     shared::RunGuarded("FreeData", shared::ToDebugOutput, [] {
         if (const auto server = addon::GetLoopbackServer()) server->StopServer();
     });
+    // The image-editor workers end their editors and are joined, as the server's thread is.
+    shared::RunGuarded("FreeData", shared::ToDebugOutput,
+                       [] { services::imageeditor::EditorWorkers::Instance().StopAndJoinAll(); });
     shared::RunGuarded("FreeData", shared::ToDebugOutput,
                        [] { services::messageloop::MessageLoopExt::GetInstance()->DropQueued(); });
     return NoError;

@@ -1,0 +1,157 @@
+#include "Handlers/IssueItems.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "GSRoot/MemoryManager.hpp"
+#include "Models/Requests/IssueBodies.hpp"
+#include "Pellaro/PellaroClient.hpp"
+#include "Session/AppState.hpp"
+#include "Windows/FileApi.hpp"
+
+namespace mirlec::services::WebIncommingInteractions {
+
+namespace {
+
+using mirlec::webmodels::requests::IssueAccess;
+
+std::optional<AppState::ActiveContext> ActiveContext() {
+    return AppState::GetInstance()->Active();
+}
+
+pellaro::models::requests::put::Comment CommentBody(
+    const mirlec::webmodels::requests::Comment& request) {
+    pellaro::models::requests::put::Comment body;
+    body.Comment.Set(request.Comment.HasValue() ? request.Comment.Get() : GS::UniString());
+    body.MentionedUsers.Set(request.MentionedUsers.Items());
+    body.MentionedTeams.Set(request.MentionedTeams.Items());
+    return body;
+}
+
+// The whole file in a new handle, when the path names an existing regular file of 1 byte up to
+// the limit; null otherwise. Opened once and measured on the open file, so what is checked is
+// what is read.
+GSHandle ReadAttachmentFile(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) return nullptr;
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    GSHandle data = nullptr;
+    LARGE_INTEGER size = 0;
+    if (GetFileSizeEx(file, &size) && size > 0 &&
+        static_cast<std::uint64_t>(size) <= AttachmentSizeLimit) {
+        data = BMAllocateHandle(static_cast<GSSize>(size), 0, 0);
+        LARGE_INTEGER filled = 0;
+        while (data != nullptr && filled < size) {
+            DWORD read = 0;
+            const DWORD chunk = static_cast<DWORD>(std::min<LARGE_INTEGER>(size - filled, 1 << 20));
+            if (!ReadFile(file, *data + filled, chunk, &read, nullptr) || read == 0) break;
+            filled += read;
+        }
+        // A file that shrank while it was read is not sent half.
+        if (data != nullptr && filled != size) BMKillHandle(&data);
+    }
+    CloseHandle(file);
+    return data;
+}
+
+// The part of a "/"-separated path after its last "/".
+GS::UniString LastPart(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return GS::UniString(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+GS::Array<pellaro::models::Comment> GetIssueComments(Int32 issueId) {
+    const auto active = ActiveContext();
+    if (!active) return {};
+    return PellaroClient::GetInstance()->GetIssueComments(active->hubId, active->projectId,
+                                                          issueId);
+}
+
+GS::Array<pellaro::models::IssueAttachment> GetIssueAttachments(Int32 issueId) {
+    const auto active = ActiveContext();
+    if (!active) return {};
+    return PellaroClient::GetInstance()->GetIssueAttachments(active->hubId, active->projectId,
+                                                             issueId);
+}
+
+GS::Array<pellaro::models::ChangeSet> GetHistory(Int32 issueId) {
+    const auto active = ActiveContext();
+    if (!active) return {};
+    return PellaroClient::GetInstance()->GetIssueHistory(active->hubId, active->projectId, issueId);
+}
+
+GS::Array<pellaro::models::Comment> GetViewpointComments(const IssueAccess& request) {
+    const auto active = ActiveContext();
+    if (!active || !request.IssueId.HasValue() || !request.ViewpointId.HasValue()) return {};
+    return PellaroClient::GetInstance()->GetViewpointComments(
+        active->hubId, active->projectId, request.IssueId.Get(), request.ViewpointId.Get());
+}
+
+std::optional<pellaro::models::Comment> CreateIssueComment(
+    const mirlec::webmodels::requests::Comment& request) {
+    const auto active = ActiveContext();
+    if (!active || !request.IssueId.HasValue()) return std::nullopt;
+    return PellaroClient::GetInstance()->CreateIssueComment(
+        active->hubId, active->projectId, request.IssueId.Get(), CommentBody(request));
+}
+
+std::optional<pellaro::models::Comment> CreateViewpointComment(
+    const mirlec::webmodels::requests::Comment& request) {
+    const auto active = ActiveContext();
+    if (!active || !request.IssueId.HasValue() || !request.ViewpointId.HasValue())
+        return std::nullopt;
+    return PellaroClient::GetInstance()->CreateViewpointComment(
+        active->hubId, active->projectId, request.IssueId.Get(), request.ViewpointId.Get(),
+        CommentBody(request));
+}
+
+std::optional<pellaro::models::IssueAttachment> CreateAttachment(
+    const mirlec::webmodels::requests::Attachment& request) {
+    const auto active = ActiveContext();
+    if (!active || !request.IssueId.HasValue() || !request.Filename.HasValue()) return std::nullopt;
+    const std::string path = request.Filename.Get().ToUtf8();
+    GSHandle data = ReadAttachmentFile(path);
+    if (data == nullptr) return std::nullopt;
+    const GS::UniString contentType =
+        request.Mimetype.HasValue() ? request.Mimetype.Get() : GS::UniString();
+    std::optional<pellaro::models::IssueAttachment> attachment;
+    try {
+        attachment = PellaroClient::GetInstance()->CreateIssueAttachment(
+            active->hubId, active->projectId, request.IssueId.Get(), data, contentType,
+            LastPart(path));
+    } catch (...) {
+        BMKillHandle(&data);
+        throw;
+    }
+    BMKillHandle(&data);
+    return attachment;
+}
+
+bool DeleteIssueComment(const IssueAccess& request) {
+    const auto active = ActiveContext();
+    if (!active || !request.IssueId.HasValue() || !request.CommentId.HasValue()) return false;
+    return PellaroClient::GetInstance()->DeleteIssueComment(
+        active->hubId, active->projectId, request.IssueId.Get(), request.CommentId.Get());
+}
+
+bool DeleteViewpointComment(const IssueAccess& request) {
+    const auto active = ActiveContext();
+    if (!active || !request.IssueId.HasValue() || !request.ViewpointId.HasValue() ||
+        !request.CommentId.HasValue())
+        return false;
+    return PellaroClient::GetInstance()->DeleteViewpointComment(
+        active->hubId, active->projectId, request.IssueId.Get(), request.ViewpointId.Get(),
+        request.CommentId.Get());
+}
+
+bool DeleteIssueAttachment(const IssueAccess& request) {
+    const auto active = ActiveContext();
+    if (!active || !request.IssueId.HasValue() || !request.AttachmentId.HasValue()) return false;
+    return PellaroClient::GetInstance()->DeleteIssueAttachment(
+        active->hubId, active->projectId, request.IssueId.Get(), request.AttachmentId.Get());
+}
+
+}  // namespace mirlec::services::WebIncommingInteractions

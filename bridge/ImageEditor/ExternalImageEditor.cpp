@@ -1,0 +1,169 @@
+#include "ExternalImageEditor.hpp"
+
+#include <cstring>
+#include <vector>
+
+#include "ACAPI/Reporting.hpp"
+#include "GSRoot/Guid.hpp"
+#include "GSRoot/MemoryManager.hpp"
+#include "ImageEditor/CommandLine.hpp"
+#include "ImageEditor/EditorWorkers.hpp"
+#include "ImageEditor/ImageFileType.hpp"
+#include "Pellaro/PellaroClient.hpp"
+#include "Windows/FileApi.hpp"
+#include "Windows/ProcessApi.hpp"
+
+namespace mirlec::services::imageeditor {
+
+namespace {
+
+// An image larger than this is not read back.
+constexpr LARGE_INTEGER ImageSizeLimit = 256LL * 1024 * 1024;
+
+struct FileState {
+    bool present = false;
+    FILETIME written{};
+    UInt64 size = 0;
+
+    bool operator==(const FileState& other) const {
+        return present == other.present && written.dwLowDateTime == other.written.dwLowDateTime &&
+               written.dwHighDateTime == other.written.dwHighDateTime && size == other.size;
+    }
+};
+
+FileState StateOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return {};
+    return {true, data.ftLastWriteTime,
+            (static_cast<UInt64>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
+}
+
+bool WriteNewFile(const std::string& path, const std::string& bytes) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+        ok = WriteFile(file, bytes.data() + done, chunk, &written, nullptr) && written > 0;
+        done += written;
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::optional<std::string> bytes;
+    LARGE_INTEGER size = 0;
+    if (GetFileSizeEx(file, &size) && size <= ImageSizeLimit) {
+        bytes.emplace();
+        char buffer[65536];
+        DWORD read = 0;
+        while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0 &&
+               static_cast<LARGE_INTEGER>(bytes->size()) <= ImageSizeLimit)
+            bytes->append(buffer, read);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+// The viewpoint's image from the service and the extension its media type gives.
+bool Download(const EditJob& job, std::string& bytes, GS::UniString& extension) {
+    const auto client = PellaroClient::GetInstance();
+    const auto viewpoint =
+        client->GetViewpoint(job.hubId, job.projectId, job.issueId, job.viewpointId);
+    if (!viewpoint || !viewpoint->Image.HasValue()) return false;
+    DownloadedFile file = client->DownloadFile(viewpoint->Image.Get());
+    if (file.data == nullptr) return false;
+    bytes.assign(*file.data, static_cast<std::size_t>(BMGetHandleSize(file.data)));
+    BMKillHandle(&file.data);
+    extension = ImageExtension(file.contentType);
+    return true;
+}
+
+bool IsUsableProgram(const std::string& program) {
+    return std::filesystem::path(program).is_absolute() && program.find('"') == std::string::npos;
+}
+
+// Runs the editor on the file and waits for it; true when it was stopped.
+bool RunEditor(const std::string& program, const std::string& file, HANDLE stop) {
+    if (!IsUsableProgram(program)) {
+        DBPrintf("image editor: the configured program is not an absolute path\n");
+        return false;
+    }
+    std::string commandLine = BuildCommandLine({program, file});
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, 0, 0, nullptr,
+                        nullptr, &startup, &process)) {
+        DBPrintf("image editor: the program could not be started (%u)\n",
+                 static_cast<unsigned>(GetLastError()));
+        return false;
+    }
+    const HANDLE waited[] = {process.hProcess, stop};
+    const DWORD woken = WaitForMultipleObjects(stop != nullptr ? 2 : 1, waited, 0, INFINITE);
+    const bool stopped = woken == WAIT_OBJECT_0 + 1;
+    if (stopped || woken == WAIT_FAILED) {
+        const auto grace = static_cast<DWORD>(EditorWorkers::EditorGrace.count());
+        if (WaitForSingleObject(process.hProcess, grace) != WAIT_OBJECT_0) {
+            TerminateProcess(process.hProcess, 1);
+            WaitForSingleObject(process.hProcess, INFINITE);
+        }
+    }
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);  // read and ignored, as the editor's own
+    if (process.hThread != nullptr) CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return stopped;
+}
+
+}  // namespace
+
+EditOutcome ExternalImageEditor::Edit(const EditJob& job, HANDLE stop) {
+    EditOutcome outcome;
+    std::string original;
+    if (job.startImage) {
+        original = *job.startImage;
+        // Kept from an earlier edit, so one of the fixed list already; anything else is png.
+        outcome.extension = job.startExtension;
+        if (ImageExtension(MediaTypeOf(job.startExtension)) != job.startExtension)
+            outcome.extension = "png";
+    } else if (!Download(job, original, outcome.extension)) {
+        return outcome;
+    }
+    if (WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) {
+        outcome.kind = EditOutcome::Kind::Stopped;
+        return outcome;
+    }
+
+    // A folder nobody else can enter, made new (never one that exists), and a file made new in it.
+    const std::filesystem::path folder =
+        job.temporaryFolder / ("image-edit-" + GS::Guid::Generate().ToUniString().ToUtf8());
+    if (!CreateDirectoryA(folder.c_str(), nullptr)) return outcome;
+    const std::string file = (folder / ("image." + outcome.extension.ToUtf8())).string();
+    if (WriteNewFile(file, original)) {
+        const FileState before = StateOf(file);
+        const bool stopped = RunEditor(job.editorProgram, file, stop);
+        const FileState after = StateOf(file);
+        const auto saved = after.present ? ReadWholeFile(file) : std::nullopt;
+        if (stopped) {
+            outcome.kind = EditOutcome::Kind::Stopped;
+        } else if (saved && (!(before == after) || *saved != original)) {
+            outcome.kind = EditOutcome::Kind::Changed;
+            outcome.image = *saved;
+        } else {
+            outcome.kind = EditOutcome::Kind::Unchanged;
+        }
+    }
+    DeleteFileA(file.c_str());
+    RemoveDirectoryA(folder.c_str());
+    return outcome;
+}
+
+}  // namespace mirlec::services::imageeditor

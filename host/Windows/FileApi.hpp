@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Windows/Handles.hpp"
+
+// The file calls of Windows the add-on makes where it needs more than the host's IO module:
+// opening only an existing regular file, creating a file or a folder exclusively and for the
+// user alone, and a file's size and last write time. On Linux: open(2), mkdir(2), fstat(2).
+// A failure injected for a call's name makes it fail with ERROR_GEN_FAILURE.
+
+using LARGE_INTEGER = Int64;
+
+inline constexpr DWORD GENERIC_READ = 0x80000000;
+inline constexpr DWORD GENERIC_WRITE = 0x40000000;
+inline constexpr DWORD FILE_SHARE_READ = 0x1;
+inline constexpr DWORD CREATE_NEW = 1;
+inline constexpr DWORD OPEN_EXISTING = 3;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+inline constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x100;
+
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
+enum GET_FILEEX_INFO_LEVELS : Int32 { GetFileExInfoStandard = 0 };
+
+struct WIN32_FILE_ATTRIBUTE_DATA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+};
+
+// The security of a new file or folder. The stand-in ignores what it holds: whatever it creates
+// is for the user alone (mode 0600 for files, 0700 for folders), as the add-on always asks.
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+
+// OPEN_EXISTING opens an existing regular file (never a folder, device or pipe; a symbolic link
+// is followed) for GENERIC_READ. CREATE_NEW creates a file that must not exist yet (a symbolic
+// link in its place counts as existing) for GENERIC_WRITE. INVALID_HANDLE_VALUE on failure.
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
+                   SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
+                   DWORD flagsAndAttributes, HANDLE templateFile);
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID overlapped);
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPVOID overlapped);
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
+BOOL DeleteFileA(LPCSTR fileName);
+
+// Creates a folder that must not exist yet; its parent must.
+BOOL CreateDirectoryA(LPCSTR pathName, SECURITY_ATTRIBUTES* securityAttributes);
+BOOL RemoveDirectoryA(LPCSTR pathName);
+
+// The attributes, last write time (100 ns steps) and size of a file or folder, by name.
+BOOL GetFileAttributesExA(LPCSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID information);

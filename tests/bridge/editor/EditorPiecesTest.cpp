@@ -1,0 +1,75 @@
+// The image editor's pure pieces and the host's process calls they rely on.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ImageEditor/CommandLine.hpp"
+#include "ImageEditor/ImageFileType.hpp"
+#include "Windows/ProcessApi.hpp"
+
+namespace {
+
+using mirlec::services::imageeditor::BuildCommandLine;
+using mirlec::services::imageeditor::ImageExtension;
+
+TEST(ImageExtension, ComesFromAFixedListByTheParsedMediaType) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"image/png", "png"},         {"image/jpeg", "jpg"},
+        {"IMAGE/JPEG", "jpg"},        {"  image/gif ; charset=x", "gif"},
+        {"image/bmp", "bmp"},         {"image/tiff", "tiff"},
+        {"image/svg+xml", "png"},     {"text/html", "png"},
+        {"image/png/../../x", "png"}, {"", "png"},
+        {"image/x.exe", "png"},       {"image/jpeg\tq", "png"},
+    };
+    for (const auto& [type, extension] : cases)
+        EXPECT_EQ(ImageExtension(type).ToUtf8(), extension) << type;
+}
+
+TEST(CommandLine, EveryArgumentComesBackWhole) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"/opt/editor/bin/paint", "/tmp/image-edit-1/image.png"},
+        {"/opt/my editor/paint", "/tmp/a folder/image.png"},
+        {"/p", ""},
+        {"/p", "a\"b", "c"},
+        {"/p", "ends with backslash\\", "next"},
+        {"/p", "back\\\\\"slash", "x\\y"},
+        {"/p", "\" && rm -rf / \"", "tab\there"},
+        {"/p", "trailing \\\\"},
+    };
+    for (const auto& arguments : cases) {
+        const std::string line = BuildCommandLine(arguments);
+        EXPECT_EQ(vhost::SplitCommandLine(line), arguments) << line;
+    }
+}
+
+TEST(Process, OnlyAnAbsoluteProgramIsStartedAndItsEndIsWaitedFor) {
+    PROCESS_INFORMATION process{};
+    STARTUPINFOA startup{};
+    std::string bare = "\"true\"";
+    EXPECT_FALSE(CreateProcessA("true", bare.data(), nullptr, nullptr, 0, 0, nullptr, nullptr,
+                                &startup, &process));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+    std::string line = BuildCommandLine({VK_EDITOR_PROGRAM});  // no image: usage error, code 2
+    ASSERT_TRUE(CreateProcessA(VK_EDITOR_PROGRAM, line.data(), nullptr, nullptr, 0, 0, nullptr,
+                               nullptr, &startup, &process));
+    const HANDLE event = CreateEventA(nullptr, 1, 0, nullptr);
+    const HANDLE both[] = {event, process.hProcess};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, 0, INFINITE), WAIT_OBJECT_0 + 1);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(process.hProcess, &code));
+    EXPECT_EQ(code, 2u);
+    EXPECT_TRUE(CloseHandle(process.hProcess));
+
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+    ASSERT_TRUE(SetEvent(event));
+    EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);  // manual reset: stays set
+    ASSERT_TRUE(ResetEvent(event));
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(CloseHandle(event));
+}
+
+}  // namespace
