@@ -91,7 +91,7 @@ bool BrowserLine(Session& session, const ScriptLine& line) {
     return true;
 }
 
-// page <window title or "title with blanks"> <function> [JSON argument]
+// page <window title or "title with blanks"> <function> [JSON argument, $names expanded]
 bool Page(Session& session, const ScriptLine& line) {
     const std::string& text = line.text;
     const auto fail = [&session] {
@@ -119,7 +119,8 @@ bool Page(Session& session, const ScriptLine& line) {
     skipBlanks();
     const std::string function = word();
     skipBlanks();
-    const std::string argumentText = text.substr(at);
+    // "$name" in the argument becomes the guid text of a remembered name, as in "command".
+    const std::string argumentText = session.ExpandNames(text.substr(at));
     if (title.empty() || function.empty()) return fail();
 
     GS::Ref<JS::Base> argument;
