@@ -1,6 +1,7 @@
 #include "HttpServer.hpp"
 
 #include <array>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -139,6 +140,11 @@ public:
         stallTimer_.cancel();
     }
 
+    // Closes the connection if it waits for its next request with nothing of one received.
+    void CloseIfIdle() {
+        if (waitingForRequest_ && buffer_.size() == 0) Abort();
+    }
+
     void Release() {
         if (stalled_) {
             released_ = true;
@@ -165,12 +171,14 @@ private:
         parser_->body_limit(state_->bodyLimit);
         parser_->header_limit(kHeaderLimit);
         beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
+        waitingForRequest_ = true;
         http::async_read_header(stream_, buffer_, *parser_,
                                 beast::bind_front_handler(&Session::OnHeader, shared_from_this()));
     }
 
     // A client that asks to be told before it sends its body gets "100 Continue".
     void OnHeader(beast::error_code ec, std::size_t) {
+        waitingForRequest_ = false;
         if (ec) return OnRead(ec, 0);
         if (!parser_->expectsContinue()) return ReadBody();
         static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -349,6 +357,7 @@ private:
     net::steady_timer stallTimer_;
     std::shared_ptr<LoggedRequest> stalled_;
     bool released_ = false;
+    bool waitingForRequest_ = false;
 };
 
 void DoAccept(const std::shared_ptr<State>& state, const std::atomic<LeafKind>& leaf);
@@ -419,6 +428,17 @@ void HttpServer::Stop() {
     thread_.join();
     state_->sessions.clear();
     state_->acceptor.reset();
+}
+
+void HttpServer::CloseIdleConnections() {
+    if (!thread_.joinable()) return;
+    std::promise<void> done;
+    net::post(state_->ioc, [state = state_, &done] {
+        for (const auto& weak : state->sessions)
+            if (auto session = weak.lock()) session->CloseIfIdle();
+        done.set_value();
+    });
+    done.get_future().wait();
 }
 
 void HttpServer::ReleaseStalls() {
