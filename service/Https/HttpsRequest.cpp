@@ -115,11 +115,7 @@ void HttpsConnection::Close() {
 
 sessionX::sessionX(HttpsConnection& connection, const HttpsTimeouts& timeouts,
                    std::uint64_t bodyLimit)
-    : connection(connection),
-      resolver(connection.ioc),
-      timeouts(timeouts),
-      bodyLimit(bodyLimit),
-      resolveTimer(connection.ioc) {}
+    : connection(connection), timeouts(timeouts), bodyLimit(bodyLimit) {}
 
 void sessionX::Run(const char* host, const char* port, const char* target, const char* hostField,
                    int version, http::verb method, const char* bodyData, std::size_t bodyLength,
@@ -159,12 +155,29 @@ void sessionX::Run(const char* host, const char* port, const char* target, const
     }
     connection.stream.set_verify_mode(ssl::verify_peer);
 
-    resolveTimer.expires_after(timeouts.connect);
-    resolveTimer.async_wait([self = shared_from_this()](const beast::error_code& ec) {
-        if (!ec) self->resolver.cancel();
+    // The name lookup runs on an I/O context of its own, gone (with the lookup's thread) once
+    // it ends: a kept connection leaves no thread behind.
+    net::io_context lookup;
+    tcp::resolver resolver(lookup);
+    net::steady_timer timer(lookup);
+    bool timedOut = false;
+    beast::error_code resolveEc;
+    tcp::resolver::results_type results;
+    timer.expires_after(timeouts.connect);
+    timer.async_wait([&](const beast::error_code& ec) {
+        if (!ec) {
+            timedOut = true;
+            resolver.cancel();
+        }
     });
     resolver.async_resolve(host, port,
-                           beast::bind_front_handler(&sessionX::OnResolve, shared_from_this()));
+                           [&](const beast::error_code& ec, tcp::resolver::results_type found) {
+                               resolveEc = ec;
+                               results = std::move(found);
+                               timer.cancel();
+                           });
+    lookup.run();
+    OnResolve(timedOut && resolveEc ? beast::error::timeout : resolveEc, std::move(results));
 }
 
 void sessionX::Fail(const char* prefix, const beast::error_code& ec) {
@@ -174,10 +187,8 @@ void sessionX::Fail(const char* prefix, const beast::error_code& ec) {
 }
 
 void sessionX::OnResolve(beast::error_code ec, tcp::resolver::results_type results) {
-    const bool timedOut = resolveTimer.expiry() <= std::chrono::steady_clock::now();
-    resolveTimer.cancel();
     if (ec) {
-        Fail("failed to resolve url", timedOut ? beast::error::timeout : ec);
+        Fail("failed to resolve url", ec);
         return;
     }
     beast::get_lowest_layer(connection.stream).expires_after(timeouts.connect);

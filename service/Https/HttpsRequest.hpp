@@ -94,7 +94,6 @@ private:
     void Fail(const char* prefix, const boost::beast::error_code& ec);
 
     HttpsConnection& connection;
-    boost::asio::ip::tcp::resolver resolver;
     boost::beast::http::request<boost::beast::http::string_body> request;
     boost::beast::http::response<boost::beast::http::string_body> response;
     std::string body;
@@ -105,7 +104,6 @@ private:
 
     HttpsTimeouts timeouts;
     std::uint64_t bodyLimit;
-    boost::asio::steady_timer resolveTimer;
     std::unique_ptr<boost::beast::http::response_parser<boost::beast::http::string_body>> parser;
 };
 

@@ -133,9 +133,12 @@ void ClientConnection::Impl::Connect() {
     }
 
     // Name lookup and connect share the connect time-out.
+    // The lookup runs on an I/O context of its own, gone (with the lookup's thread) once it
+    // ends: a kept connection leaves no thread behind.
     const auto deadline = std::chrono::steady_clock::now() + timeouts.connect;
-    tcp::resolver resolver(ioc);
-    net::steady_timer timer(ioc);
+    net::io_context lookup;
+    tcp::resolver resolver(lookup);
+    net::steady_timer timer(lookup);
     tcp::resolver::results_type endpoints;
     bool timedOut = false;
     timer.expires_at(deadline);
@@ -151,7 +154,7 @@ void ClientConnection::Impl::Connect() {
                                endpoints = std::move(r);
                                timer.cancel();
                            });
-    RunPending();
+    lookup.run();
     if (timedOut) throw TimeoutException("name lookup timed out for " + uri.GetHost());
     if (ec) throw ConnectionException(Describe(("cannot resolve " + host).c_str(), ec));
 
