@@ -1,6 +1,7 @@
 // Uploads a model of the given size (in MiB) to the service named by the deployment settings,
 // with the access token in VESSIK_TEST_TOKEN, and prints how far the process's peak resident size
-// rose during the upload, relative to the file's size (the file was in memory before). Exits 1 when the upload failed.
+// rose during the upload, relative to the file's size (the file was in memory before). Exits 1 when
+// the upload failed.
 
 #include <sys/resource.h>
 
