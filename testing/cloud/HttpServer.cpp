@@ -135,14 +135,21 @@ public:
 
     // Closes the connection at once (server stopping).
     void Abort() {
+        closed_ = true;
         beast::error_code ec;
         beast::get_lowest_layer(stream_).socket().close(ec);
         stallTimer_.cancel();
     }
 
-    // Closes the connection if it waits for its next request with nothing of one received.
-    void CloseIfIdle() {
-        if (waitingForRequest_ && buffer_.size() == 0) Abort();
+    // Closes the connection if it waits for its next request with nothing of one received;
+    // answers true while it is still busy with a request (it is idle or closed soon after).
+    bool CloseIfIdle() {
+        if (closed_ || stalled_) return false;
+        if (waitingForRequest_ && buffer_.size() == 0) {
+            Abort();
+            return false;
+        }
+        return true;
     }
 
     void Release() {
@@ -339,6 +346,7 @@ private:
     void OnShutdown(beast::error_code) { Close(); }
 
     void Close() {
+        closed_ = true;
         beast::error_code ec;
         auto& socket = beast::get_lowest_layer(stream_).socket();
         socket.shutdown(tcp::socket::shutdown_both, ec);
@@ -358,6 +366,7 @@ private:
     std::shared_ptr<LoggedRequest> stalled_;
     bool released_ = false;
     bool waitingForRequest_ = false;
+    bool closed_ = false;
 };
 
 void DoAccept(const std::shared_ptr<State>& state, const std::atomic<LeafKind>& leaf);
@@ -431,14 +440,20 @@ void HttpServer::Stop() {
 }
 
 void HttpServer::CloseIdleConnections() {
-    if (!thread_.joinable()) return;
-    std::promise<void> done;
-    net::post(state_->ioc, [state = state_, &done] {
-        for (const auto& weak : state->sessions)
-            if (auto session = weak.lock()) session->CloseIfIdle();
-        done.set_value();
-    });
-    done.get_future().wait();
+    // A session still finishing an answer the client already has becomes idle a moment later:
+    // look again until none is busy (bounded).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (thread_.joinable()) {
+        std::promise<bool> busy;
+        net::post(state_->ioc, [state = state_, &busy] {
+            bool any = false;
+            for (const auto& weak : state->sessions)
+                if (auto session = weak.lock()) any = session->CloseIfIdle() || any;
+            busy.set_value(any);
+        });
+        if (!busy.get_future().get() || std::chrono::steady_clock::now() > deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void HttpServer::ReleaseStalls() {
