@@ -1,6 +1,10 @@
 // The add-on's HTTP clients against the curl command-line client, on the stand-in cloud in a
-// child process: a GET of a 1 MiB body, and a multipart model upload of 64 MiB. Prints the
-// ratio of each pair, and the upload's peak memory relative to the file size.
+// child process, like for like: in-process times of the add-on against curl's own transfer times
+// (`-w %{time_total}`), both on one kept connection where the add-on keeps one. Figures: a GET of
+// a 1 MiB body, 100 sequential issue-list reads, a 64 MiB multipart model upload, the upload's
+// peak memory relative to the file size, and start-up (loading the add-on module until
+// Initialize returns, in a child process) against one curl transfer of the same provider
+// metadata. Each prints its ratio on a line of its own.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -9,11 +13,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +41,8 @@ constexpr std::size_t getBytes = 1u << 20;
 constexpr std::size_t uploadBytes = 64u << 20;
 const char* const getPath = "/files/bench/one-mebibyte.bin";
 const char* const modelsPath = "/v3/hubs/hub-north/projects/101/Models";
+const char* const issuesPath = "/v3/hubs/hub-north/projects/101/Issues";
+const char* const discoveryPath = "/.well-known/openid-configuration";
 
 struct Cloud {
     pid_t pid = -1;
@@ -100,117 +110,129 @@ void StopCloud() {
     std::filesystem::remove_all(cloud.folder, ignored);
 }
 
-// Runs a program with its arguments (no shell); true when it exited with 0.
-bool Run(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 GSHandle MakeModelHandle() {
     GSHandle handle = BMAllocateHandle(static_cast<GSSize>(uploadBytes), 0, 0);
     for (std::size_t i = 0; i < uploadBytes; ++i) (*handle)[i] = static_cast<char>('A' + i % 26);
     return handle;
 }
 
-void GetAddOn(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Runs a program (no shell) and answers what it wrote on stdout; nothing when it failed.
+std::optional<std::string> Output(const std::vector<std::string>& arguments,
+                                  const std::vector<std::string>& extraEnvironment = {}) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+    for (const auto& extra : extraEnvironment) environment.push_back(extra);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    int pipes[2];
+    if (pipe(pipes) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipes[0]);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipes[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = read(pipes[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
+    close(pipes[0]);
+    if (spawned != 0) return std::nullopt;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
+// Sum of curl's own transfer times (one "-w %{time_total}" line per transfer).
+double SumOfLines(const std::string& text) {
+    double sum = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) sum += std::stod(line);
+    return sum;
+}
+
+std::vector<std::string> CurlBase() {
+    return {"curl", "-sf", "--cacert", cloud.caFile.string(), "-w", "%{time_total}\n"};
+}
+
+// `count` GETs of `target` by curl over one connection: curl's summed transfer times.
+double CurlGets(const std::string& target, int count, bool withToken) {
+    std::vector<std::string> command = CurlBase();
+    if (withToken) {
+        command.push_back("-H");
+        command.push_back("Authorization: Bearer " + cloud.token);
+    }
+    for (int i = 0; i < count; ++i) {
+        command.push_back("-o");
+        command.push_back("/dev/null");
+        command.push_back(cloud.BaseUrl() + target);
+    }
+    const auto out = Output(command);
+    return out ? SumOfLines(*out) : -1;
+}
+
+// `count` GETs by the add-on's service client (one kept connection), in seconds.
+double AddOnGets(const std::string& target, int count, bool withToken, std::size_t expected) {
     mirlec::httpclient::SimpleClient client;
-    const GS::UniString url(cloud.BaseUrl() + getPath);
-    for (auto _ : state) {
+    if (withToken) client.SetBearerToken(GS::UniString(cloud.token));
+    const GS::UniString url(cloud.BaseUrl() + target);
+    const auto begin = Clock::now();
+    for (int i = 0; i < count; ++i) {
         const auto result = client.Request(url, HTTP::MessageHeader::Method::Get);
-        if (result.status != 200 || result.body.ToUtf8().size() != getBytes) {
-            state.SkipWithError("the GET failed");
-            break;
-        }
+        if (result.status != 200 || (expected != 0 && result.body.ToUtf8().size() != expected))
+            return -1;
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(getBytes));
+    return Seconds(Clock::now() - begin);
 }
 
-void GetCurl(benchmark::State& state) {
-    const std::vector<std::string> command{"curl",
-                                           "-sf",
-                                           "-o",
-                                           "/dev/null",
-                                           "--cacert",
-                                           cloud.caFile.string(),
-                                           cloud.BaseUrl() + getPath};
-    for (auto _ : state) {
-        if (!Run(command)) {
-            state.SkipWithError("curl failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(getBytes));
+double CurlUpload() {
+    std::vector<std::string> command = CurlBase();
+    for (const std::string& argument :
+         {std::string("-o"), std::string("/dev/null"), std::string("-H"),
+          "Authorization: Bearer " + cloud.token, std::string("-F"),
+          "bench.ifc=@" + cloud.modelFile.string() + ";type=application/ifc;filename=bench.ifc",
+          cloud.BaseUrl() + modelsPath})
+        command.push_back(argument);
+    const auto out = Output(command);
+    return out ? SumOfLines(*out) : -1;
 }
 
-void UploadAddOn(benchmark::State& state) {
-    auto client = std::make_shared<mirlec::services::PellaroClient>();
-    GSHandle file = MakeModelHandle();
-    for (auto _ : state) {
-        if (!client->CreateModel("hub-north", 101, "bench.ifc", file, nullptr)) {
-            state.SkipWithError("the upload failed");
-            break;
-        }
-    }
-    BMKillHandle(&file);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(uploadBytes));
+double AddOnUpload(mirlec::services::PellaroClient& client, GSConstHandle file) {
+    const auto begin = Clock::now();
+    if (!client.CreateModel("hub-north", 101, "bench.ifc", file, nullptr)) return -1;
+    return Seconds(Clock::now() - begin);
 }
 
-void UploadCurl(benchmark::State& state) {
-    const std::vector<std::string> command{
-        "curl",
-        "-sf",
-        "-o",
-        "/dev/null",
-        "--cacert",
-        cloud.caFile.string(),
-        "-H",
-        "Authorization: Bearer " + cloud.token,
-        "-F",
-        "bench.ifc=@" + cloud.modelFile.string() + ";type=application/ifc;filename=bench.ifc",
-        cloud.BaseUrl() + modelsPath};
-    for (auto _ : state) {
-        if (!Run(command)) {
-            state.SkipWithError("curl failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(uploadBytes));
+// Loading the add-on module until Initialize returned, in a child process (seconds).
+double AddOnStartUp() {
+#if !defined(BENCH_STARTUP_CHILD)
+    return -1;
+#else
+    const auto out = Output({BENCH_STARTUP_CHILD, VESSIK_ADDON_MODULE},
+                            {"VESSIK_IDENTITY_HOST=" + cloud.hostPort, "VESSIK_LOOPBACK_PORT=0"});
+    return out ? std::stod(*out) : -1;
+#endif
 }
-
-BENCHMARK(GetAddOn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(GetCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(UploadAddOn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
-BENCHMARK(UploadCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const char* what, const std::string& ours, const std::string& anchor) const {
-        const auto a = times_.find(ours);
-        const auto b = times_.find(anchor);
-        if (a == times_.end() || b == times_.end() || b->second <= 0) {
-            std::printf("%s: add-on / curl: not measured\n", what);
-            return;
-        }
-        std::printf("%s: add-on / curl: %.2f\n", what, a->second / b->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 
 long PeakResidentKiB() {
     rusage usage{};
@@ -229,6 +251,14 @@ double UploadPeakOverFileSize() {
     BMKillHandle(&file);
     if (!ok) return -1;
     return static_cast<double>(after - before) * 1024.0 / static_cast<double>(uploadBytes);
+}
+
+void PrintRatio(const char* what, double ours, double anchor) {
+    if (ours <= 0 || anchor <= 0) {
+        std::printf("%s: add-on / curl: not measured\n", what);
+        return;
+    }
+    std::printf("%s: add-on / curl: %.2f\n", what, ours / anchor);
 }
 
 }  // namespace
@@ -257,18 +287,43 @@ int main(int argc, char** argv) {
         BMKillHandle(&file);
     }
 
-    std::printf("GET of %zu bytes; multipart model upload of %zu bytes\n", getBytes, uploadBytes);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("GET 1 MiB", "GetAddOn/min_time:2.000/real_time",
-                        "GetCurl/min_time:2.000/real_time");
-    reporter.PrintRatio("upload 64 MiB", "UploadAddOn/iterations:6/real_time",
-                        "UploadCurl/iterations:6/real_time");
+    // Rounds interleave the add-on and curl, so both see the same machine load; medians.
+    constexpr int rounds = 5;
+    constexpr int gets = 20;
+    constexpr int reads = 100;
+    std::vector<double> getOurs, getCurl, readOurs, readCurl, upOurs, upCurl, startOurs, startCurl;
+    auto uploader = std::make_shared<mirlec::services::PellaroClient>();
+    GSHandle model = MakeModelHandle();
+    for (int round = 0; round < rounds; ++round) {
+        getOurs.push_back(AddOnGets(getPath, gets, false, getBytes));
+        getCurl.push_back(CurlGets(getPath, gets, false));
+        readOurs.push_back(AddOnGets(issuesPath, reads, true, 0));
+        readCurl.push_back(CurlGets(issuesPath, reads, true));
+        upOurs.push_back(AddOnUpload(*uploader, model));
+        upCurl.push_back(CurlUpload());
+        startOurs.push_back(AddOnStartUp());
+        startCurl.push_back(CurlGets(discoveryPath, 1, false));
+    }
+    BMKillHandle(&model);
+
+    std::printf(
+        "medians of %d interleaved rounds: %d GETs of %zu bytes, %d issue-list reads, "
+        "a %zu-byte model upload, one start-up\n",
+        rounds, gets, getBytes, reads, uploadBytes);
+    PrintRatio("GET 1 MiB", Median(getOurs), Median(getCurl));
+    PrintRatio("100 reads", Median(readOurs), Median(readCurl));
+    PrintRatio("upload 64 MiB", Median(upOurs), Median(upCurl));
     if (peak < 0) {
         std::printf("upload peak memory / file size: not measured (the upload failed)\n");
     } else {
-        std::printf("upload peak memory / file size: %.2f (the caller's file included)\n", peak);
+        std::printf("upload peak memory / file size: %.2f\n", peak);
     }
+    PrintRatio("start-up", Median(startOurs), Median(startCurl));
+    std::printf(
+        "(seconds: GET %.4f / %.4f, reads %.4f / %.4f, upload %.4f / %.4f, "
+        "start-up %.4f / %.4f)\n",
+        Median(getOurs), Median(getCurl), Median(readOurs), Median(readCurl), Median(upOurs),
+        Median(upCurl), Median(startOurs), Median(startCurl));
     benchmark::Shutdown();
     StopCloud();
     return 0;

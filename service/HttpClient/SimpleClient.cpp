@@ -17,11 +17,35 @@ struct SimpleClient::Exchange {
     bool sendStored = true;
     NameValueList* callerHeaders = nullptr;  // sent, then replaced by the answer's fields
     const char* body = nullptr;
-    GSSize bodyLength = -1;  // -1: no body
+    GSSize bodyLength = -1;                          // -1: no body
+    const std::vector<BodyPiece>* pieces = nullptr;  // a body in pieces instead
     const GS::UniString* contentType = nullptr;
     Method method = MH::Method::Get;
     Int32 maxRedirects = -1;  // -1: the module's default
 };
+
+namespace {
+
+// Methods a server may receive twice with the effect of once.
+bool SafeToRepeat(MH::Method::Id method) {
+    return method == MH::Method::Get || method == MH::Method::Head ||
+           method == MH::Method::Options || method == MH::Method::Trace ||
+           method == MH::Method::Put || method == MH::Method::Delete;
+}
+
+void SendOn(HTTP::Client::ClientConnection& connection, const HTTP::Client::Request& request,
+            const char* body, GSSize bodyLength,
+            const std::vector<HTTP::Client::ClientConnection::BodyPiece>* pieces) {
+    if (pieces != nullptr) {
+        connection.Send(request, *pieces);
+    } else if (bodyLength >= 0) {
+        connection.Send(request, body, bodyLength);
+    } else {
+        connection.Send(request);
+    }
+}
+
+}  // namespace
 
 HttpResult SimpleClient::Perform(const Exchange& exchange) {
     IO::URI::URI uri(exchange.url);
@@ -31,13 +55,8 @@ HttpResult SimpleClient::Perform(const Exchange& exchange) {
     }
 
     const auto settings = services::configuration::DeploymentSettings::Current();
-    HTTP::Client::ClientConnection connection(uri);
-    if (exchange.maxRedirects >= 0) connection.SetMaximumRedirection(exchange.maxRedirects);
-    connection.SetTimeouts(
-        {settings.connectTimeout, settings.handshakeTimeout, settings.readTimeout});
-    connection.SetExtraCertificateAuthorityFile(settings.extraCaFile);
 
-    // Every field is checked (as it is added) before the connection is made.
+    // Every field is checked (as it is added) before a connection is made or taken.
     HTTP::Client::Request request(exchange.method, uri, MH::HTTPVersion::Version11);
     auto& fields = request.GetRequestHeaderFieldCollection();
     const auto userAgent = PluginVersionService::StoredUserAgent();
@@ -56,17 +75,45 @@ HttpResult SimpleClient::Perform(const Exchange& exchange) {
     }
     if (exchange.contentType != nullptr) fields.Add("Content-Type", *exchange.contentType);
 
-    HTTP::Client::Response response;
-    connection.Connect();
+    const auto newConnection = [&] {
+        auto made = std::make_unique<HTTP::Client::ClientConnection>(uri);
+        if (exchange.maxRedirects >= 0) made->SetMaximumRedirection(exchange.maxRedirects);
+        made->SetExtraCertificateAuthorityFile(settings.extraCaFile);
+        made->SetTimeouts(
+            {settings.connectTimeout, settings.handshakeTimeout, settings.readTimeout});
+        made->Connect();
+        return made;
+    };
 
-    if (exchange.bodyLength >= 0) {
-        connection.Send(request, exchange.body, exchange.bodyLength);
+    // A redirect may leave the connection at another origin: such exchanges keep none.
+    const bool keep = exchange.maxRedirects <= 0;
+    const std::string origin = uri.GetScheme().ToUtf8() + "://" + uri.GetHost().ToUtf8() + ":" +
+                               std::to_string(uri.GetPort() != 0 ? uri.GetPort() : 443) + "|" +
+                               settings.extraCaFile.ToUtf8();
+    std::unique_ptr<HTTP::Client::ClientConnection> connection;
+    if (keep) {
+        connection = idle.Take(
+            origin, [](const HTTP::Client::ClientConnection& kept) { return kept.IsReusable(); });
+    }
+    if (connection) {
+        connection->SetTimeouts(
+            {settings.connectTimeout, settings.handshakeTimeout, settings.readTimeout});
+        try {
+            SendOn(*connection, request, exchange.body, exchange.bodyLength, exchange.pieces);
+        } catch (const HTTP::Client::ConnectionException&) {
+            // The server closed the kept connection while the request was on its way.
+            if (!SafeToRepeat(exchange.method)) throw;
+            connection = newConnection();
+            SendOn(*connection, request, exchange.body, exchange.bodyLength, exchange.pieces);
+        }
     } else {
-        connection.Send(request);
+        connection = newConnection();
+        SendOn(*connection, request, exchange.body, exchange.bodyLength, exchange.pieces);
     }
 
+    HTTP::Client::Response response;
     HttpResult result;
-    HTTP::Client::BodyChannel& channel = connection.BeginReceive(response);
+    HTTP::Client::BodyChannel& channel = connection->BeginReceive(response);
     result.body = channel.ReadUniStringAsUTF8();
     result.status = response.GetStatusCode();
 
@@ -83,8 +130,13 @@ HttpResult SimpleClient::Perform(const Exchange& exchange) {
         }
     }
 
-    connection.FinishReceive();
-    connection.Close(exchange.bodyLength >= 0 && exchange.contentType != nullptr);
+    connection->FinishReceive();
+    if (keep && connection->IsReusable()) {
+        idle.Put(origin, std::move(connection));
+    } else {
+        // Our TLS goodbye goes out after a body; the server's is not waited for.
+        connection->Close(exchange.bodyLength >= 0 || exchange.pieces != nullptr);
+    }
     return result;
 }
 
@@ -105,6 +157,15 @@ HttpResult SimpleClient::Send(const GS::UniString& url, const char* data, Int32 
     Exchange exchange{url};
     exchange.body = data;
     exchange.bodyLength = length < 0 ? 0 : length;
+    exchange.contentType = &contentType;
+    exchange.method = method;
+    return Perform(exchange);
+}
+
+HttpResult SimpleClient::SendPieces(const GS::UniString& url, const std::vector<BodyPiece>& body,
+                                    const GS::UniString& contentType, Method method) {
+    Exchange exchange{url};
+    exchange.pieces = &body;
     exchange.contentType = &contentType;
     exchange.method = method;
     return Perform(exchange);

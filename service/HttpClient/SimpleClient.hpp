@@ -1,10 +1,15 @@
 #pragma once
 
+#include <chrono>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "GSRoot/Array.hpp"
 #include "GSRoot/Pair.hpp"
 #include "GSRoot/UniString.hpp"
+#include "HTTP/Client/ClientConnection.hpp"
+#include "HTTP/Client/IdlePool.hpp"
 #include "HTTP/MessageHeader/Method.hpp"
 
 namespace mirlec::httpclient {
@@ -16,9 +21,15 @@ struct HttpResult {
 
 using NameValueList = GS::Array<GS::Pair<GS::UniString, GS::UniString>>;
 
-// A blocking client over the host's HTTP module: one connection per request, the add-on's
-// User-Agent and the stored header fields (the bearer token) on every request. Every status
-// comes back to the caller; failures of the host module are raised unchanged.
+// A blocking client over the host's HTTP module: the add-on's User-Agent and the stored header
+// fields (the bearer token) on every request. Every status comes back to the caller; failures of
+// the host module are raised unchanged.
+//
+// Connections are kept alive per origin between requests and closed after an idle bound. A kept
+// connection the server has closed meanwhile is replaced by a new one before anything is sent;
+// when sending over a kept connection fails, a request that is safe to repeat is sent once more
+// over a new one. Each exchange has its connection to itself, so two threads never interleave
+// on one.
 class SimpleClient {
 public:
     using Method = HTTP::MessageHeader::Method::Id;
@@ -32,6 +43,11 @@ public:
                                 Method method);
     HttpResult Send(const GS::UniString& url, const char* data, Int32 length,
                     const GS::UniString& contentType, Method method);
+    // As Send, with a body made of pieces sent one after another (a multipart head, a file's
+    // bytes, its tail), never joined in memory.
+    using BodyPiece = HTTP::Client::ClientConnection::BodyPiece;
+    HttpResult SendPieces(const GS::UniString& url, const std::vector<BodyPiece>& body,
+                          const GS::UniString& contentType, Method method);
     // Sends the caller's header fields after the stored ones; afterwards `headers` holds the
     // answer's fields.
     HttpResult RequestWithHeaders(const GS::UniString& url, const NameValueList& query,
@@ -48,14 +64,20 @@ public:
     // A copy of the stored extra fields (tests and diagnostics; values are secrets).
     NameValueList GetStoredHeaders() const;
 
+    // How long a kept connection may stay unused (0: no connection is kept).
+    void SetIdleBound(std::chrono::milliseconds bound) { idle.SetIdleBound(bound); }
+
 private:
     struct Exchange;
     HttpResult Perform(const Exchange& exchange);
+    HttpResult PerformOn(HTTP::Client::ClientConnection& connection, const Exchange& exchange,
+                         const HTTP::Client::Request& request);
 
     // The worker thread of the image editor uses the shared client too.
     mutable std::mutex mutex;
     NameValueList headers;
     GS::UniString token;
+    HTTP::Client::IdlePool<HTTP::Client::ClientConnection> idle;
 };
 
 // The User-Agent sent before start-up has built the add-on's own.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string_view>
 
 #include <boost/asio/connect.hpp>
@@ -15,6 +16,8 @@
 #include <boost/beast/http/write.hpp>
 
 #include "Configuration/DeploymentSettings.hpp"
+#include "HTTP/Client/IdlePool.hpp"
+#include "HTTP/Client/TlsContext.hpp"
 #include "HTTP/HTTPException.hpp"
 
 namespace net = boost::asio;
@@ -94,34 +97,31 @@ void LoadRootCertificates(ssl::context& context) {
             GS::UniString("cannot load the certificate authority file " + extra));
 }
 
-sessionX::sessionX(net::io_context& ioc, ssl::context& ctx, const HttpsTimeouts& timeouts,
+HttpsConnection::HttpsConnection(std::shared_ptr<ssl::context> context)
+    : tls(std::move(context)), stream(ioc, *tls) {}
+
+bool HttpsConnection::StillOpen() {
+    return open && reusable && buffer.size() == 0 &&
+           HTTP::Client::IdleSocketStillOpen(
+               beast::get_lowest_layer(stream).socket().native_handle());
+}
+
+void HttpsConnection::Close() {
+    beast::error_code ignored;
+    beast::get_lowest_layer(stream).socket().close(ignored);
+    open = false;
+    reusable = false;
+}
+
+sessionX::sessionX(HttpsConnection& connection, const HttpsTimeouts& timeouts,
                    std::uint64_t bodyLimit)
-    : resolver(ioc),
-      stream(ioc, ctx),
-      timeouts(timeouts),
-      bodyLimit(bodyLimit),
-      resolveTimer(ioc) {}
+    : connection(connection), timeouts(timeouts), bodyLimit(bodyLimit) {}
 
 void sessionX::Run(const char* host, const char* port, const char* target, const char* hostField,
                    int version, http::verb method, const char* bodyData, std::size_t bodyLength,
                    HttpsHeaderList extraHeaders) {
     verb = method;
-
-    // The peer must prove it is `host`: by its DNS name (also sent as SNI) or, for an address,
-    // by an IP entry of its certificate.
-    const std::size_t hostLength = std::char_traits<char>::length(host);
-    if (hostLength == 0 || hostLength > 255) return;
-    SSL* ssl = stream.native_handle();
-    beast::error_code addressEc;
-    net::ip::make_address(host, addressEc);
-    if (!addressEc) {
-        if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host) != 1) return;
-    } else {
-        if (!SSL_set_tlsext_host_name(ssl, host)) return;
-        X509_VERIFY_PARAM_set_hostflags(SSL_get0_param(ssl), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        if (SSL_set1_host(ssl, host) != 1) return;
-    }
-    stream.set_verify_mode(ssl::verify_peer);
+    connection.reusable = false;
 
     request.version(version);
     request.method(method);
@@ -133,29 +133,68 @@ void sessionX::Run(const char* host, const char* port, const char* target, const
     if (bodyLength > 0 || method == http::verb::post || method == http::verb::put)
         request.prepare_payload();
 
-    resolveTimer.expires_after(timeouts.connect);
-    resolveTimer.async_wait([self = shared_from_this()](const beast::error_code& ec) {
-        if (!ec) self->resolver.cancel();
+    if (connection.open) {
+        // A kept connection: its peer was verified when it was made.
+        OnHandshake({});
+        return;
+    }
+
+    // The peer must prove it is `host`: by its DNS name (also sent as SNI) or, for an address,
+    // by an IP entry of its certificate.
+    const std::size_t hostLength = std::char_traits<char>::length(host);
+    if (hostLength == 0 || hostLength > 255) return;
+    SSL* ssl = connection.stream.native_handle();
+    beast::error_code addressEc;
+    net::ip::make_address(host, addressEc);
+    if (!addressEc) {
+        if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host) != 1) return;
+    } else {
+        if (!SSL_set_tlsext_host_name(ssl, host)) return;
+        X509_VERIFY_PARAM_set_hostflags(SSL_get0_param(ssl), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        if (SSL_set1_host(ssl, host) != 1) return;
+    }
+    connection.stream.set_verify_mode(ssl::verify_peer);
+
+    // The name lookup runs on an I/O context of its own, gone (with the lookup's thread) once
+    // it ends: a kept connection leaves no thread behind.
+    net::io_context lookup;
+    tcp::resolver resolver(lookup);
+    net::steady_timer timer(lookup);
+    bool timedOut = false;
+    beast::error_code resolveEc;
+    tcp::resolver::results_type results;
+    timer.expires_after(timeouts.connect);
+    timer.async_wait([&](const beast::error_code& ec) {
+        if (!ec) {
+            timedOut = true;
+            resolver.cancel();
+        }
     });
     resolver.async_resolve(host, port,
-                           beast::bind_front_handler(&sessionX::OnResolve, shared_from_this()));
+                           [&](const beast::error_code& ec, tcp::resolver::results_type found) {
+                               resolveEc = ec;
+                               results = std::move(found);
+                               timer.cancel();
+                           });
+    lookup.run();
+    OnResolve(timedOut && resolveEc ? beast::error::timeout : resolveEc, std::move(results));
 }
 
 void sessionX::Fail(const char* prefix, const beast::error_code& ec) {
     status = -1;
     body = std::string(prefix) + ec.message();
+    connection.Close();
 }
 
 void sessionX::OnResolve(beast::error_code ec, tcp::resolver::results_type results) {
-    const bool timedOut = resolveTimer.expiry() <= std::chrono::steady_clock::now();
-    resolveTimer.cancel();
     if (ec) {
-        Fail("failed to resolve url", timedOut ? beast::error::timeout : ec);
+        Fail("failed to resolve url", ec);
         return;
     }
-    beast::get_lowest_layer(stream).expires_after(timeouts.connect);
-    beast::get_lowest_layer(stream).async_connect(
-        results, beast::bind_front_handler(&sessionX::OnConnect, shared_from_this()));
+    beast::get_lowest_layer(connection.stream).expires_after(timeouts.connect);
+    beast::get_lowest_layer(connection.stream)
+        .async_connect(results,
+                       beast::bind_front_handler(&sessionX::OnConnect, shared_from_this()));
 }
 
 void sessionX::OnConnect(beast::error_code ec, const tcp::resolver::results_type::endpoint_type&) {
@@ -163,39 +202,43 @@ void sessionX::OnConnect(beast::error_code ec, const tcp::resolver::results_type
         Fail("failed to connect url", ec);
         return;
     }
-    beast::get_lowest_layer(stream).expires_after(timeouts.handshake);
-    stream.async_handshake(ssl::stream_base::client,
-                           beast::bind_front_handler(&sessionX::OnHandshake, shared_from_this()));
+    beast::get_lowest_layer(connection.stream).expires_after(timeouts.handshake);
+    connection.stream.async_handshake(
+        ssl::stream_base::client,
+        beast::bind_front_handler(&sessionX::OnHandshake, shared_from_this()));
 }
 
 void sessionX::OnHandshake(beast::error_code ec) {
     if (ec) {
+        const long verify = SSL_get_verify_result(connection.stream.native_handle());
         Fail("failed on ssl handshake ", ec);
-        const long verify = SSL_get_verify_result(stream.native_handle());
         if (verify != X509_V_OK)
             body += std::string(" (") + X509_verify_cert_error_string(verify) + ")";
         return;
     }
-    beast::get_lowest_layer(stream).expires_after(timeouts.read);
-    http::async_write(stream, request,
+    connection.open = true;
+    beast::get_lowest_layer(connection.stream).expires_after(timeouts.read);
+    http::async_write(connection.stream, request,
                       beast::bind_front_handler(&sessionX::OnWrite, shared_from_this()));
 }
 
 void sessionX::OnWrite(beast::error_code ec, std::size_t) {
     if (ec) {
+        writeFailed = true;
         Fail("failed to write to socket", ec);
         return;
     }
     parser = std::make_unique<http::response_parser<http::string_body>>();
     parser->header_limit(headerLimit);
     parser->body_limit(bodyLimit);
-    beast::get_lowest_layer(stream).expires_after(timeouts.read);
-    http::async_read(stream, buffer, *parser,
+    beast::get_lowest_layer(connection.stream).expires_after(timeouts.read);
+    http::async_read(connection.stream, connection.buffer, *parser,
                      beast::bind_front_handler(&sessionX::OnRead, shared_from_this()));
 }
 
 void sessionX::OnRead(beast::error_code ec, std::size_t) {
     if (ec == http::error::body_limit) {
+        connection.Close();
         status = -1;
         body = "failed to read responsebody larger than " + std::to_string(bodyLimit) + " bytes";
         return;
@@ -212,14 +255,28 @@ void sessionX::OnRead(beast::error_code ec, std::size_t) {
     for (const auto& field : response)
         headers.emplace_back(std::string(field.value()), std::string(field.name_string()));
 
-    beast::get_lowest_layer(stream).socket().close();
-    stream.async_shutdown(beast::bind_front_handler(&sessionX::OnShutdown, shared_from_this()));
+    // The connection stays for the next exchange when the server keeps it; otherwise it is closed
+    // at once, without waiting for the server's TLS goodbye.
+    connection.reusable = response.keep_alive() && connection.buffer.size() == 0;
+    if (!connection.reusable) connection.Close();
 }
-
-void sessionX::OnShutdown(beast::error_code) {}
 
 HttpsResult sessionX::TakeResult() {
     return HttpsResult{status, std::move(body)};
+}
+
+namespace {
+
+HTTP::Client::IdlePool<HttpsConnection>& KeptConnections() {
+    static HTTP::Client::IdlePool<HttpsConnection> pool;
+    return pool;
+}
+
+}  // namespace
+
+void SetHttpsIdleBound(std::chrono::milliseconds bound) {
+    KeptConnections().SetIdleBound(bound);
+    if (bound.count() <= 0) KeptConnections().Clear();
 }
 
 HttpsRequest::HttpsRequest(std::string host, std::string target, std::string port, int version)
@@ -276,20 +333,34 @@ HttpsRequest::Outcome HttpsRequest::Exchange(http::verb method,
         service = split.port;
     }
 
-    net::io_context ioc;
-    ssl::context ctx(ssl::context::tls_client);
-    SSL_CTX_set_min_proto_version(ctx.native_handle(), TLS1_2_VERSION);
-    LoadRootCertificates(ctx);
-    ctx.set_verify_mode(ssl::verify_peer);
+    // One verified context per set of trusted authorities, shared with the host's HTTP module.
+    const std::string extraCa = settings.extraCaFile.ToUtf8();
+    std::shared_ptr<ssl::context> tls = HTTP::Client::SharedTlsContext(extraCa);
+    const std::string origin = name + "\n" + service + "\n" + extraCa + "\n" +
+                               std::to_string(reinterpret_cast<std::uintptr_t>(tls.get()));
 
-    {
-        auto session = std::make_shared<sessionX>(ioc, ctx, timeouts, bodyLimit);
+    const auto exchangeOn = [&](HttpsConnection& connection) {
+        auto session = std::make_shared<sessionX>(connection, timeouts, bodyLimit);
         session->Run(name.c_str(), service.c_str(), target.c_str(), host.c_str(), version, method,
                      requestBody.data(), requestBody.size(), headers);
-        ioc.run();
+        connection.ioc.restart();
+        connection.ioc.run();
         outcome.headers = session->Headers();
         outcome.result = session->TakeResult();
+        return session->WriteFailed();
+    };
+
+    std::unique_ptr<HttpsConnection> connection =
+        KeptConnections().Take(origin, [](HttpsConnection& kept) { return kept.StillOpen(); });
+    const bool kept = connection != nullptr;
+    if (!connection) connection = std::make_unique<HttpsConnection>(tls);
+    const bool writeFailed = exchangeOn(*connection);
+    if (kept && writeFailed && (method == http::verb::get || method == http::verb::put)) {
+        // The server closed the kept connection while the request was on its way.
+        connection = std::make_unique<HttpsConnection>(tls);
+        exchangeOn(*connection);
     }
+    if (connection->reusable) KeptConnections().Put(origin, std::move(connection));
     return outcome;
 }
 

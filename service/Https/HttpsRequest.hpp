@@ -47,11 +47,31 @@ struct HttpsTimeouts {
     std::chrono::milliseconds read{30000};
 };
 
-// One HTTP/1.1 exchange over its own verified TLS connection.
+// A verified TLS connection of the HTTPS client with its own I/O context, kept alive between
+// exchanges while the server allows.
+struct HttpsConnection {
+    explicit HttpsConnection(std::shared_ptr<boost::asio::ssl::context> tls);
+
+    boost::asio::io_context ioc;
+    std::shared_ptr<boost::asio::ssl::context> tls;  // kept as long as the stream uses it
+    boost::asio::ssl::stream<boost::beast::tcp_stream> stream;
+    boost::beast::flat_buffer buffer;
+    bool open = false;      // connected and the handshake done
+    bool reusable = false;  // the last answer was read whole and the server keeps the connection
+
+    // True when the connection may carry the next request: reusable and not closed by the
+    // server since.
+    bool StillOpen();
+    // Closes the socket at once (no TLS goodbye is awaited).
+    void Close();
+};
+
+// One HTTP/1.1 exchange over a verified TLS connection: a new one (resolve, connect,
+// handshake) or one kept from an earlier exchange (straight to the write).
 class sessionX : public std::enable_shared_from_this<sessionX> {
 public:
-    sessionX(boost::asio::io_context& ioc, boost::asio::ssl::context& ctx,
-             const HttpsTimeouts& timeouts, std::uint64_t bodyLimit = DefaultHttpsBodyLimit);
+    sessionX(HttpsConnection& connection, const HttpsTimeouts& timeouts,
+             std::uint64_t bodyLimit = DefaultHttpsBodyLimit);
 
     void Run(const char* host, const char* port, const char* target, const char* hostField,
              int version, boost::beast::http::verb method, const char* body, std::size_t bodyLength,
@@ -64,32 +84,40 @@ public:
     void OnHandshake(boost::beast::error_code ec);
     void OnWrite(boost::beast::error_code ec, std::size_t bytes);
     void OnRead(boost::beast::error_code ec, std::size_t bytes);
-    void OnShutdown(boost::beast::error_code ec);
 
     HttpsResult TakeResult();
     const HttpsHeaderList& Headers() const { return headers; }
+    // The write of the request failed (nothing of an answer was read).
+    bool WriteFailed() const { return writeFailed; }
 
 private:
     void Fail(const char* prefix, const boost::beast::error_code& ec);
 
-    boost::asio::ip::tcp::resolver resolver;
-    boost::asio::ssl::stream<boost::beast::tcp_stream> stream;
-    boost::beast::flat_buffer buffer;
+    HttpsConnection& connection;
     boost::beast::http::request<boost::beast::http::string_body> request;
     boost::beast::http::response<boost::beast::http::string_body> response;
     std::string body;
     int status = -1;
+    bool writeFailed = false;
     HttpsHeaderList headers;
     boost::beast::http::verb verb = boost::beast::http::verb::get;
 
     HttpsTimeouts timeouts;
     std::uint64_t bodyLimit;
-    boost::asio::steady_timer resolveTimer;
     std::unique_ptr<boost::beast::http::response_parser<boost::beast::http::string_body>> parser;
 };
 
+// How long a kept HTTPS connection may stay unused before it is closed (0: none is kept). For
+// the whole process.
+void SetHttpsIdleBound(std::chrono::milliseconds bound);
+
 // The description of one request. The host text may carry ":port", which then replaces the
 // port given; the Host field carries the host text as given.
+//
+// Connections are kept per origin (host, port and trusted authorities) for the whole process, so
+// later requests to the same server skip the connect and the TLS handshake; a kept connection
+// the server has closed is replaced before anything is sent, and a GET or PUT whose write fails
+// on a kept connection is sent once more over a new one.
 //
 // Everything is checked before a connection is made; an exchange fails (status -1) without
 // sending anything for a host text with characters no host name has ("invalid host"), a target

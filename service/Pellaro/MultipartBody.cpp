@@ -28,25 +28,18 @@ void Body::Closing() {
     Text(std::string("\r\n") + Delimiter + "--\r\n");
 }
 
-GSHandle Body::Build() const {
+std::vector<httpclient::SimpleClient::BodyPiece> Body::Pieces() const {
+    std::vector<httpclient::SimpleClient::BodyPiece> pieces;
+    pieces.push_back({prefix.data(), prefix.size()});
     const GSSize fileSize = file != nullptr ? BMGetHandleSize(file) : 0;
-    const GSSize total =
-        static_cast<GSSize>(prefix.size()) + fileSize + static_cast<GSSize>(suffix.size());
-    GSHandle handle = BMAllocateHandle(total, 0, 0);
-    if (handle == nullptr) return nullptr;
-    char* at = *handle;
-    BNCopyMemory(at, prefix.data(), static_cast<GSSize>(prefix.size()));
-    at += prefix.size();
-    if (fileSize > 0) {
-        BNCopyMemory(at, *file, fileSize);
-        at += fileSize;
-    }
-    BNCopyMemory(at, suffix.data(), static_cast<GSSize>(suffix.size()));
-    return handle;
+    if (fileSize > 0) pieces.push_back({*file, static_cast<std::size_t>(fileSize)});
+    pieces.push_back({suffix.data(), suffix.size()});
+    return pieces;
 }
 
-HandleGuard::~HandleGuard() {
-    if (handle != nullptr) BMKillHandle(&handle);
+std::uint64_t Body::Size() const {
+    const GSSize fileSize = file != nullptr ? BMGetHandleSize(file) : 0;
+    return prefix.size() + static_cast<std::uint64_t>(fileSize) + suffix.size();
 }
 
 }  // namespace mirlec::services::multipart

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "GSRoot/Definitions.hpp"
 #include "GSRoot/UniString.hpp"
+#include "HttpClient/SimpleClient.hpp"
 
 namespace mirlec::services::multipart {
 
@@ -19,8 +21,9 @@ inline constexpr const char* Delimiter = "-------------------------------2894775
 // value it stands in.
 std::string HeaderText(const GS::UniString& text);
 
-// A multipart body: text before the file, at most one file's bytes, text after it, placed in one
-// host memory handle of exactly their total size.
+// A multipart body: text before the file, at most one file's bytes, text after it. It is sent as
+// those three pieces in order, the file's bytes straight from the caller's handle, so the file is
+// never copied.
 class Body {
 public:
     void Text(const std::string& text) { (fileSet ? suffix : prefix) += text; }
@@ -30,20 +33,15 @@ public:
     }
     void Closing();
 
-    // The whole body in a new handle (the caller kills it); null when it cannot be allocated.
-    GSHandle Build() const;
+    // The pieces to send, in order; they point into this body and the file's handle.
+    std::vector<httpclient::SimpleClient::BodyPiece> Pieces() const;
+    std::uint64_t Size() const;
 
 private:
     std::string prefix;
     GSConstHandle file = nullptr;
     bool fileSet = false;
     std::string suffix;
-};
-
-// Kills a handle when it goes out of scope.
-struct HandleGuard {
-    GSHandle handle = nullptr;
-    ~HandleGuard();
 };
 
 }  // namespace mirlec::services::multipart

@@ -18,6 +18,10 @@
 
 namespace mirlec::services {
 
+namespace multipart {
+class Body;
+}
+
 // The answer of the shared GET: the body when the status was accepted, otherwise
 // "<status>: <body>".
 struct GetResult {
@@ -163,11 +167,11 @@ private:
                                                     const GS::UniString& fileName,
                                                     GSConstHandle file,
                                                     const GS::Array<Int32>* disciplineIds);
-    // Sends a built body (taking it over); the accepted answer's body, or nothing when the
-    // service refused it or the body could not be made.
+    // Sends a multipart body piece by piece; the accepted answer's body, or nothing when the
+    // service refused it or the body is too large to send.
     std::optional<GS::UniString> SendMultipart(const GS::UniString& path,
                                                HTTP::MessageHeader::Method::Id method,
-                                               GSHandle body);
+                                               const multipart::Body& body);
 
     std::shared_ptr<httpclient::SimpleClient> client;
     mutable std::mutex lastErrorMutex;

@@ -42,15 +42,13 @@ void JsonPart(multipart::Body& body, const char* name, const GS::UniString& json
 }  // namespace
 
 std::optional<GS::UniString> PellaroClient::SendMultipart(const GS::UniString& path,
-                                                          Method::Id method, GSHandle bodyHandle) {
-    multipart::HandleGuard guard{bodyHandle};
+                                                          Method::Id method,
+                                                          const multipart::Body& body) {
     const auto send = [&] {
-        const GSSize size = bodyHandle == nullptr ? 0 : BMGetHandleSize(bodyHandle);
-        // The HTTP client takes a 32-bit length.
-        if (bodyHandle == nullptr || size > std::numeric_limits<Int32>::max())
+        // A body is at most what a 32-bit length could say, as before it was streamed.
+        if (body.Size() > static_cast<std::uint64_t>(std::numeric_limits<Int32>::max()))
             return httpclient::HttpResult{-1, GS::UniString("the request body could not be made")};
-        return client->Send(Address(path), *bodyHandle, static_cast<Int32>(size),
-                            multipart::ContentType, method);
+        return client->SendPieces(Address(path), body.Pieces(), multipart::ContentType, method);
     };
     return Exchange(send, okOrCreated, Refusal::Ignored);
 }
@@ -75,7 +73,7 @@ std::optional<Viewpoint> PellaroClient::SendViewpoint(const GS::UniString& path,
         body.File(image);
     }
     body.Closing();
-    const auto answer = SendMultipart(path, method, body.Build());
+    const auto answer = SendMultipart(path, method, body);
     if (!answer) return std::nullopt;
     return Mirlec::Json::Deserialize<Viewpoint>(*answer);
 }
@@ -110,7 +108,7 @@ std::optional<IssueAttachment> PellaroClient::CreateIssueAttachment(
     body.Closing();
     const auto answer = SendMultipart(
         paths::Project(hubId, projectId) + "/Issues/" + paths::Decimal(issueId) + "/Attachments",
-        Method::Post, body.Build());
+        Method::Post, body);
     if (!answer) return std::nullopt;
     return Mirlec::Json::Deserialize<IssueAttachment>(*answer);
 }
@@ -126,7 +124,7 @@ std::optional<Model> PellaroClient::SendModel(const GS::UniString& path,
         JsonPart(body, "disciplines_definition", Mirlec::Json::Serialize(labels, true));
     }
     FilePart(body, "application/ifc", fileName, file);
-    const auto answer = SendMultipart(path, Method::Post, body.Build());
+    const auto answer = SendMultipart(path, Method::Post, body);
     if (!answer) return std::nullopt;
     return Mirlec::Json::Deserialize<Model>(*answer);
 }
@@ -156,7 +154,7 @@ bool PellaroClient::UploadSheet(const GS::UniString& hubId, Int32 projectId,
         JsonPart(body, "sheetInformation", Mirlec::Json::SerializeArray(*sheets, true));
     FilePart(body, "application/pdf", fileName, file);
     const auto answer =
-        SendMultipart(paths::Project(hubId, projectId) + "/sheets", Method::Post, body.Build());
+        SendMultipart(paths::Project(hubId, projectId) + "/sheets", Method::Post, body);
     return answer.has_value();
 }
 

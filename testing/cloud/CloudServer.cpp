@@ -71,6 +71,10 @@ void CloudServer::WriteCaPem(const std::filesystem::path& file) const {
     impl_->ca.WriteCaPem(file);
 }
 
+void CloudServer::CloseIdleConnections() {
+    impl_->http.CloseIdleConnections();
+}
+
 void CloudServer::SetLeaf(LeafKind kind) {
     impl_->http.SetLeaf(kind);
 }

@@ -86,6 +86,9 @@ public:
     bool WaitForStalled(std::size_t count, std::chrono::milliseconds timeout) const;
     // Lets every stalled request be answered normally now.
     void ReleaseStalls();
+    // Closes every kept-alive connection that waits for its next request (as a server does
+    // after its idle time-out); returns once they are closed.
+    void CloseIdleConnections();
 
     // ---- Identity provider.
     void SetOAuthClient(OAuthClient client);

@@ -1,6 +1,7 @@
 #include "HttpServer.hpp"
 
 #include <array>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -134,9 +135,21 @@ public:
 
     // Closes the connection at once (server stopping).
     void Abort() {
+        closed_ = true;
         beast::error_code ec;
         beast::get_lowest_layer(stream_).socket().close(ec);
         stallTimer_.cancel();
+    }
+
+    // Closes the connection if it waits for its next request with nothing of one received;
+    // answers true while it is still busy with a request (it is idle or closed soon after).
+    bool CloseIfIdle() {
+        if (closed_ || stalled_) return false;
+        if (waitingForRequest_ && buffer_.size() == 0) {
+            Abort();
+            return false;
+        }
+        return true;
     }
 
     void Release() {
@@ -165,12 +178,14 @@ private:
         parser_->body_limit(state_->bodyLimit);
         parser_->header_limit(kHeaderLimit);
         beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
+        waitingForRequest_ = true;
         http::async_read_header(stream_, buffer_, *parser_,
                                 beast::bind_front_handler(&Session::OnHeader, shared_from_this()));
     }
 
     // A client that asks to be told before it sends its body gets "100 Continue".
     void OnHeader(beast::error_code ec, std::size_t) {
+        waitingForRequest_ = false;
         if (ec) return OnRead(ec, 0);
         if (!parser_->expectsContinue()) return ReadBody();
         static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -331,6 +346,7 @@ private:
     void OnShutdown(beast::error_code) { Close(); }
 
     void Close() {
+        closed_ = true;
         beast::error_code ec;
         auto& socket = beast::get_lowest_layer(stream_).socket();
         socket.shutdown(tcp::socket::shutdown_both, ec);
@@ -349,6 +365,8 @@ private:
     net::steady_timer stallTimer_;
     std::shared_ptr<LoggedRequest> stalled_;
     bool released_ = false;
+    bool waitingForRequest_ = false;
+    bool closed_ = false;
 };
 
 void DoAccept(const std::shared_ptr<State>& state, const std::atomic<LeafKind>& leaf);
@@ -419,6 +437,23 @@ void HttpServer::Stop() {
     thread_.join();
     state_->sessions.clear();
     state_->acceptor.reset();
+}
+
+void HttpServer::CloseIdleConnections() {
+    // A session still finishing an answer the client already has becomes idle a moment later:
+    // look again until none is busy (bounded).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (thread_.joinable()) {
+        std::promise<bool> busy;
+        net::post(state_->ioc, [state = state_, &busy] {
+            bool any = false;
+            for (const auto& weak : state->sessions)
+                if (auto session = weak.lock()) any = session->CloseIfIdle() || any;
+            busy.set_value(any);
+        });
+        if (!busy.get_future().get() || std::chrono::steady_clock::now() > deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void HttpServer::ReleaseStalls() {

@@ -29,6 +29,8 @@ public:
     void SetLeaf(LeafKind kind) { leaf_ = kind; }
     LeafKind Leaf() const { return leaf_; }
     void ReleaseStalls();
+    // Closes every connection that waits for its next request; returns once they are closed.
+    void CloseIdleConnections();
 
     struct State;
 

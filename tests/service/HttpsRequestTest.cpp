@@ -92,13 +92,13 @@ TEST_F(HttpsRequestTest, AnswersComeBackWithStatusBodyAndFieldsAndNothingIsPrint
     EXPECT_EQ(missing.body, "nope");
 }
 
-TEST_F(HttpsRequestTest, OneRequestSentTwiceMakesTwoExchanges) {
+TEST_F(HttpsRequestTest, OneRequestSentTwiceMakesTwoExchangesOverOneKeptConnection) {
     const HttpsRequest request = To("/v3/hubs");
     request.Get();
     request.Get();
     const auto requests = cloud->Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_NE(requests[0].connectionId, requests[1].connectionId);
+    EXPECT_EQ(requests[0].connectionId, requests[1].connectionId);
 }
 
 TEST_F(HttpsRequestTest, FailedExchangesAreStatusMinusOneWithTheStepsText) {

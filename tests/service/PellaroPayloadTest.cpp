@@ -178,12 +178,14 @@ TEST_F(PellaroPayloadTest, MultipartBodiesAreLaidOutPieceByPiece) {
     EXPECT_EQ(BMGetLiveHandleCount(), handlesBefore);
 }
 
-TEST_F(PellaroPayloadTest, AnUploadWhoseBodyCannotBeAllocatedSendsNothing) {
+TEST_F(PellaroPayloadTest, AnUploadNeedsNoMemoryHandleForItsBody) {
+    // The body is streamed from the caller's handle: no handle of the body's size is made, so a
+    // host that can allocate none still uploads.
     Bytes file("ISO-10303-21;");
     vhost::InjectFailure("BMAllocateHandle", -1);
-    EXPECT_FALSE(client->CreateModel(hub, project, "m.ifc", file.handle, nullptr).has_value());
-    EXPECT_EQ(cloud->RequestCount(), 0u);
     EXPECT_TRUE(client->CreateModel(hub, project, "m.ifc", file.handle, nullptr).has_value());
+    ASSERT_EQ(cloud->RequestCount(), 1u);
+    EXPECT_NE(cloud->Requests()[0].body.find("ISO-10303-21;"), std::string::npos);
 }
 
 TEST_F(PellaroPayloadTest, IssueListQueryFollowsTheFilterMembers) {

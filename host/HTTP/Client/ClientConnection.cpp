@@ -1,5 +1,8 @@
 #include "HTTP/Client/ClientConnection.hpp"
 
+#include "HTTP/Client/IdlePool.hpp"
+#include "HTTP/Client/TlsContext.hpp"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -17,10 +20,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
-#include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,39 +67,9 @@ struct PendingRequest {
     std::string bodyCopy;  // only when redirects may need the body again
 };
 
-// Loading the system's authorities takes milliseconds, so one TLS context per set of trusted
-// authorities serves every connection (its settings are never changed once made; host names are
-// set per connection). A changed extra file makes a new context.
-std::shared_ptr<ssl::context> TlsContextFor(const std::string& extraCaFile) {
-    std::string key = extraCaFile;
-    if (!extraCaFile.empty()) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(extraCaFile, ec);
-        const auto time = std::filesystem::last_write_time(extraCaFile, ec);
-        key += "|" + std::to_string(size) + "|" + std::to_string(time.time_since_epoch().count());
-    }
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<ssl::context>> contexts;
-    std::lock_guard lock(mutex);
-    if (const auto found = contexts.find(key); found != contexts.end()) return found->second;
-
-    auto context = std::make_shared<ssl::context>(ssl::context::tls_client);
-    SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
-    context->set_options(ssl::context::default_workarounds | ssl::context::no_compression);
-    beast::error_code ec;
-    // A machine without a system store still trusts the extra file.
-    context->set_default_verify_paths(ec);
-    if (!extraCaFile.empty()) {
-        context->load_verify_file(extraCaFile, ec);
-        if (ec)
-            throw SecurityException(
-                GS::UniString("cannot load the certificate authority file " + extraCaFile));
-    }
-    context->set_verify_mode(ssl::verify_peer);
-    if (contexts.size() >= 16) contexts.clear();
-    contexts.emplace(key, context);
-    return context;
-}
+// Bodies are written in blocks of this size, each with its own time-out, so a large upload is
+// bounded by its progress rather than its length.
+constexpr std::size_t writeBlock = 256 * 1024;
 
 }  // namespace
 
@@ -116,6 +86,8 @@ struct ClientConnection::Impl {
     BodyChannel body;
     std::optional<PendingRequest> pending;
     bool connected = false;
+    // The last answer was read whole and the server will take another request.
+    bool keepAlive = false;
 
     // Runs the I/O context until the started operation has completed.
     void RunPending() {
@@ -127,7 +99,8 @@ struct ClientConnection::Impl {
     std::uint16_t Port() const { return uri.GetPort() != 0 ? uri.GetPort() : 443; }
 
     void Connect();
-    void Write(const PendingRequest& request, const char* data, std::size_t count);
+    void Write(const PendingRequest& request, const std::vector<BodyPiece>& pieces);
+    void WriteBuffer(const char* data, std::size_t count);
     void ReadAnswer(Response& response, bool headRequest);
     void Shutdown(bool graceful);
 };
@@ -144,7 +117,7 @@ void ClientConnection::Impl::Connect() {
     const bool hostIsAddress = !ec;
 
     // TLS 1.2 or newer, peers verified against the system store and the extra file.
-    tlsContext = TlsContextFor(extraCaFile);
+    tlsContext = SharedTlsContext(extraCaFile);
     stream.emplace(ioc, *tlsContext);
     SSL* ssl = stream->native_handle();
     X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
@@ -160,9 +133,12 @@ void ClientConnection::Impl::Connect() {
     }
 
     // Name lookup and connect share the connect time-out.
+    // The lookup runs on an I/O context of its own, gone (with the lookup's thread) once it
+    // ends: a kept connection leaves no thread behind.
     const auto deadline = std::chrono::steady_clock::now() + timeouts.connect;
-    tcp::resolver resolver(ioc);
-    net::steady_timer timer(ioc);
+    net::io_context lookup;
+    tcp::resolver resolver(lookup);
+    net::steady_timer timer(lookup);
     tcp::resolver::results_type endpoints;
     bool timedOut = false;
     timer.expires_at(deadline);
@@ -178,7 +154,7 @@ void ClientConnection::Impl::Connect() {
                                endpoints = std::move(r);
                                timer.cancel();
                            });
-    RunPending();
+    lookup.run();
     if (timedOut) throw TimeoutException("name lookup timed out for " + uri.GetHost());
     if (ec) throw ConnectionException(Describe(("cannot resolve " + host).c_str(), ec));
 
@@ -206,9 +182,12 @@ void ClientConnection::Impl::Connect() {
     connected = true;
 }
 
-void ClientConnection::Impl::Write(const PendingRequest& request, const char* data,
-                                   std::size_t count) {
+void ClientConnection::Impl::Write(const PendingRequest& request,
+                                   const std::vector<BodyPiece>& pieces) {
     if (!connected) throw HTTPException("HTTP request sent on a connection that is not open");
+    keepAlive = false;
+    std::size_t count = 0;
+    for (const BodyPiece& piece : pieces) count += piece.size;
     std::string head = MessageHeader::Method::ToString(request.method);
     head += ' ';
     head += request.uri.GetRequestTarget().ToUtf8();
@@ -229,10 +208,24 @@ void ClientConnection::Impl::Write(const PendingRequest& request, const char* da
         head += "Content-Length: " + std::to_string(count) + "\r\n";
     head += "\r\n";
 
+    // A small body goes out with the head; a large one follows it block by block, straight from
+    // the caller's memory.
+    if (count <= writeBlock) {
+        for (const BodyPiece& piece : pieces) head.append(piece.data, piece.size);
+        WriteBuffer(head.data(), head.size());
+        return;
+    }
+    WriteBuffer(head.data(), head.size());
+    for (const BodyPiece& piece : pieces) {
+        for (std::size_t done = 0; done < piece.size; done += writeBlock)
+            WriteBuffer(piece.data + done, std::min(writeBlock, piece.size - done));
+    }
+}
+
+void ClientConnection::Impl::WriteBuffer(const char* data, std::size_t count) {
     beast::error_code ec;
-    const std::vector<net::const_buffer> buffers{net::buffer(head), net::buffer(data, count)};
     beast::get_lowest_layer(*stream).expires_after(timeouts.read);
-    net::async_write(*stream, buffers,
+    net::async_write(*stream, net::buffer(data, count),
                      [&](const beast::error_code& writeEc, std::size_t) { ec = writeEc; });
     RunPending();
     if (ec == beast::error::timeout) throw TimeoutException("sending the request timed out");
@@ -261,6 +254,7 @@ void ClientConnection::Impl::ReadAnswer(Response& response, bool headRequest) {
     if (ec) throw ProtocolException(Describe("cannot read the answer", ec));
 
     auto message = parser.release();
+    keepAlive = message.keep_alive() && buffer.size() == 0;
     response.status_ = static_cast<Int32>(message.result_int());
     response.reason_ = GS::UniString(std::string(message.reason()));
     response.fields_ = MessageHeader::ResponseHeaderFieldCollection();
@@ -275,15 +269,20 @@ void ClientConnection::Impl::ReadAnswer(Response& response, bool headRequest) {
 void ClientConnection::Impl::Shutdown(bool graceful) {
     if (!stream) return;
     if (connected && graceful) {
+        // Our close_notify goes out; the server's answer to it is not waited for.
         beast::get_lowest_layer(*stream).expires_after(
             std::min<std::chrono::milliseconds>(timeouts.read, shutdownBound));
         stream->async_shutdown([](const beast::error_code&) {});
-        RunPending();
+        ioc.restart();
+        ioc.poll();
     }
     beast::error_code ignored;
     beast::get_lowest_layer(*stream).socket().shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(*stream).close();
+    // Whatever was still waiting ends now that the socket is closed.
+    RunPending();
     connected = false;
+    keepAlive = false;
     stream.reset();
     tlsContext.reset();
     buffer.clear();
@@ -323,17 +322,33 @@ void ClientConnection::Send(const Request& request) {
 }
 
 void ClientConnection::Send(const Request& request, const char* data, GSSize count) {
+    const std::size_t size = count > 0 ? static_cast<std::size_t>(count) : 0;
+    if (size > 0 && data == nullptr)
+        throw GS::IllegalArgumentException("HTTP request body without bytes");
+    std::vector<BodyPiece> pieces;
+    if (size > 0) pieces.push_back({data, size});
+    Send(request, pieces, count >= 0);
+}
+
+void ClientConnection::Send(const Request& request, const std::vector<BodyPiece>& body) {
+    for (const BodyPiece& piece : body) {
+        if (piece.size > 0 && piece.data == nullptr)
+            throw GS::IllegalArgumentException("HTTP request body without bytes");
+    }
+    Send(request, body, true);
+}
+
+void ClientConnection::Send(const Request& request, const std::vector<BodyPiece>& body,
+                            bool hasBody) {
     PendingRequest pending;
     pending.method = request.GetMethod();
     pending.uri = request.GetURI();
     pending.version = request.GetVersion();
     pending.fields = request.GetRequestHeaderFieldCollection().GetFields();
-    pending.hasBody = count >= 0;
-    const std::size_t size = count > 0 ? static_cast<std::size_t>(count) : 0;
-    if (size > 0 && data == nullptr)
-        throw GS::IllegalArgumentException("HTTP request body without bytes");
-    if (impl_->maxRedirects > 0 && size > 0) pending.bodyCopy.assign(data, size);
-    impl_->Write(pending, data, size);
+    pending.hasBody = hasBody;
+    if (impl_->maxRedirects > 0)
+        for (const BodyPiece& piece : body) pending.bodyCopy.append(piece.data, piece.size);
+    impl_->Write(pending, body);
     impl_->pending = std::move(pending);
 }
 
@@ -380,7 +395,10 @@ BodyChannel& ClientConnection::BeginReceive(Response& response) {
         impl_->Shutdown(false);
         impl_->uri = next;
         impl_->Connect();
-        impl_->Write(request, request.bodyCopy.data(), request.bodyCopy.size());
+        std::vector<BodyPiece> again;
+        if (!request.bodyCopy.empty())
+            again.push_back({request.bodyCopy.data(), request.bodyCopy.size()});
+        impl_->Write(request, again);
         impl_->ReadAnswer(response, request.method == MessageHeader::Method::Head);
     }
     return impl_->body;
@@ -399,6 +417,11 @@ void ClientConnection::Close(bool graceful) {
 
 bool ClientConnection::IsConnected() const {
     return impl_->connected;
+}
+
+bool ClientConnection::IsReusable() const {
+    if (!impl_->connected || !impl_->keepAlive || impl_->pending || !impl_->stream) return false;
+    return IdleSocketStillOpen(beast::get_lowest_layer(*impl_->stream).socket().native_handle());
 }
 
 USize BodyChannel::Read(char* destination, USize count) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "GSRoot/Definitions.hpp"
 #include "GSRoot/UniString.hpp"
@@ -20,7 +22,8 @@ struct Timeouts {
     std::chrono::milliseconds read{30000};       // each write and each read of an answer
 };
 
-// One HTTPS connection to the host of an address. TLS 1.2 or newer; the peer's certificate is
+// One HTTPS connection to the host of an address, kept open between exchanges while the server
+// allows (see IsReusable). TLS 1.2 or newer; the peer's certificate is
 // checked against the system's trusted authorities plus an optional extra CA file, and against
 // the host name (or the IP address when the host is one). Redirects are followed only after
 // SetMaximumRedirection. Every failure is raised as an HTTP::HTTPException.
@@ -40,6 +43,13 @@ public:
     void Connect();
     void Send(const Request& request);
     void Send(const Request& request, const char* data, GSSize count);
+    // One piece of a body sent in parts; the bytes are the caller's and are not copied.
+    struct BodyPiece {
+        const char* data = nullptr;
+        std::size_t size = 0;
+    };
+    // Sends a body made of `body`'s pieces in order, written block by block.
+    void Send(const Request& request, const std::vector<BodyPiece>& body);
     // Reads the answer's status line and header fields into the response (following redirects
     // where allowed); the body is read through the channel answered.
     BodyChannel& BeginReceive(Response& response);
@@ -48,8 +58,13 @@ public:
     void Close(bool graceful);
 
     bool IsConnected() const;
+    // True when the last answer has been received whole, the server keeps the connection open
+    // (HTTP/1.1 keep-alive) and has not closed it since: the next request may go over it.
+    bool IsReusable() const;
 
 private:
+    void Send(const Request& request, const std::vector<BodyPiece>& body, bool hasBody);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,250 @@
+// Kept-alive connections of both HTTP clients, and the streamed multipart upload, against the
+// stand-in cloud: which requests share a connection (the cloud's connection ids), what happens
+// when the server has closed a kept one, two threads on one client, and an upload's bytes and
+// peak memory.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Authentication/PellaroAuthenticator.hpp"
+#include "CloudFixture.hpp"
+#include "Configuration/ConfigService.hpp"
+#include "GSRoot/MemoryManager.hpp"
+#include "HTTP/HTTPException.hpp"
+#include "HttpClient/SimpleClient.hpp"
+#include "Https/HttpsRequest.hpp"
+#include "Pellaro/PellaroClient.hpp"
+
+extern char** environ;
+
+namespace {
+
+using mirlec::httpclient::SimpleClient;
+using mirlec::services::ConfigService;
+using mirlec::services::PellaroClient;
+using mirlec::services::authentication::PellaroAuthenticator;
+using vessik::cloud::Misbehaviour;
+using vessik::cloud::RouteMatch;
+namespace Method = HTTP::MessageHeader::Method;
+
+// One of the two clients, seen the same way: a GET and a POST answering a status (-1 for a
+// failed exchange), and the idle bound.
+struct Client {
+    const char* name;
+    std::function<int(const std::string& url, const std::string& target)> get;
+    std::function<int(const std::string& url, const std::string& target)> post;
+    std::function<void(std::chrono::milliseconds)> setIdleBound;
+};
+
+std::vector<Client> BothClients(SimpleClient& simple, const std::string& hostPort) {
+    const auto status = [](const auto& call) {
+        try {
+            return static_cast<int>(call().status);
+        } catch (const HTTP::HTTPException&) {
+            return -1;
+        }
+    };
+    return {
+        {"host module",
+         [&simple, status](const std::string& url, const std::string&) {
+             return status([&] { return simple.Request(GS::UniString(url), Method::Get); });
+         },
+         [&simple, status](const std::string& url, const std::string&) {
+             return status([&] {
+                 return simple.Send(GS::UniString(url), "{}", 2, "application/json", Method::Post);
+             });
+         },
+         [&simple](std::chrono::milliseconds bound) { simple.SetIdleBound(bound); }},
+        {"https client",
+         [hostPort](const std::string&, const std::string& target) {
+             return HttpsRequest(hostPort, target, "443", 11).Get().status;
+         },
+         [hostPort](const std::string&, const std::string& target) {
+             return HttpsRequest(hostPort, target, "443", 11).Post("{}").status;
+         },
+         [](std::chrono::milliseconds bound) { SetHttpsIdleBound(bound); }},
+    };
+}
+
+std::set<std::uint64_t> ConnectionIds(const std::vector<vessik::cloud::LoggedRequest>& requests) {
+    std::set<std::uint64_t> ids;
+    for (const auto& request : requests) ids.insert(request.connectionId);
+    return ids;
+}
+
+class ConnectionReuseTest : public vessik::servicetest::CloudTest {
+protected:
+    void TearDown() override {
+        simple.SetIdleBound(HTTP::Client::DefaultIdleBound);
+        SetHttpsIdleBound(HTTP::Client::DefaultIdleBound);
+        CloudTest::TearDown();
+    }
+    std::vector<Client> Clients() { return BothClients(simple, cloud->HostPort()); }
+
+    SimpleClient simple;
+    const std::string target = "/v3/hubs";
+};
+
+TEST_F(ConnectionReuseTest, LaterRequestsToTheSameServerGoOverTheKeptConnection) {
+    for (const Client& client : Clients()) {
+        SCOPED_TRACE(client.name);
+        cloud->ClearRequests();
+        EXPECT_EQ(client.get(Url(target), target), 401);
+        EXPECT_EQ(client.post(Url(target), target), 401);
+        EXPECT_EQ(client.get(Url(target), target), 401);
+        const auto requests = cloud->Requests();
+        ASSERT_EQ(requests.size(), 3u);
+        EXPECT_EQ(ConnectionIds(requests).size(), 1u);
+    }
+}
+
+TEST_F(ConnectionReuseTest, NoConnectionOutlivesItsRequestWithAZeroIdleBound) {
+    for (const Client& client : Clients()) {
+        SCOPED_TRACE(client.name);
+        client.setIdleBound(std::chrono::milliseconds(0));
+        cloud->ClearRequests();
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(client.get(Url(target), target), 401);
+        EXPECT_EQ(ConnectionIds(cloud->Requests()).size(), 3u);
+    }
+}
+
+TEST_F(ConnectionReuseTest, AConnectionTheServerClosedWhileIdleIsReplacedBeforeSending) {
+    // The POST is not safe to send twice: it goes out once, over a new connection.
+    for (const Client& client : Clients()) {
+        SCOPED_TRACE(client.name);
+        cloud->ClearRequests();
+        EXPECT_EQ(client.get(Url(target), target), 401);
+        cloud->CloseIdleConnections();
+        EXPECT_EQ(client.post(Url(target), target), 401);
+        EXPECT_EQ(client.get(Url(target), target), 401);
+        const auto requests = cloud->Requests();
+        ASSERT_EQ(requests.size(), 3u);
+        EXPECT_NE(requests[0].connectionId, requests[1].connectionId);
+        EXPECT_EQ(requests[1].connectionId, requests[2].connectionId);
+    }
+}
+
+TEST_F(ConnectionReuseTest, ARequestLostAfterItWasSentIsNotSentAgain) {
+    // The server read the request and dropped the kept connection: the request may have had its
+    // effect, so the failure reaches the caller and nothing is resent.
+    for (const Client& client : Clients()) {
+        SCOPED_TRACE(client.name);
+        cloud->ClearRequests();
+        EXPECT_EQ(client.get(Url(target), target), 401);
+        cloud->Misbehave(RouteMatch{"POST", target}, Misbehaviour::Drop());
+        EXPECT_EQ(client.post(Url(target), target), -1);
+        EXPECT_EQ(cloud->RequestCount(), 2u);
+        EXPECT_EQ(client.get(Url(target), target), 401);  // and the next one reconnects
+    }
+}
+
+TEST_F(ConnectionReuseTest, TwoThreadsOnOneClientNeverShareAConnectionAtOnce) {
+    // Interleaved requests on one connection would garble requests or answers; each thread's
+    // exchanges must all come back whole, over at most one connection per thread.
+    for (const Client& client : Clients()) {
+        SCOPED_TRACE(client.name);
+        cloud->ClearRequests();
+        constexpr int perThread = 15;
+        std::atomic<int> wrong{0};
+        const auto work = [&] {
+            for (int i = 0; i < perThread; ++i) {
+                const int status =
+                    i % 3 == 0 ? client.post(Url(target), target) : client.get(Url(target), target);
+                if (status != 401) ++wrong;
+            }
+        };
+        std::thread first(work);
+        std::thread second(work);
+        first.join();
+        second.join();
+        EXPECT_EQ(wrong.load(), 0);
+        const auto requests = cloud->Requests();
+        EXPECT_EQ(requests.size(), 2u * perThread);
+        EXPECT_LE(ConnectionIds(requests).size(), 2u);
+    }
+}
+
+class StreamedUploadTest : public vessik::servicetest::CloudTest {
+protected:
+    void SetUp() override {
+        CloudTest::SetUp();
+        ConfigService::ResetForTesting();
+        token = cloud->MintAccessToken();
+        PellaroAuthenticator::GetInstance()->SetAccessTokenForTesting(GS::UniString(token));
+    }
+    void TearDown() override {
+        PellaroAuthenticator::GetInstance()->SetAccessTokenForTesting(GS::UniString());
+        ConfigService::ResetForTesting();
+        CloudTest::TearDown();
+    }
+    std::string token;
+};
+
+TEST_F(StreamedUploadTest, ALargeFileGoesOutByteForByte) {
+    // Larger than one write block and not a multiple of it.
+    std::string bytes(3 * 1024 * 1024 + 12345, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) % 251);
+    GSHandle file = nullptr;
+    BMPtrToHandle(bytes.data(), &file, static_cast<GSSize>(bytes.size()));
+    PellaroClient client;
+    EXPECT_TRUE(client.CreateModel("hub-north", 101, "big.ifc", file, nullptr).has_value());
+    BMKillHandle(&file);
+
+    const auto logged = OnlyRequest();
+    const std::string delimiter = "-------------------------------28947758029299";
+    const std::string head = delimiter +
+                             "\r\nContent-Type: application/ifc\r\n"
+                             "Content-Disposition: form-data; name=\"big.ifc\"; "
+                             "filename=\"big.ifc\"\r\n\r\n";
+    const std::string tail = "\r\n" + delimiter + "--\r\n";
+    ASSERT_EQ(logged.body.size(), head.size() + bytes.size() + tail.size());
+    EXPECT_EQ(logged.body.substr(0, head.size()), head);
+    EXPECT_TRUE(logged.body.substr(head.size(), bytes.size()) == bytes);
+    EXPECT_EQ(logged.body.substr(head.size() + bytes.size()), tail);
+    ASSERT_EQ(logged.parts.size(), 1u);
+    EXPECT_EQ(logged.parts[0].body.size(), bytes.size());
+}
+
+TEST_F(StreamedUploadTest, AnUploadNeedsLittleMemoryBeyondTheFile) {
+    // A child process holding a file in memory uploads it and reports how far its peak resident
+    // size rose during the upload; a body joined in memory would add the file's size once more.
+    constexpr std::size_t mebibytes = 48;
+    const std::string size = std::to_string(mebibytes);
+    std::vector<std::string> arguments{VESSIK_UPLOAD_CHILD, size};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    setenv("VESSIK_TEST_TOKEN", token.c_str(), 1);
+    int pipes[2];
+    ASSERT_EQ(pipe(pipes), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipes[0]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    unsetenv("VESSIK_TEST_TOKEN");
+    close(pipes[1]);
+    ASSERT_EQ(spawned, 0);
+    std::string out;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipes[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+    close(pipes[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    const double rise = std::stod(out);  // relative to the file's size
+    EXPECT_LT(rise, 0.5) << out;
+    ASSERT_EQ(cloud->RequestCount(), 1u);
+    EXPECT_GT(OnlyRequest().body.size(), mebibytes << 20);
+}
+
+}  // namespace
