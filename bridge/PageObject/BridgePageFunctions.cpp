@@ -11,6 +11,7 @@
 #include "Handlers/PageServices.hpp"
 #include "Handlers/Projects.hpp"
 #include "Handlers/ViewpointWindow.hpp"
+#include "Handlers/Viewpoints.hpp"
 
 namespace mirlec::controllers {
 
@@ -43,11 +44,18 @@ constexpr PageFunctionRow Rows[] = {
     Row<&Handlers::GetIssueActions>(20, "getIssueActions"),
     Row<&Handlers::GetViewpointActions>(21, "getViewpointActions"),
     Row<&Handlers::OpenViewpoints>(26, "openViewpoints"),
+    Row<&Handlers::OpenViewpoint>(28, "openViewpoint"),
     Row<&Handlers::TogglePinpoints>(29, "togglePinpoints"),
+    Row<&Handlers::RestoreViewstate>(30, "restoreViewstate"),
     Row<&Handlers::OpenIssueOnWeb>(31, "openIssueOnWeb"),
+    Row<&Handlers::Isolate>(32, "isolate"),
     Row<&Handlers::ArchiveIssue>(33, "archiveIssue"),
+    Row<&Handlers::AddViewpointFromLocation>(34, "addViewpointFromLocation"),
+    Row<&Handlers::AddViewpointFromView>(35, "addViewpointFromView"),
+    Row<&Handlers::UpdateViewpoint>(36, "updateViewpoint"),
     Row<&Handlers::ShowAllClashPinPoints>(37, "showAllClashPinPoints"),
     Row<&Handlers::HideAllClashPinPoints>(38, "hideAllClashPinPoints"),
+    Row<&Handlers::ExtractViewpoint, AnswerForm{.noValueWhenAbsent = true}>(40, "extractViewpoint"),
     Row<&Handlers::GetActiveProject>(41, "getActiveProject"),
     Row<&Handlers::EditDialogShowViewpoint>(45, "editDialogShowViewpoint"),
     Row<&Handlers::EditDialogModifyViewpointImage>(46, "editDialogModifyViewpointImage"),

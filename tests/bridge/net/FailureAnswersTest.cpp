@@ -52,6 +52,17 @@ const FailureRow Rows[] = {
     {"openViewpoints", nullptr, 1001, "false", "false", "false", Reported},
     {"togglePinpoints", nullptr, 1001, "false", "false", "false", Reported},
     {"getActiveProject", nullptr, 0, "\"\"", "\"\"", "\"{", "\"{"},
+    {"openViewpoint", R"({"IssueId":1001,"ViewPointId":3001})", 0, "false", "false", "false",
+     Reported},
+    {"restoreViewstate", R"({"IssueId":1001,"ViewPointId":3001})", 0, "false", "false", "false",
+     Reported},
+    {"isolate", R"({"IssueId":1001,"ViewPointId":3001})", 0, "false", "false", "false", Reported},
+    {"addViewpointFromView", nullptr, 1001, "false", "false", "false", Reported},
+    {"updateViewpoint", R"({"IssueId":1001,"ViewPointId":3001})", 0, "false", "false", "false",
+     Reported},
+    // The capture needs no service; without a project there is none.
+    {"extractViewpoint", nullptr, 0, "no value", "no value", "\"data:image/png;base64, ",
+     "\"data:image/png;base64, "},
 };
 
 enum class Condition { NoHub, NoProject, ErrorStatus, Drop, Stall };
