@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "ACAPI/APIErrors.hpp"
+#include "ACAPI/HostFolders.hpp"
 #include "ACAPI/Picture.hpp"
 #include "ACAPI/ProjectOperation.hpp"
-#include "ACAPI/SpecialFolder.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "Host/Model.hpp"
 #include "Session.hpp"

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
+#include "ACAPI/HostFolders.hpp"
 #include "ACAPI/Reporting.hpp"
-#include "ACAPI/SpecialFolder.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "InputOutput/FileSystem.hpp"
 #include "Process/ProcessWindow.hpp"

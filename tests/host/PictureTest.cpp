@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "ACAPI/APIErrors.hpp"
+#include "ACAPI/HostFolders.hpp"
 #include "ACAPI/Picture.hpp"
 #include "ACAPI/ProjectOperation.hpp"
-#include "ACAPI/SpecialFolder.hpp"
 #include "DG/MainFrame.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "Host/HostChannels.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ACAPI/APIErrors.hpp"
-#include "ACAPI/SpecialFolder.hpp"
+#include "ACAPI/HostFolders.hpp"
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "Json/Base64.hpp"

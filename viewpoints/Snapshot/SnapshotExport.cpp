@@ -1,8 +1,8 @@
 #include "Snapshot/SnapshotExport.hpp"
 
+#include "ACAPI/HostFolders.hpp"
 #include "ACAPI/ProjectOperation.hpp"
 #include "ACAPI/Reporting.hpp"
-#include "ACAPI/SpecialFolder.hpp"
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/MemoryManager.hpp"

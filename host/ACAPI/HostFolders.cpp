@@ -1,4 +1,4 @@
-#include "ACAPI/SpecialFolder.hpp"
+#include "ACAPI/HostFolders.hpp"
 
 #include <filesystem>
 
