@@ -1,9 +1,4 @@
 #include <dlfcn.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -17,6 +12,7 @@
 #include <vector>
 
 #include "ACAPI/AddOn.hpp"
+#include "ChildProcess.hpp"
 #include "Host/AddOnModule.hpp"
 #include "Host/AddOnRegistry.hpp"
 #include "Host/HostChannels.hpp"
@@ -24,56 +20,17 @@
 #include "Host/Renderer.hpp"
 #include "Testing/HostTest.hpp"
 
-extern char** environ;
-
 namespace {
 
-struct ProcessResult {
-    int exitCode = -1;
-    std::string out;
-};
+using ProcessResult = vhost::testing::ChildResult;
 
-// Runs the program (no shell) and collects its stdout; kills it after the time-out.
+// Runs the program (no shell) and collects its stdout; a child still running at the time-out is
+// killed and fails the test.
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          std::chrono::seconds timeout = std::chrono::seconds(60)) {
-    ProcessResult result;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (spawned != 0) {
-        close(pipeFds[0]);
-        return result;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    char buffer[4096];
-    while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            kill(pid, SIGKILL);
-            ADD_FAILURE() << "the child process did not end in time";
-            break;
-        }
-        pollfd fd{pipeFds[0], POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;
-        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        result.out.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ProcessResult result =
+        vhost::testing::RunChild(argv, timeout, vhost::testing::ChildOutput::StdoutOnly);
+    if (result.timedOut) ADD_FAILURE() << "the child process did not end in time";
     return result;
 }
 

@@ -8,7 +8,6 @@
 // first picture (a pixel of another colour among its eight neighbours).
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <optional>
 #include <string>
@@ -20,6 +19,7 @@
 #include "Json/Serialization.hpp"
 #include "KR_DTO/Snapshot.hpp"
 #include "KR_DTO/SnapshotHolder.hpp"
+#include "PngPicture.hpp"
 #include "Snapshot/SnapshotExport.hpp"
 #include "ViewpointTestSupport.hpp"
 
@@ -29,33 +29,6 @@ namespace {
 using KR_DTO::Viewpoints::Snapshot;
 using KR_DTO::Viewpoints::SnapshotHolder;
 using pellaro::models::Viewpoint;
-
-struct Picture {
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    std::vector<png_byte> rgb;
-
-    vhost::Rgb At(png_uint_32 x, png_uint_32 y) const {
-        const png_byte* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-        return {p[0], p[1], p[2]};
-    }
-};
-
-std::optional<Picture> DecodePng(const std::string& bytes) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
-    image.format = PNG_FORMAT_RGB;
-    Picture picture;
-    picture.width = image.width;
-    picture.height = image.height;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return std::nullopt;
-    }
-    return picture;
-}
 
 struct Difference {
     std::size_t pixels = 0;         // pixels of another colour
