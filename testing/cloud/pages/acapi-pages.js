@@ -34,6 +34,18 @@ const Pages = (() => {
         line.className = "status " + (kind || "ok");
     }
 
+    // Tokens never go into the log: a test sees only whether one was there and how long it is.
+    function forLog(fn, answer) {
+        if (fn !== "getAuthInfos" || typeof answer !== "string" || answer === "") return answer;
+        const info = parse(answer);
+        if (!info) return "<hidden>";
+        for (const key of ["Token", "RefreshToken"]) {
+            if (typeof info[key] === "string" && info[key] !== "")
+                info[key] = "<hidden: " + info[key].length + " characters>";
+        }
+        return JSON.stringify(info);
+    }
+
     // Calls ACAPI.<fn>(arg) (without an argument when arg is undefined), logs the outcome and
     // answers the raw answer, or undefined when the call failed; it never throws, so a failed
     // call shows in the status line and the log instead of ending the page's script.
@@ -48,7 +60,7 @@ const Pages = (() => {
             }
             const answer = await (arg === undefined ? api[fn]() : api[fn](arg));
             // An empty or no-value answer is logged as null, so the entry shows it came.
-            entry.answer = answer === undefined ? null : answer;
+            entry.answer = answer === undefined ? null : forLog(fn, answer);
             return answer;
         } catch (e) {
             entry.error = String(e && e.message ? e.message : e);
