@@ -27,8 +27,14 @@ const Pages = (() => {
         }
     }
 
+    // The reason of the last failed call, until the next status: a page's own error message
+    // after that call keeps the reason.
+    let failure = null;
+
     function setStatus(text, kind) {
         const line = byId("status");
+        if (kind === "error" && failure && !text.startsWith(failure)) text += " (" + failure + ")";
+        failure = null;
         if (!line) return;
         line.textContent = text;
         line.className = "status " + (kind || "ok");
@@ -65,6 +71,7 @@ const Pages = (() => {
         } catch (e) {
             entry.error = String(e && e.message ? e.message : e);
             setStatus(fn + " failed: " + entry.error, "error");
+            failure = fn + " failed: " + entry.error;
             return undefined;
         } finally {
             window.__pending--;
