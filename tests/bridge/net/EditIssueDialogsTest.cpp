@@ -120,11 +120,15 @@ TEST_F(EditIssueDialogsTest, AnIssueThatCannotBeFetchedOpensNoWindow) {
     };
     for (const Case& c : cases) {
         State()->MultipleEdit = !c.multiple;
+        KeepEditedImage(3001, "edited");
         EXPECT_EQ(Open(c.function, c.argument), 1u) << c.function;
         EXPECT_EQ(SentTargets(), std::vector<std::string>{"GET " + IssuesPath + "/9999"});
         EXPECT_TRUE(manager->calls.empty()) << c.function;
         EXPECT_FALSE(State()->EditedIssue.has_value()) << c.function;
         EXPECT_EQ(State()->MultipleEdit, c.multiple) << c.function;
+        // A multiple edit has started anew by then; a single one changed nothing else.
+        EXPECT_EQ(State()->GetEditedImageIds().IsEmpty(), c.multiple) << c.function;
+        State()->ClearEditedImages();
     }
     EXPECT_EQ(State()->MultipleEditIssueIds.AsStdVector(), (std::vector<Int32>{9999, 1001}));
 }
