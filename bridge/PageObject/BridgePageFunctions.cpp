@@ -2,6 +2,7 @@
 
 #include "Handlers/AddOnInfo.hpp"
 #include "Handlers/DialogClosers.hpp"
+#include "Handlers/EditIssueDialogs.hpp"
 #include "Handlers/Fetch.hpp"
 #include "Handlers/ImageEditing.hpp"
 #include "Handlers/IssueActions.hpp"
@@ -43,7 +44,9 @@ constexpr PageFunctionRow Rows[] = {
     Row<&Handlers::GetUiActions>(19, "getUiActions"),
     Row<&Handlers::GetIssueActions>(20, "getIssueActions"),
     Row<&Handlers::GetViewpointActions>(21, "getViewpointActions"),
+    Row<&Handlers::EditIssue>(25, "editIssue"),
     Row<&Handlers::OpenViewpoints>(26, "openViewpoints"),
+    Row<&Handlers::EditIssues>(27, "editIssues"),
     Row<&Handlers::OpenViewpoint>(28, "openViewpoint"),
     Row<&Handlers::TogglePinpoints>(29, "togglePinpoints"),
     Row<&Handlers::RestoreViewstate>(30, "restoreViewstate"),
@@ -57,8 +60,11 @@ constexpr PageFunctionRow Rows[] = {
     Row<&Handlers::HideAllClashPinPoints>(38, "hideAllClashPinPoints"),
     Row<&Handlers::ExtractViewpoint, AnswerForm{.noValueWhenAbsent = true}>(40, "extractViewpoint"),
     Row<&Handlers::GetActiveProject>(41, "getActiveProject"),
+    Row<&Handlers::EditDialogGetActiveIssue,
+        AnswerForm{.noValueWhenAbsent = true, .unsetAsNull = true}>(44, "editDialogGetActiveIssue"),
     Row<&Handlers::EditDialogShowViewpoint>(45, "editDialogShowViewpoint"),
     Row<&Handlers::EditDialogModifyViewpointImage>(46, "editDialogModifyViewpointImage"),
+    Row<&Handlers::EditDialogPublish>(47, "editDialogPublish"),
     Row<&Handlers::EditDialogCancel>(48, "editDialogCancel"),
     Row<&Handlers::ViewpointDialogCancel>(49, "viewpointDialogCancel"),
     Row<&Handlers::GetIssueComments>(50, "getIssueComments"),

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "DG/Browser.hpp"
+#include "DG/HostUi.hpp"
 #include "Host/AddOnRegistry.hpp"
 #include "Host/HostChannels.hpp"
 #include "Host/HostLog.hpp"
@@ -13,6 +15,9 @@ namespace devhost {
 
 namespace {
 
+// Scripts the add-on ran in its pages.
+constexpr const char* ScriptChannel = "script";
+
 // Channels printed after every line as they grow; the others only by their dump lines.
 const char* const ActivityChannels[] = {vhost::channel::AddOn,
                                         vhost::channel::Menu,
@@ -23,13 +28,29 @@ const char* const ActivityChannels[] = {vhost::channel::AddOn,
                                         vhost::channel::Automation,
                                         vhost::channel::Process,
                                         "undo",
-                                        "input"};
+                                        "input",
+                                        ScriptChannel};
+
+// "<window title>: <script>", a long script (one carrying an image) cut short.
+std::string ScriptEntry(const DG::BrowserBase& browser, const GS::UniString& script) {
+    constexpr std::size_t Shown = 100;
+    const auto record = browser.GetRecordPtr();
+    std::string entry = record->panel ? record->panel->title.ToUtf8() + ": " : std::string();
+    const std::string text = script.ToUtf8();
+    if (text.size() <= Shown) return entry + text;
+    return entry + text.substr(0, Shown) + "... (" + std::to_string(text.size()) + " characters)";
+}
 
 }  // namespace
 
-Session::Session(vhost::Host& host, std::ostream& out) : host_(host), out_(out) {}
+Session::Session(vhost::Host& host, std::ostream& out) : host_(host), out_(out) {
+    scriptHook_ = vhost::ui::OnScript([](DG::BrowserBase& browser, const GS::UniString& script) {
+        vhost::Record(ScriptChannel, ScriptEntry(browser, script));
+    });
+}
 
 Session::~Session() {
+    vhost::ui::RemoveHook(scriptHook_);
     vhost::SetShellOpenHandler({});
     host_.Loop().SetIdleHandler({});
 }

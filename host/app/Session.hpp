@@ -67,6 +67,7 @@ private:
     int feedingSuspended_ = 0;
     std::map<std::string, std::size_t> seen_;
     std::map<std::string, GS::Guid> names_;
+    UInt32 scriptHook_ = 0;  // records the scripts the add-on runs in its pages
 };
 
 }  // namespace devhost

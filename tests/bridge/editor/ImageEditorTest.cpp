@@ -301,6 +301,42 @@ TEST_F(ImageEditorTest, TwoEditorsRunAtOnceAndEachKeepsItsOwnImage) {
     EXPECT_TRUE(TemporaryFolderIsEmpty());
 }
 
+TEST_F(ImageEditorTest, PublishingTheEditSendsTheImagesSavedInTheEditorInTheOrderSaved) {
+    // Viewpoint 3002 has no service image; an earlier edit gave it one, which it saves last.
+    {
+        std::lock_guard lock(State()->EditorTablesLock);
+        GSHandle image = BMAllocateHandle(5, 0, 0);
+        BNCopyMemory(*image, "older", 5);
+        State()->EditedImages.Add(3002, {image, "png"});
+    }
+    const std::string first("\x89PNG\r\n\x1a\nfirst", 13);
+    const std::string second("\x89PNG\r\n\x1a\nsecond", 14);
+    Mode("change");
+    for (const auto& [viewpoint, bytes] : {std::pair{3001, first}, std::pair{3002, second}}) {
+        NewImage(bytes);
+        Edit(viewpoint);
+        ASSERT_TRUE(WorkersDone());
+    }
+    cloud->ClearRequests();
+
+    EXPECT_EQ(Call("editDialogPublish", Text(R"({"Title": "Edited in the editor"})")), "true");
+    const std::string issue = "/v3/hubs/hub-north/projects/101/Issues/1001";
+    EXPECT_EQ(SentTargets(),
+              (std::vector<std::string>{"PUT " + issue, "GET " + issue + "/Viewpoints/3001",
+                                        "PUT " + issue + "/Viewpoints/3001",
+                                        "GET " + issue + "/Viewpoints/3002",
+                                        "PUT " + issue + "/Viewpoints/3002"}));
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 5u);
+    for (const auto& [index, bytes] : {std::pair{2, first}, std::pair{4, second}}) {
+        const cloud::MultipartPart* image = sent[index].Part("viewpoint.png");
+        ASSERT_NE(image, nullptr) << index;
+        EXPECT_EQ(std::string(image->body), bytes) << index;
+    }
+    EXPECT_TRUE(State()->GetEditedImageIds().IsEmpty());
+    EXPECT_EQ(manager->calls, std::vector<std::string>{"close 3"});
+}
+
 TEST_F(ImageEditorTest, AResultAfterLogoutIsDropped) {
     Hold();
     Mode("change");

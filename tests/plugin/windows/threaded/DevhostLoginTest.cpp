@@ -108,6 +108,8 @@ page "Quenlar Vessik" getVersionInfo
 page "Quenlar Vessik" setWindowTitle "Issues"
 page Issues getSpherePlaced
 page Issues editIssues [3, 5]
+page Issues noSuchFunction [3, 5]
+page Issues hideAllClashPinPoints
 windows
 page "No Such Window" getVersionInfo
 )";
@@ -149,7 +151,13 @@ page "No Such Window" getVersionInfo
         "> page Issues getSpherePlaced\n"
         "  page: getSpherePlaced -> 0\n"
         "> page Issues editIssues [3, 5]\n"
-        "  page: editIssues threw TypeError: editIssues is not a function\n"
+        "  page: editIssues -> true\n"
+        "> page Issues noSuchFunction [3, 5]\n"
+        "  page: noSuchFunction threw TypeError: noSuchFunction is not a function\n"
+        // The transcript shows the scripts the add-on runs in its pages, by window title.
+        "> page Issues hideAllClashPinPoints\n"
+        "  page: hideAllClashPinPoints -> true\n"
+        "  script: Issues: ApplyFilter();\n"
         "> windows\n"
         "  window: palette \"Issues\" visible 400x400 " +
         base +
