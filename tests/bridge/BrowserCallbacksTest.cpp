@@ -57,6 +57,9 @@ TEST_F(BridgeTest, ObjectIsNamedAcapiWithItsFunctionsInRegistrationOrder) {
                                                "getUiActions",
                                                "getIssueActions",
                                                "getViewpointActions",
+                                               "createIssue",
+                                               "createIssueFromLocation",
+                                               "createIssueFromViews",
                                                "openViewpoints",
                                                "openViewpoint",
                                                "togglePinpoints",
@@ -69,8 +72,11 @@ TEST_F(BridgeTest, ObjectIsNamedAcapiWithItsFunctionsInRegistrationOrder) {
                                                "updateViewpoint",
                                                "showAllClashPinPoints",
                                                "hideAllClashPinPoints",
+                                               "cancelCreateIssueDialog",
                                                "extractViewpoint",
                                                "getActiveProject",
+                                               "confirmCreateIssueDialog",
+                                               "setIssueImage",
                                                "editDialogShowViewpoint",
                                                "editDialogModifyViewpointImage",
                                                "editDialogCancel",
@@ -88,7 +94,9 @@ TEST_F(BridgeTest, ObjectIsNamedAcapiWithItsFunctionsInRegistrationOrder) {
                                                "exp_CancelDialog",
                                                "exp_testBool",
                                                "exp_CloseExportStatus",
+                                               "crt_views_GetAvailableViews",
                                                "crt_views_cancelDialog",
+                                               "crt_views_Publish",
                                                "logout"}));
 }
 
