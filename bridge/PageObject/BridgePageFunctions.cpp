@@ -1,6 +1,7 @@
 #include "PageObject/BridgePageFunctions.hpp"
 
 #include "Handlers/AddOnInfo.hpp"
+#include "Handlers/CreateIssueDialogs.hpp"
 #include "Handlers/DialogClosers.hpp"
 #include "Handlers/EditIssueDialogs.hpp"
 #include "Handlers/Fetch.hpp"
@@ -44,6 +45,9 @@ constexpr PageFunctionRow Rows[] = {
     Row<&Handlers::GetUiActions>(19, "getUiActions"),
     Row<&Handlers::GetIssueActions>(20, "getIssueActions"),
     Row<&Handlers::GetViewpointActions>(21, "getViewpointActions"),
+    Row<&Handlers::CreateIssue>(22, "createIssue"),
+    Row<&Handlers::CreateIssueFromLocation>(23, "createIssueFromLocation"),
+    Row<&Handlers::CreateIssueFromViews>(24, "createIssueFromViews"),
     Row<&Handlers::EditIssue>(25, "editIssue"),
     Row<&Handlers::OpenViewpoints>(26, "openViewpoints"),
     Row<&Handlers::EditIssues>(27, "editIssues"),
@@ -58,8 +62,11 @@ constexpr PageFunctionRow Rows[] = {
     Row<&Handlers::UpdateViewpoint>(36, "updateViewpoint"),
     Row<&Handlers::ShowAllClashPinPoints>(37, "showAllClashPinPoints"),
     Row<&Handlers::HideAllClashPinPoints>(38, "hideAllClashPinPoints"),
+    Row<&Handlers::CancelCreateIssueDialog>(39, "cancelCreateIssueDialog"),
     Row<&Handlers::ExtractViewpoint, AnswerForm{.noValueWhenAbsent = true}>(40, "extractViewpoint"),
     Row<&Handlers::GetActiveProject>(41, "getActiveProject"),
+    Row<&Handlers::ConfirmCreateIssueDialog>(42, "confirmCreateIssueDialog"),
+    Row<&Handlers::SetIssueImage>(43, "setIssueImage"),
     Row<&Handlers::EditDialogGetActiveIssue,
         AnswerForm{.noValueWhenAbsent = true, .unsetAsNull = true}>(44, "editDialogGetActiveIssue"),
     Row<&Handlers::EditDialogShowViewpoint>(45, "editDialogShowViewpoint"),
@@ -80,7 +87,9 @@ constexpr PageFunctionRow Rows[] = {
     Row<&Handlers::ExpCancelDialog>(65, "exp_CancelDialog"),
     Row<&Handlers::ExpTestBool>(67, "exp_testBool"),
     Row<&Handlers::ExpCloseExportStatus>(70, "exp_CloseExportStatus"),
+    Row<&Handlers::GetAvailableViews>(71, "crt_views_GetAvailableViews"),
     Row<&Handlers::CrtViewsCancelDialog>(72, "crt_views_cancelDialog"),
+    Row<&Handlers::CreateIssuesFromViews>(73, "crt_views_Publish"),
     Row<&Handlers::Logout>(74, "logout"),
 };
 

@@ -289,7 +289,18 @@ bool Model::OpenView(const GS::Guid& itemGuid) {
     const NavigatorItem* item = FindNavigatorItem(itemGuid);
     if (item == nullptr || item->itemType == API_UndefinedNavItem) return false;
     Record(channel::View, "open view: " + item->name.ToUtf8());
+    if (item->saved3D) window3D_ = *item->saved3D;
     SetFrontWindow(WindowKindOf(item->itemType), itemGuid);
+    return true;
+}
+
+bool Model::Save3DView(const GS::Guid& itemGuid) {
+    NavigatorItem* item = FindNavigatorItem(itemGuid);
+    if (item == nullptr ||
+        (item->itemType != API_PerspectiveNavItem && item->itemType != API_AxonometryNavItem)) {
+        return false;
+    }
+    item->saved3D = window3D_;
     return true;
 }
 

@@ -87,6 +87,9 @@ struct NavigatorItem {
     GS::Guid linkedGuid;        // a section or elevation: the marker it was cut from
     double paperWidth = 420.0;  // a layout: its paper in millimetres
     double paperHeight = 297.0;
+    // A 3D view saved with a camera: opening it brings the 3D window back to this (none: opening
+    // it leaves the 3D window as it is).
+    std::optional<Window3D> saved3D;
 };
 
 // The current database: its kind and, for a layout, the layout's database (for the front window's
@@ -172,8 +175,12 @@ public:
     const FrontWindow& GetFrontWindow() const { return front_; }
     // Tells the add-on (project event APINotify_ChangeWindow) when kind or view changes.
     void SetFrontWindow(API_WindowTypeID kind, const GS::Guid& view = GS::Guid());
-    // Makes the navigator item's view the current one. False for an unknown item.
+    // Makes the navigator item's view the current one; a 3D view saved with a camera brings the
+    // 3D window back to it. False for an unknown item.
     bool OpenView(const GS::Guid& item);
+    // Saves the 3D window as it is now (camera, size, cutting planes) with the 3D view, as the
+    // user's "save current view" does. False unless the item is a perspective or axonometry.
+    bool Save3DView(const GS::Guid& item);
     // The current database: the front window's unless an add-on changed it since the front
     // window last changed.
     DatabaseRef GetCurrentDatabase() const;

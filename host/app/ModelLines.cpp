@@ -84,9 +84,21 @@ bool Select(Session& session, const ScriptLine& line) {
     return true;
 }
 
+// view save <ref>: the 3D window as it is now becomes the 3D view's camera.
+bool SaveView(Session& session, const ScriptLine& line) {
+    GS::Guid guid;
+    if (line.words.size() != 3 || !session.ResolveGuid(line.words[2], &guid))
+        return session.Fail("view save <ref>");
+    if (!session.GetHost().GetModel().Save3DView(guid))
+        return session.Fail("not a 3D view: " + line.words[2]);
+    return true;
+}
+
 // view add <map> <item type> <id text or -> <name...> [as <name>]
+// view save <ref>
 bool ViewLine(Session& session, const ScriptLine& line) {
     const std::vector<std::string>& words = line.words;
+    if (words.size() >= 2 && words[1] == "save") return SaveView(session, line);
     Int32 map = 0;
     Int32 type = 0;
     if (words.size() < 6 || words[1] != "add" || !ParseInt(words[2], &map) ||

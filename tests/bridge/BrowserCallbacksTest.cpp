@@ -57,6 +57,9 @@ TEST_F(BridgeTest, ObjectIsNamedAcapiWithItsFunctionsInRegistrationOrder) {
                                                "getUiActions",
                                                "getIssueActions",
                                                "getViewpointActions",
+                                               "createIssue",
+                                               "createIssueFromLocation",
+                                               "createIssueFromViews",
                                                "editIssue",
                                                "openViewpoints",
                                                "editIssues",
@@ -71,8 +74,11 @@ TEST_F(BridgeTest, ObjectIsNamedAcapiWithItsFunctionsInRegistrationOrder) {
                                                "updateViewpoint",
                                                "showAllClashPinPoints",
                                                "hideAllClashPinPoints",
+                                               "cancelCreateIssueDialog",
                                                "extractViewpoint",
                                                "getActiveProject",
+                                               "confirmCreateIssueDialog",
+                                               "setIssueImage",
                                                "editDialogGetActiveIssue",
                                                "editDialogShowViewpoint",
                                                "editDialogModifyViewpointImage",
@@ -92,7 +98,9 @@ TEST_F(BridgeTest, ObjectIsNamedAcapiWithItsFunctionsInRegistrationOrder) {
                                                "exp_CancelDialog",
                                                "exp_testBool",
                                                "exp_CloseExportStatus",
+                                               "crt_views_GetAvailableViews",
                                                "crt_views_cancelDialog",
+                                               "crt_views_Publish",
                                                "logout"}));
 }
 

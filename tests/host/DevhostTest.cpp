@@ -145,6 +145,8 @@ TEST_F(DevhostTest, EachVerbTakesItsWordCountAndOnlySomeRunAfterUnload) {
         {"windows now\n", 2, "> windows now\n  error: unknown line\n"},
         {"log\n", 2, "> log\n  error: unknown line\n"},
         {"open-view a b\n", 2, "> open-view a b\n  error: unknown line\n"},
+        {"view save\n", 2, "> view save\n  error: view save <ref>\n"},
+        {"view add 2 13 - Folder as f\nview save $f\n", 2, "  error: not a 3D view: $f\n"},
         {"unload now\n", 2, "> unload now\n  error: unknown line\n"},
         {"unload\necho after\nreports\ndebug\nshell\nlog menu\nbrowse http://127.0.0.1:1/\n", 0,
          "> browse http://127.0.0.1:1/\n  browser: GET http://127.0.0.1:1/ -> "},

@@ -200,6 +200,33 @@ TEST_F(HostModelTest, NavigatorItemsAndOpeningTheirViews) {
     }
 }
 
+TEST_F(HostModelTest, ASaved3DViewBringsItsCameraBackWhenOpened) {
+    vhost::Window3D& window = Model().Get3DWindow();
+    const GS::Guid north =
+        Model().AddNavigatorItem(API_PublicViewMap, GS::Guid(), API_PerspectiveNavItem, "North");
+    const GS::Guid plain =
+        Model().AddNavigatorItem(API_PublicViewMap, GS::Guid(), API_AxonometryNavItem, "Plain");
+    const GS::Guid folder =
+        Model().AddNavigatorItem(API_PublicViewMap, GS::Guid(), API_FolderNavItem, "Folder");
+    ASSERT_TRUE(window.SetPerspective({10, 0, 2}, {0, 0, 0}, 45.0));
+    EXPECT_TRUE(Model().Save3DView(north));
+    EXPECT_FALSE(Model().Save3DView(folder));
+    EXPECT_FALSE(Model().Save3DView(GS::Guid::Generate()));
+
+    ASSERT_TRUE(window.SetParallel({0, 0, 0}, {0, 1, 0}, {0, 0, 1}, 5.0));
+    // A view saved without a camera leaves the 3D window as it is.
+    const std::string plainText = plain.ToUniString().ToUtf8();
+    ASSERT_EQ(ACAPI_AutomationRequest("GOVW", plainText.c_str(), nullptr), NoError);
+    EXPECT_FALSE(window.IsPerspective());
+
+    const std::string northText = north.ToUniString().ToUtf8();
+    ASSERT_EQ(ACAPI_AutomationRequest("GOVW", northText.c_str(), nullptr), NoError);
+    ASSERT_TRUE(window.IsPerspective());
+    const API_3DProjectionInfo projection = window.GetProjection();
+    EXPECT_DOUBLE_EQ(projection.persp.pos.x, 10.0);
+    EXPECT_DOUBLE_EQ(projection.persp.viewCone, 45.0);
+}
+
 TEST_F(HostModelTest, IfcGlobalIdsAreTheGuidIn22Characters) {
     const struct {
         const char* guid;

@@ -1,6 +1,7 @@
 #include "Ui/BrowserDialog.hpp"
 
 #include "Callbacks/BrowserCallbacksJS.hpp"
+#include "Handlers/CreateIssueDialogs.hpp"
 #include "Session/AppState.hpp"
 #include "Ui/BrowserWindowSupport.hpp"
 #include "Ui/PageOrigin.hpp"
@@ -22,9 +23,14 @@ BrowserDialog::BrowserDialog(GSResModule resourceModule, GSResID resourceId)
 }
 
 BrowserDialog::~BrowserDialog() {
-    // Whichever dialog closes, no temporary sphere stays remembered; deleting the element is
-    // the business of the page handlers that placed it.
-    if (const auto state = services::AppState::PeekInstance()) state->TemporarySphere.reset();
+    // A temporary sphere still held when a dialog goes belongs to a create dialog that ended
+    // without confirmation (its close box, or its loop ended from outside): it leaves the model
+    // too. Nothing may leave a destructor.
+    try {
+        services::WebIncommingInteractions::DiscardTemporarySphere();
+    } catch (...) {
+        if (const auto state = services::AppState::PeekInstance()) state->TemporarySphere.reset();
+    }
 }
 
 void BrowserDialog::RunRefreshFunction() {

@@ -17,7 +17,8 @@ class BrowserDialog : public DG::ModalDialog,
                       public DG::ButtonItemObserver {
 public:
     BrowserDialog(GSResModule resourceModule, GSResID resourceId);
-    // Forgets the session's temporary marker sphere (the element stays in the model).
+    // Removes the session's temporary marker sphere from the model, if one is still held: the
+    // create dialog it was placed for ended without confirmation.
     ~BrowserDialog() override;
 
     void RunRefreshFunction() override;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "ACAPI/APIGuid.hpp"
+#include "Handlers/CreateIssueDialogs.hpp"
+#include "Host/Model.hpp"
 #include "Ui/BrowserDialog.hpp"
 #include "Ui/BrowserPalette.hpp"
 #include "WindowTestSupport.hpp"
@@ -164,6 +166,48 @@ TEST_F(WindowTest, PageCallsRunInsideTheModalLoopAndMayCloseTheirDialog) {
     EXPECT_EQ(answers, (std::vector<std::string>{"true", "true"}));
     EXPECT_EQ(vhost::ui::LastWindowRecord("Publish")->modalResult, DG::ModalDialog::Accept);
     EXPECT_EQ(windows->GetOpenWindow(Id::Export), nullptr);
+}
+
+// The create dialog of a picked location, ended without confirmation: by the page's cancel or by
+// the user's close box. Either way the temporary sphere leaves the model in exactly one
+// "removing temp sphere" command.
+TEST_F(WindowTest, ACreateDialogEndedWithoutConfirmingRemovesItsTemporarySphere) {
+    const auto state = mirlec::services::AppState::GetInstance();
+    state->ActiveHub.emplace();
+    state->ActiveHub->Id.Set("hub-north");
+    state->ActiveProject.emplace();
+    state->ActiveProject->Id.Set(101);
+    const auto windows = Windows();
+    vhost::Model& model = TheHost().GetModel();
+
+    for (const bool closeBox : {true, false}) {
+        const USize elements = model.GetElementCount();
+        const std::size_t commands = model.Undo().Commands().size();
+        model.GetPointInput().Queue({2.0, 3.0, 0.5});
+        GS::Guid sphere;
+        WhenModalOpens([&](DG::ModalDialog& dialog) {
+            ASSERT_TRUE(state->TemporarySphere.has_value());
+            sphere = APIGuid2GSGuid(*state->TemporarySphere);
+            EXPECT_NE(model.FindElement(sphere), nullptr);
+            if (closeBox) {
+                Loop().Post([&dialog] { EXPECT_TRUE(dialog.UserClose()); });
+            } else {
+                vhost::ui::BrowserOf(dialog)->PostCall("ACAPI.cancelCreateIssueDialog", {},
+                                                       [](GS::Ref<JS::Base>) {});
+            }
+        });
+        ASSERT_TRUE(mirlec::services::WebIncommingInteractions::CreateIssueFromLocation());
+        Loop().RunUntilIdle();
+
+        EXPECT_EQ(vhost::ui::LastWindowRecord("Create Issue")->alive, false) << closeBox;
+        EXPECT_FALSE(state->TemporarySphere.has_value()) << closeBox;
+        EXPECT_EQ(model.FindElement(sphere), nullptr) << closeBox;
+        EXPECT_EQ(model.GetElementCount(), elements) << closeBox;
+        const auto& log = model.Undo().Commands();
+        ASSERT_EQ(log.size(), commands + 2) << closeBox;
+        EXPECT_EQ(log[commands].name, "creating clashpinpoint") << closeBox;
+        EXPECT_EQ(log[commands + 1].name, "removing temp sphere") << closeBox;
+    }
 }
 
 }  // namespace
