@@ -301,13 +301,23 @@ TEST_F(BrowserEngineTest, ScreenshotIsAPngOfThePage) {
     image.format = PNG_FORMAT_RGB;
     std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << image.message;
-    EXPECT_EQ(image.width, 1280u);  // the engine's window width
+    EXPECT_EQ(image.width, 1280u);  // the engine's window, for a control without a size
     EXPECT_GT(image.height, 600u);
     // The page is mostly white, with its dark heading text somewhere.
     bool dark = false;
     for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
         dark = dark || (pixels[i] < 64 && pixels[i + 1] < 64 && pixels[i + 2] < 64);
     EXPECT_TRUE(dark);
+
+    // A control with a size shows the page at that size.
+    browser_->Resize(400, 300);
+    std::vector<unsigned char> sized = browser_->CaptureScreenshot();
+    png_image sizedImage{};
+    sizedImage.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&sizedImage, sized.data(), sized.size()));
+    png_image_free(&sizedImage);
+    EXPECT_EQ(sizedImage.width, 400u);
+    EXPECT_EQ(sizedImage.height, 300u);
 }
 
 TEST_F(BrowserEngineTest, OnlyTheRunsCertificateAuthorityIsTrusted) {
