@@ -238,6 +238,30 @@ TEST_F(BrowserEngineTest, NoValueResolvesAThrownFunctionRejectsAndLateObjectsApp
     EXPECT_EQ(JS::Describe(report), "8");
 }
 
+TEST_F(BrowserEngineTest, OnlyTheTopFrameReachesTheObjectsAndMalformedCallsAreRefused) {
+    Load("frame.html");
+    ASSERT_TRUE(
+        browser_->ExecuteJS("window.inner = document.getElementById('inner').contentWindow;"));
+    ASSERT_TRUE(Loop().RunUntil(
+        [&] {
+            return JS::Describe(Report("Probe.report(inner.document.readyState)")) ==
+                   "\"complete\"";
+        },
+        kWait));
+    // The frame has no objects of its own, and its direct use of the binding is refused.
+    EXPECT_EQ(JS::Describe(Report("Probe.report(typeof inner.Probe)")), "\"undefined\"");
+    browser_->ExecuteJS(
+        R"(inner.__vhostCall(JSON.stringify({id: 1, object: 'Probe', function: 'echo', argument: ['s', 'x']})))");
+    ASSERT_TRUE(Loop().RunUntil([&] { return HasEvent(*browser_, "call refused"); }, kWait));
+    // Malformed calls from the top frame are refused, and the page's promise is rejected.
+    browser_->ExecuteJS("__vhostCall('not json')");
+    ASSERT_TRUE(Loop().RunUntil([&] { return HasEvent(*browser_, "malformed page call"); }, kWait));
+    const GS::Ref<JS::Base> rejected = Report(
+        R"(__vhostBridge.call('Probe', 'echo', [{toJSON() { throw new Error('x'); }, get a() { throw new Error('getter'); }}]).then(() => Probe.report('resolved'), (e) => Probe.report(e.message)))");
+    EXPECT_EQ(JS::Describe(rejected), "\"getter\"");
+    EXPECT_TRUE(probe_.echoed.empty());
+}
+
 TEST_F(BrowserEngineTest, ScriptsRunInThePageAndReloadLoadsItAgain) {
     std::vector<std::string> loaded;
     vhost::ui::OnPageLoad(
