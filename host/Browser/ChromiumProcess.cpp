@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "Browser/NssTrustStore.hpp"
 #include "GSRoot/GSException.hpp"
 
 extern char** environ;
@@ -49,21 +50,44 @@ std::optional<DevToolsEndpoint> ReadEndpoint(const std::filesystem::path& file) 
     char* end = nullptr;
     const unsigned long port = std::strtoul(portLine.c_str(), &end, 10);
     if (end == portLine.c_str() || *end != '\0' || port == 0 || port > 65535) return {};
-    if (!path.starts_with("/devtools/browser/")) return {};
+    // A file read while it is written may hold part of the browser's id only.
+    if (!path.starts_with("/devtools/browser/") || path.size() < 18 + 36) return {};
     return DevToolsEndpoint{static_cast<std::uint16_t>(port), path};
 }
 
 }  // namespace
 
 ChromiumProcess::ChromiumProcess(const std::filesystem::path& program,
-                                 std::vector<std::string> extraArguments)
-    : workDir_(MakeWorkDir()), profileDir_(workDir_ / "profile"), errorFile_(workDir_ / "stderr") {
+                                 std::vector<std::string> extraArguments,
+                                 const std::string& trustedCaPem, std::chrono::milliseconds timeout)
+    : workDir_(MakeWorkDir()),
+      profileDir_(workDir_ / "profile"),
+      homeDir_(workDir_ / "home"),
+      errorFile_(workDir_ / "stderr") {
     std::error_code ec;
     std::filesystem::create_directory(profileDir_, ec);
+    if (!ec) std::filesystem::create_directory(homeDir_, ec);
     if (ec) {
         std::filesystem::remove_all(workDir_, ec);
         Fail("the browser engine's profile folder cannot be made: " + ec.message());
     }
+    if (!trustedCaPem.empty()) {
+        try {
+            CreateNssTrustStore(homeDir_, trustedCaPem, timeout);
+        } catch (...) {
+            std::filesystem::remove_all(workDir_, ec);
+            throw;
+        }
+    }
+    // The engine's environment: ours, with its own home folder.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "HOME=", 5) != 0) environment.emplace_back(*entry);
+    }
+    environment.push_back("HOME=" + homeDir_.string());
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     std::vector<std::string> arguments = {program.string(),
                                           "--headless",
                                           "--no-sandbox",
@@ -99,7 +123,7 @@ ChromiumProcess::ChromiumProcess(const std::filesystem::path& program,
     sigaddset(&defaults, SIGTERM);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
-    const int error = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
+    const int error = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {

@@ -18,7 +18,8 @@ struct DevToolsEndpoint {
     std::string path;  // "/devtools/browser/<id>"
 };
 
-// One headless Chromium child process with its own fresh profile folder.
+// One headless Chromium child process with its own fresh profile folder and its own home folder
+// (HOME), whose certificate database trusts the one authority asked for, if any.
 //
 // The program is started with posix_spawn (an argument vector, no shell) in a process group of
 // its own, so ending it also ends its helper processes. Its standard error goes to a file beside
@@ -26,9 +27,11 @@ struct DevToolsEndpoint {
 // folder. Main-thread owned; DeathCause may be called from any thread.
 class ChromiumProcess {
 public:
-    // Starts `program` with `extraArguments` after the fixed ones. Throws GS::GeneralException
-    // with the cause when the folder cannot be made or the program cannot be started.
-    ChromiumProcess(const std::filesystem::path& program, std::vector<std::string> extraArguments);
+    // Starts `program` with `extraArguments` after the fixed ones, trusting the authority of
+    // `trustedCaPem` when it is not empty. Throws GS::GeneralException with the cause when the
+    // folders or the trust store cannot be made or the program cannot be started.
+    ChromiumProcess(const std::filesystem::path& program, std::vector<std::string> extraArguments,
+                    const std::string& trustedCaPem, std::chrono::milliseconds timeout);
     ~ChromiumProcess();
     ChromiumProcess(const ChromiumProcess&) = delete;
     ChromiumProcess& operator=(const ChromiumProcess&) = delete;
@@ -58,8 +61,9 @@ private:
     bool Ended();
     std::string LastErrorLines(std::size_t count) const;
 
-    std::filesystem::path workDir_;  // holds the profile and the error file
+    std::filesystem::path workDir_;  // holds the profile, the home folder and the error file
     std::filesystem::path profileDir_;
+    std::filesystem::path homeDir_;
     std::filesystem::path errorFile_;
     pid_t pid_ = -1;
     mutable std::mutex mutex_;

@@ -1,10 +1,5 @@
 #include "Browser/Engine.hpp"
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/sha.h>
-#include <openssl/x509.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -51,23 +46,6 @@ EngineOptions EngineOptions::FromEnvironment() {
     return options;
 }
 
-std::string SpkiDigest(const std::string& certificatePem) {
-    BIO* bio = BIO_new_mem_buf(certificatePem.data(), static_cast<int>(certificatePem.size()));
-    X509* certificate = bio ? PEM_read_bio_X509(bio, nullptr, nullptr, nullptr) : nullptr;
-    BIO_free(bio);
-    if (certificate == nullptr) throw GS::IllegalArgumentException("not a PEM certificate");
-    unsigned char* der = nullptr;
-    const int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(certificate), &der);
-    X509_free(certificate);
-    if (length <= 0) throw GS::IllegalArgumentException("the certificate has no public key");
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(der, static_cast<size_t>(length), digest);
-    OPENSSL_free(der);
-    unsigned char encoded[4 * ((SHA256_DIGEST_LENGTH + 2) / 3) + 1];
-    const int written = EVP_EncodeBlock(encoded, digest, SHA256_DIGEST_LENGTH);
-    return std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(written));
-}
-
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)), commandTimeout_(options_.commandTimeout) {}
 
@@ -83,15 +61,10 @@ void Engine::SetCommandTimeout(std::chrono::milliseconds timeout) {
 
 std::shared_ptr<Engine> Engine::Start(EngineOptions options) {
     if (options.program.empty()) options.program = EngineOptions::FromEnvironment().program;
-    std::vector<std::string> extra;
-    // Chains that carry the run's CA key are accepted; any other chain is still checked against
-    // the system's authorities (and a foreign test CA's chain fails).
-    if (!options.trustedCaPem.empty())
-        extra.push_back("--ignore-certificate-errors-spki-list=" +
-                        SpkiDigest(options.trustedCaPem));
-    extra.push_back("--window-size=1280,800");
     std::shared_ptr<Engine> engine(new Engine(std::move(options)));
-    engine->process_ = std::make_unique<ChromiumProcess>(engine->options_.program, extra);
+    engine->process_ = std::make_unique<ChromiumProcess>(
+        engine->options_.program, std::vector<std::string>{"--window-size=1280,800"},
+        engine->options_.trustedCaPem, engine->options_.startTimeout);
     const DevToolsEndpoint endpoint =
         engine->process_->WaitForEndpoint(engine->options_.startTimeout);
     Engine* raw = engine.get();
@@ -179,7 +152,15 @@ std::shared_ptr<Engine> EngineForNewControl() {
     std::shared_ptr<Engine>& engine = EngineInUse();
     if (engine) return engine;
     if (Environment("VESSIK_HOST_BROWSER") != "chromium") return nullptr;
-    engine = Engine::Start(EngineOptions::FromEnvironment());
+    // An engine that could not start is not tried again for every new control.
+    static std::string startFailure;
+    if (!startFailure.empty()) throw GS::GeneralException(GS::UniString(startFailure));
+    try {
+        engine = Engine::Start(EngineOptions::FromEnvironment());
+    } catch (const GS::GSException& e) {
+        startFailure = e.GetMessage().ToUtf8();
+        throw;
+    }
     return engine;
 }
 

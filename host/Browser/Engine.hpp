@@ -18,8 +18,9 @@ namespace vhost::browser {
 struct EngineOptions {
     // The Chromium program: VESSIK_HOST_CHROMIUM, else /usr/bin/chromium.
     std::filesystem::path program;
-    // PEM text of the one certificate authority whose chains the engine trusts (beside the
-    // system's): the run's test CA. Empty: the system's authorities only.
+    // PEM text of the one certificate authority the engine trusts beside the system's (the run's
+    // test CA), as a trust anchor in the engine's own certificate database: names, validity and
+    // chains are still checked. Empty: the system's authorities only.
     std::string trustedCaPem;
     std::chrono::milliseconds startTimeout{30000};
     std::chrono::milliseconds commandTimeout{15000};
@@ -89,13 +90,10 @@ void UseEngine(std::shared_ptr<Engine> engine);
 // The engine for a new browser control: the one in use; else, when VESSIK_HOST_BROWSER is
 // "chromium", one started on first need from EngineOptions::FromEnvironment and kept until
 // ShutDownEngine or the end of the process; else null (the recording backend). Throws
-// GS::GeneralException when that start fails.
+// GS::GeneralException when that start fails (then and for every later control, without trying
+// again).
 std::shared_ptr<Engine> EngineForNewControl();
 // Drops the engine in use; it ends once the last control using it is gone.
 void ShutDownEngine();
-
-// The base64 SHA-256 digest of the public key (SubjectPublicKeyInfo) of a PEM certificate, as
-// Chromium's certificate options name keys. Throws GS::IllegalArgumentException on bad PEM.
-std::string SpkiDigest(const std::string& certificatePem);
 
 }  // namespace vhost::browser

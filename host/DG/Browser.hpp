@@ -132,6 +132,8 @@ private:
     // A navigation asked by the add-on (LoadURL, Reload, Navigate) whose document request has
     // not been seen yet: that request goes on without asking the URL-change handlers again.
     bool ownNavigationPending_ = false;
+    // The top frame shows the engine's error page (a failed load), not a page of its address.
+    bool showsErrorPage_ = false;
 };
 
 class Browser : public BrowserBase {

@@ -83,10 +83,19 @@ void BrowserBase::OnEngineEvent(const DevToolsEvent& event) {
     const std::string& method = event.method;
     if (method == "Page.loadEventFired") {
         loadPending_ = false;
-        FinishPageLoad();
+        // The engine's own error page is not the page asked for: no page-load hooks for it.
+        if (showsErrorPage_)
+            record_->events.push_back("error page loaded");
+        else
+            FinishPageLoad();
     } else if (method == "Page.frameNavigated") {
         const rapidjson::Value* frame = Member(params, "frame");
-        if (frame != nullptr && Member(*frame, "parentId") == nullptr)
+        if (frame == nullptr || Member(*frame, "parentId") != nullptr) return;
+        const std::string unreachable = TextOf(*frame, "unreachableUrl");
+        showsErrorPage_ = !unreachable.empty();
+        if (showsErrorPage_)
+            RecordEngineTrouble("load failed " + unreachable + ": the engine shows its error page");
+        else
             OnPageNavigated(GS::UniString(FrameUrl(*frame)));
     } else if (method == "Page.navigatedWithinDocument") {
         if (TextOf(params, "frameId") == engine_->TargetId())

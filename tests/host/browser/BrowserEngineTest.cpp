@@ -344,31 +344,51 @@ TEST_F(BrowserEngineTest, ScreenshotIsAPngOfThePage) {
     EXPECT_EQ(sizedImage.height, 300u);
 }
 
-TEST_F(BrowserEngineTest, OnlyTheRunsCertificateAuthorityIsTrusted) {
-    vessik::cloud::CloudServer foreign;  // its own, different CA
+TEST_F(BrowserEngineTest, TheRunsAuthorityIsTrustedAndCertificatesAreStillChecked) {
+    // Loads `url` and answers the failure the control recorded for that address ("" when the
+    // page loaded). The engine reports a refused certificate either with its net error or by
+    // showing its own error page.
+    const auto loadFailure = [&](const std::string& url) {
+        const std::size_t seen = browser_->GetRecord().events.size();
+        const Int32 loads = browser_->GetRecord().pageLoads;
+        browser_->LoadURL(GS::UniString(url));
+        std::string failure;
+        Loop().RunUntil(
+            [&] {
+                const auto& events = browser_->GetRecord().events;
+                for (std::size_t i = seen; i < events.size() && failure.empty(); ++i)
+                    if (events[i].starts_with("load failed " + url + ": ")) failure = events[i];
+                return !failure.empty() || browser_->GetRecord().pageLoads > loads;
+            },
+            kWait);
+        return failure;
+    };
+    vessik::cloud::CloudServer foreign;  // another authority
     foreign.Start();
-    browser_->LoadURL(GS::UniString(foreign.PagesUrl() + "/probe.html"));
-    ASSERT_TRUE(Loop().RunUntil([&] { return HasEvent(*browser_, "load failed"); }, kWait));
-    EXPECT_TRUE(HasEvent(*browser_, "ERR_CERT_AUTHORITY_INVALID"));
-    EXPECT_EQ(foreign.RequestCount(), 0u);
-    // A certificate signed by its own key only is refused as well.
     vessik::cloud::CloudServerOptions selfSignedOptions;
     selfSignedOptions.leaf = vessik::cloud::LeafKind::SelfSigned;
     vessik::cloud::CloudServer selfSigned(selfSignedOptions);
     selfSigned.Start();
-    const std::size_t seen = browser_->GetRecord().events.size();
-    browser_->LoadURL(GS::UniString(selfSigned.PagesUrl() + "/probe.html"));
-    ASSERT_TRUE(Loop().RunUntil(
-        [&] {
-            const auto& events = browser_->GetRecord().events;
-            for (std::size_t i = seen; i < events.size(); ++i)
-                if (events[i].find("load failed") != std::string::npos) return true;
-            return false;
-        },
-        kWait));
-    EXPECT_EQ(selfSigned.RequestCount(), 0u);
-    // The run's own server is still trusted.
-    Load("probe.html");
+    EXPECT_NE(loadFailure(foreign.PagesUrl() + "/probe.html"), "");
+    EXPECT_NE(loadFailure(selfSigned.PagesUrl() + "/probe.html"), "");
+    EXPECT_EQ(foreign.RequestCount() + selfSigned.RequestCount(), 0u);
+
+    // The run's own authority signs them, but the name or the dates are wrong.
+    // (The engine shows its error page for these, which the control reports as such.)
+    for (const vessik::cloud::LeafKind leaf :
+         {vessik::cloud::LeafKind::WrongName, vessik::cloud::LeafKind::Expired}) {
+        SCOPED_TRACE(std::string(vessik::cloud::ToString(leaf)));
+        cloud_->SetLeaf(leaf);
+        cloud_->CloseIdleConnections();  // the engine's kept connections saw the good one
+        const std::size_t requests = cloud_->RequestCount();
+        const Int32 loads = browser_->GetRecord().pageLoads;
+        EXPECT_NE(loadFailure(PageUrl("probe.html") + "?" + std::string(ToString(leaf))), "");
+        EXPECT_EQ(cloud_->RequestCount(), requests);
+        EXPECT_EQ(browser_->GetRecord().pageLoads, loads);
+    }
+    cloud_->SetLeaf(vessik::cloud::LeafKind::Good);
+    cloud_->CloseIdleConnections();
+    EXPECT_EQ(loadFailure(PageUrl("probe.html")), "");
     EXPECT_EQ(JS::Describe(Report("Probe.report(location.protocol)")), "\"https:\"");
 }
 
@@ -390,6 +410,15 @@ TEST_F(BrowserEngineFailureTest, AnEngineThatCannotStartIsReportedWithItsCause) 
         FAIL() << "started";
     } catch (const GS::GSException& e) {
         EXPECT_THAT(e.GetMessage().ToUtf8(), HasSubstr("cannot be started: No such file"));
+    }
+    EngineOptions badAuthority;  // refused before any engine starts
+    badAuthority.program = "/bin/true";
+    badAuthority.trustedCaPem = "-----BEGIN CERTIFICATE-----\nnot one\n-----END CERTIFICATE-----\n";
+    try {
+        Engine::Start(badAuthority);
+        FAIL() << "started";
+    } catch (const GS::GSException& e) {
+        EXPECT_THAT(e.GetMessage().ToUtf8(), HasSubstr("trust store: certutil -A failed"));
     }
     EngineOptions quits;
     quits.program = "/bin/false";
