@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include <exception>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -59,6 +60,9 @@ void BrowserBase::StartEngine() {
     } catch (const GS::GSException& e) {
         engine_.reset();
         RecordEngineTrouble("engine failed: " + e.GetMessage().ToUtf8());
+    } catch (const std::exception& e) {
+        engine_.reset();
+        RecordEngineTrouble(std::string("engine failed: ") + e.what());
     }
 }
 
