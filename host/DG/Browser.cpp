@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "Browser/EnginePage.hpp"
+
 #include "DG/Panel.hpp"
 #include "DG/UiRegistry.hpp"
 #include "GSRoot/GSException.hpp"
@@ -23,10 +25,12 @@ BrowserBase::BrowserBase(Panel& panel, short itemId)
     record_->height = GetHeight();
     vhost::ui::detail::AddBrowserRecord(record_);
     vhost::ui::detail::AddLiveBrowser(this);
+    StartEngine();
 }
 
 BrowserBase::~BrowserBase() {
     *alive_ = false;
+    engine_.reset();
     record_->alive = false;
     vhost::ui::detail::RemoveLiveBrowser(this);
 }
@@ -37,7 +41,12 @@ void BrowserBase::LoadURL(const GS::UniString& url) {
     record_->url = url;
     record_->loads.push_back(url);
     record_->events.push_back("load " + url.ToUtf8());
-    SchedulePageLoad();
+    if (engine_) {
+        ownNavigationPending_ = true;
+        engine_->Navigate(url.ToUtf8());
+    } else {
+        SchedulePageLoad();
+    }
     if (change.url != change.previousUrl) {
         const std::vector<URLChangeHandler> handlers = urlChangeHandlers_;
         for (const URLChangeHandler& handler : handlers) handler(*this, change);
@@ -60,7 +69,12 @@ bool BrowserBase::Navigate(const GS::UniString& url) {
     }
     record_->url = url;
     record_->loads.push_back(url);
-    SchedulePageLoad();
+    if (engine_) {
+        ownNavigationPending_ = true;
+        engine_->Navigate(url.ToUtf8());
+    } else {
+        SchedulePageLoad();
+    }
     return true;
 }
 
@@ -68,7 +82,12 @@ void BrowserBase::Reload() {
     if (vhost::EnterOperation("DG::BrowserBase::Reload") != NoError) return;
     ++record_->reloads;
     record_->events.push_back("reload");
-    SchedulePageLoad();
+    if (engine_) {
+        ownNavigationPending_ = true;
+        engine_->Reload();
+    } else {
+        SchedulePageLoad();
+    }
 }
 
 void BrowserBase::SchedulePageLoad() {
@@ -91,14 +110,22 @@ bool BrowserBase::ExecuteJS(const GS::UniString& script) {
     if (vhost::EnterOperation("DG::BrowserBase::ExecuteJS") != NoError) return false;
     record_->scripts.push_back(script);
     record_->events.push_back("script " + script.ToUtf8());
+    const std::shared_ptr<bool> alive = alive_;  // a hook may close the window
     vhost::ui::detail::RunScriptHooks(*this, script);
-    return true;
+    if (!*alive || !engine_) return true;
+    std::string error;
+    const bool taken = engine_->Evaluate(script.ToUtf8(), &error);
+    if (!error.empty()) RecordEngineTrouble("script failed: " + error);
+    return taken;
 }
 
 void BrowserBase::DeleteAllCookies() {
     if (vhost::EnterOperation("DG::BrowserBase::DeleteAllCookies") != NoError) return;
     ++record_->cookieDeletions;
     record_->events.push_back("cookies deleted");
+    std::string error;
+    if (engine_ && !engine_->ClearCookies(&error))
+        RecordEngineTrouble("cookies not deleted: " + error);
 }
 
 void BrowserBase::RegisterJSObject(const GS::Ref<JS::Object>& object) {
@@ -117,6 +144,7 @@ void BrowserBase::RegisterJSObject(const GS::Ref<JS::Object>& object) {
     if (!replaced) objects_.push_back(object);
     record_->jsObjects.push_back(object->GetName());
     record_->events.push_back("js object " + object->GetName().ToUtf8());
+    if (engine_) InstallPageObjects();
 }
 
 void BrowserBase::SubscribeURLChange(URLChangeHandler handler) {
@@ -145,6 +173,11 @@ GS::Ref<JS::Function> BrowserBase::FindFunction(const GS::UniString& function) c
 }
 
 GS::Ref<JS::Base> BrowserBase::Call(const GS::UniString& function, GS::Ref<JS::Base> argument) {
+    return Invoke(function, std::move(argument)).answer;
+}
+
+BrowserBase::CallOutcome BrowserBase::Invoke(const GS::UniString& function,
+                                             GS::Ref<JS::Base> argument) {
     // The record is held here: the function may close the window the control sits in.
     const std::shared_ptr<BrowserRecord> record = record_;
     PageCallRecord call{function, JS::Describe(argument)};
@@ -170,9 +203,10 @@ GS::Ref<JS::Base> BrowserBase::Call(const GS::UniString& function, GS::Ref<JS::B
             call.exception = "unknown exception";
         }
     }
+    CallOutcome outcome{answer, call.threw, call.exception};
     record->events.push_back("call " + function.ToUtf8());
     record->calls.push_back(std::move(call));
-    return answer;
+    return outcome;
 }
 
 GS::Ref<JS::Base> BrowserBase::Call(const GS::UniString& function, const JS::Value& argument) {
@@ -193,6 +227,7 @@ void BrowserBase::PostCall(const GS::UniString& function, GS::Ref<JS::Base> argu
 void BrowserBase::SizeChanged() {
     record_->width = GetWidth();
     record_->height = GetHeight();
+    if (engine_) engine_->SetSize(GetWidth(), GetHeight());
     record_->events.push_back("size " + std::to_string(GetWidth()) + "x" +
                               std::to_string(GetHeight()));
 }

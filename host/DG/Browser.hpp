@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "DG/Item.hpp"
@@ -11,6 +15,11 @@
 #include "JS/Base.hpp"
 #include "JS/Object.hpp"
 #include "JS/Value.hpp"
+
+namespace vhost::browser {
+class EnginePage;
+struct DevToolsEvent;
+}  // namespace vhost::browser
 
 namespace DG {
 
@@ -29,6 +38,14 @@ struct BrowserURLChangeArg {
 // page-load hooks run (vhost::ui::OnPageLoad). Navigations made before a completion ran share
 // that one completion. Scripts run synchronously: ExecuteJS records the script and runs the
 // script hooks (vhost::ui::OnScript) before it returns.
+//
+// With a browser engine (vhost::browser::EngineForNewControl, Browser/Engine.hpp) the control
+// also shows a real page: loads, reloads, scripts and cookies go to the engine, page loads
+// complete when the engine's page fired its load event, the page's own navigations ask the
+// URL-change handlers first, and registered objects appear in the page as window[name] with one
+// Promise-answering function per registered function (Browser/PageScript.hpp). The recording
+// stays the same either way. Engine troubles are recorded as events ("load failed <url>:
+// <error>", "engine failed: <cause>") and on the debug channel.
 class BrowserBase : public Item {
 public:
     using URLChangeHandler = std::function<bool(const BrowserBase&, const BrowserURLChangeArg&)>;
@@ -69,6 +86,15 @@ public:
     // The registered object of that name, or null.
     GS::Ref<JS::Object> GetJSObject(const GS::UniString& name) const;
 
+    // Whether a browser engine shows this control's pages.
+    bool UsesEngine() const { return engine_ != nullptr; }
+    // A PNG of the page as the engine shows it; empty (with a debug entry) without an engine or
+    // when the engine fails.
+    std::vector<unsigned char> CaptureScreenshot();
+    // Writes CaptureScreenshot to `file`. Answers false when there was no picture to write or
+    // the file could not be written.
+    bool SaveScreenshot(const std::filesystem::path& file);
+
     const BrowserRecord& GetRecord() const { return *record_; }
     std::shared_ptr<const BrowserRecord> GetRecordPtr() const { return record_; }
 
@@ -79,12 +105,35 @@ private:
     void SchedulePageLoad();
     void FinishPageLoad();
     GS::Ref<JS::Function> FindFunction(const GS::UniString& function) const;
+    struct CallOutcome {
+        GS::Ref<JS::Base> answer;
+        bool threw = false;
+        std::string exception;
+    };
+    CallOutcome Invoke(const GS::UniString& function, GS::Ref<JS::Base> argument);
+
+    // --- the engine's side ---
+    void StartEngine();
+    void OnEngineEvent(const vhost::browser::DevToolsEvent& event);
+    void OnPageCall(const std::string& payload, std::int64_t contextId);
+    void OnDocumentRequest(const std::string& requestId, const GS::UniString& url);
+    void OnPageNavigated(const GS::UniString& url);
+    void InstallPageObjects();
+    void RecordEngineTrouble(const std::string& event);
 
     std::shared_ptr<BrowserRecord> record_;
     std::vector<GS::Ref<JS::Object>> objects_;
     std::vector<URLChangeHandler> urlChangeHandlers_;
     bool loadPending_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<vhost::browser::EnginePage> engine_;
+    // The top frame's default script contexts: the only ones whose calls are taken.
+    std::set<std::int64_t> topContexts_;
+    // A navigation asked by the add-on (LoadURL, Reload, Navigate) whose document request has
+    // not been seen yet: that request goes on without asking the URL-change handlers again.
+    bool ownNavigationPending_ = false;
+    // The top frame shows the engine's error page (a failed load), not a page of its address.
+    bool showsErrorPage_ = false;
 };
 
 class Browser : public BrowserBase {

@@ -81,7 +81,16 @@ std::string Describe(const GS::Ref<Base>& value) {
         return out + "]";
     }
     if (const auto* o = dynamic_cast<const Object*>(value.Get())) {
-        return "object " + o->GetName().ToUtf8();
+        if (o->GetItems().IsEmpty() && !o->GetName().IsEmpty())
+            return "object " + o->GetName().ToUtf8();
+        std::string out = "{";
+        bool first = true;
+        for (const auto& item : o->GetItems()) {
+            if (!first) out += ", ";
+            out += Quote(item.first.ToUtf8()) + ": " + Describe(item.second);
+            first = false;
+        }
+        return out + "}";
     }
     if (const auto* f = dynamic_cast<const Function*>(value.Get())) {
         return "function " + f->GetName().ToUtf8();

@@ -22,4 +22,21 @@ GS::Ref<Function> Object::FindFunction(const GS::UniString& name) const {
     return GS::Ref<Function>();
 }
 
+void Object::AddItem(const GS::UniString& name, const GS::Ref<Base>& value) {
+    for (GS::Pair<GS::UniString, GS::Ref<Base>>& item : items_) {
+        if (item.first == name) {
+            item.second = value;
+            return;
+        }
+    }
+    items_.Push(GS::Pair<GS::UniString, GS::Ref<Base>>(name, value));
+}
+
+GS::Ref<Base> Object::GetItem(const GS::UniString& name) const {
+    for (const GS::Pair<GS::UniString, GS::Ref<Base>>& item : items_) {
+        if (item.first == name) return item.second;
+    }
+    return GS::Ref<Base>();
+}
+
 }  // namespace JS

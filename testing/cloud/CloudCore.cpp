@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "JsonHelpers.hpp"
+#include "StaticPage.hpp"
 #include "TextCoding.hpp"
 
 namespace vessik::cloud {
@@ -42,7 +43,10 @@ bool Under(std::string_view path, std::string_view folder) {
 }  // namespace
 
 CloudCore::CloudCore(const CloudServerOptions& options)
-    : publicHost_(options.publicHost), logLimit_(options.logLimit), data_(options.fixturesDir) {
+    : publicHost_(options.publicHost),
+      logLimit_(options.logLimit),
+      pagesDir_(options.pagesDir),
+      data_(options.fixturesDir) {
     identity_.SetSignedInUser(data_.FirstUserId());
     data_.SetBaseUrl(BaseUrl());
 }
@@ -156,6 +160,7 @@ CloudResponse CloudCore::Hop(const LoggedRequest& request) {
 
 CloudResponse CloudCore::Page(const LoggedRequest& request) const {
     if (request.method != "GET") return CloudResponse::Error(405, "method not allowed");
+    if (std::optional<CloudResponse> file = StaticPage(pagesDir_, request.path)) return *file;
     const std::string title = HtmlEscape(PercentDecode(request.path, false));
     return CloudResponse::Text(200,
                                "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +

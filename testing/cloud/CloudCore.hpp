@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -81,6 +82,7 @@ private:
 
     std::string publicHost_;
     std::size_t logLimit_;
+    std::filesystem::path pagesDir_;
     std::atomic<std::uint16_t> port_{0};
     std::atomic<std::uint64_t> connections_{0};
     ServiceData data_;

@@ -9,6 +9,10 @@ std::filesystem::path DefaultFixturesDir() {
     return VK_CLOUD_FIXTURES_DIR;
 }
 
+std::filesystem::path DefaultPagesDir() {
+    return VK_CLOUD_PAGES_DIR;
+}
+
 struct CloudServer::Impl {
     explicit Impl(const Options& options)
         : core(options), http(core, ca, options.ioTimeout, options.bodyLimit, options.leaf) {}

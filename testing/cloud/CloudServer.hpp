@@ -23,10 +23,15 @@ namespace vessik::cloud {
 
 // The folder of the fixture files this library was built with.
 std::filesystem::path DefaultFixturesDir();
+// The folder of the static test pages this library was built with (served under /pages/).
+std::filesystem::path DefaultPagesDir();
 
 struct CloudServerOptions {
     LeafKind leaf = LeafKind::Good;
     std::filesystem::path fixturesDir = DefaultFixturesDir();
+    // Files served as they are under /pages/<name> (names of letters, digits, ".", "-", "_"; one
+    // level of sub-folders); any other page address gets a generated page.
+    std::filesystem::path pagesDir = DefaultPagesDir();
     // Bound of every network step of a connection (handshake, reading a request, writing an
     // answer, waiting for the next request on a kept-alive connection).
     std::chrono::milliseconds ioTimeout{15000};

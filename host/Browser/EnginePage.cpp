@@ -1,0 +1,194 @@
+#include "Browser/EnginePage.hpp"
+
+#include <openssl/evp.h>
+
+#include <utility>
+
+#include "Browser/PageScript.hpp"
+#include "Browser/ValueWire.hpp"
+#include "GSRoot/GSException.hpp"
+#include "Host/EventLoop.hpp"
+
+namespace vhost::browser {
+
+namespace {
+
+std::string Text(const DevToolsReply& reply, const char* member) {
+    if (!reply.result) return {};
+    const auto found = reply.result->FindMember(member);
+    return found != reply.result->MemberEnd() && found->value.IsString()
+               ? std::string(found->value.GetString(), found->value.GetStringLength())
+               : std::string();
+}
+
+std::string Quoted(const std::string& text) {
+    return JsonStringLiteral(text);
+}
+
+std::vector<unsigned char> DecodeBase64(const std::string& text) {
+    std::vector<unsigned char> bytes(3 * (text.size() / 4) + 3);
+    const int written =
+        EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size()));
+    if (written < 0) return {};
+    std::size_t size = static_cast<std::size_t>(written);
+    // EVP_DecodeBlock counts the padding as zero bytes.
+    for (std::size_t i = text.size(); i > 0 && text[i - 1] == '=' && size > 0; --i) --size;
+    bytes.resize(size);
+    return bytes;
+}
+
+}  // namespace
+
+EnginePage::EnginePage(std::shared_ptr<Engine> engine, EventLoop& loop, EventHandler onEvent)
+    : engine_(std::move(engine)) {
+    const DevToolsReply created = engine_->Call("Target.createTarget", R"({"url":"about:blank"})");
+    if (!created.ok) throw GS::GeneralException(GS::UniString("browser engine: " + created.error));
+    targetId_ = Text(created, "targetId");
+    const DevToolsReply attached = engine_->Call(
+        "Target.attachToTarget", "{\"targetId\":" + Quoted(targetId_) + ",\"flatten\":true}");
+    if (!attached.ok) {
+        engine_->Send("Target.closeTarget", "{\"targetId\":" + Quoted(targetId_) + "}");
+        throw GS::GeneralException(GS::UniString("browser engine: " + attached.error));
+    }
+    sessionId_ = Text(attached, "sessionId");
+    // Events reach the control on the main thread; once the page is gone none is delivered.
+    engine_->AddSession(sessionId_, [loop = &loop, alive = alive_,
+                                     onEvent = std::move(onEvent)](DevToolsEvent event) {
+        loop->Post([alive, onEvent, event = std::move(event)] {
+            if (*alive) onEvent(event);
+        });
+    });
+    try {
+        Require("Page.enable", "{}");
+        Require("Runtime.enable", "{}");
+        Require("Runtime.addBinding", std::string("{\"name\":\"") + kBindingName + "\"}");
+        // The top frame's document requests wait for the control's URL-change handlers.
+        Require(
+            "Fetch.enable",
+            R"({"patterns":[{"urlPattern":"*","resourceType":"Document","requestStage":"Request"}]})");
+    } catch (...) {
+        engine_->RemoveSession(sessionId_);
+        engine_->Send("Target.closeTarget", "{\"targetId\":" + Quoted(targetId_) + "}");
+        throw;
+    }
+}
+
+EnginePage::~EnginePage() {
+    *alive_ = false;
+    engine_->RemoveSession(sessionId_);
+    engine_->Send("Target.closeTarget", "{\"targetId\":" + Quoted(targetId_) + "}");
+}
+
+DevToolsReply EnginePage::Call(const std::string& method, const std::string& paramsJson) {
+    return engine_->Call(method, paramsJson, sessionId_);
+}
+
+void EnginePage::Require(const std::string& method, const std::string& paramsJson) {
+    const DevToolsReply reply = Call(method, paramsJson);
+    if (!reply.ok)
+        throw GS::GeneralException(GS::UniString("browser engine: " + method + ": " + reply.error));
+}
+
+void EnginePage::Navigate(const std::string& url) {
+    engine_->Send("Page.navigate", "{\"url\":" + Quoted(url) + "}", sessionId_,
+                  [engine = engine_, session = sessionId_, url](DevToolsReply reply) {
+                      std::string errorText = reply.ok ? Text(reply, "errorText") : reply.error;
+                      if (errorText.empty()) return;
+                      // Handed to the page's own event stream, so it arrives on the main thread in
+                      // order.
+                      DevToolsEvent event{"vhost.navigateFailed", session,
+                                          std::make_shared<rapidjson::Document>()};
+                      auto& allocator = event.params->GetAllocator();
+                      event.params->SetObject();
+                      event.params->AddMember("url", rapidjson::Value(url.c_str(), allocator),
+                                              allocator);
+                      event.params->AddMember(
+                          "errorText", rapidjson::Value(errorText.c_str(), allocator), allocator);
+                      engine->Deliver(std::move(event));
+                  });
+}
+
+void EnginePage::Reload() {
+    engine_->Send("Page.reload", "{}", sessionId_);
+}
+
+bool EnginePage::Evaluate(const std::string& script, std::string* error) {
+    const DevToolsReply reply = Call("Runtime.evaluate", "{\"expression\":" + Quoted(script) + "}");
+    if (!reply.ok) {
+        if (error) *error = reply.error;
+        return false;
+    }
+    const auto details = reply.result->FindMember("exceptionDetails");
+    if (details != reply.result->MemberEnd() && error) {
+        const auto exception = details->value.FindMember("exception");
+        const auto text = details->value.FindMember("text");
+        std::string description;
+        if (exception != details->value.MemberEnd() && exception->value.IsObject()) {
+            const auto d = exception->value.FindMember("description");
+            if (d != exception->value.MemberEnd() && d->value.IsString())
+                description = d->value.GetString();
+        }
+        if (description.empty() && text != details->value.MemberEnd() && text->value.IsString())
+            description = text->value.GetString();
+        *error = "the script threw: " + description;
+    }
+    return true;
+}
+
+void EnginePage::EvaluateIn(std::int64_t contextId, const std::string& script) {
+    engine_->Send(
+        "Runtime.evaluate",
+        "{\"expression\":" + Quoted(script) + ",\"contextId\":" + std::to_string(contextId) + "}",
+        sessionId_);
+}
+
+void EnginePage::SetPageObjectsScript(const std::string& script) {
+    if (!objectsScriptId_.empty()) {
+        Call("Page.removeScriptToEvaluateOnNewDocument",
+             "{\"identifier\":" + Quoted(objectsScriptId_) + "}");
+        objectsScriptId_.clear();
+    }
+    const DevToolsReply added =
+        Call("Page.addScriptToEvaluateOnNewDocument", "{\"source\":" + Quoted(script) + "}");
+    if (added.ok) objectsScriptId_ = Text(added, "identifier");
+    std::string ignored;
+    Evaluate(script, &ignored);  // the document already shown gets the objects too
+}
+
+void EnginePage::ContinueRequest(const std::string& requestId) {
+    engine_->Send("Fetch.continueRequest", "{\"requestId\":" + Quoted(requestId) + "}", sessionId_);
+}
+
+void EnginePage::RefuseRequest(const std::string& requestId) {
+    engine_->Send("Fetch.failRequest",
+                  "{\"requestId\":" + Quoted(requestId) + ",\"errorReason\":\"Aborted\"}",
+                  sessionId_);
+}
+
+void EnginePage::SetSize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    engine_->Send("Emulation.setDeviceMetricsOverride",
+                  "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
+                      ",\"deviceScaleFactor\":1,\"mobile\":false}",
+                  sessionId_);
+}
+
+bool EnginePage::ClearCookies(std::string* error) {
+    const DevToolsReply reply = engine_->Call("Storage.clearCookies", "{}");
+    if (!reply.ok && error) *error = reply.error;
+    return reply.ok;
+}
+
+std::vector<unsigned char> EnginePage::Screenshot(std::string* error) {
+    const DevToolsReply reply = Call("Page.captureScreenshot", R"({"format":"png"})");
+    if (!reply.ok) {
+        if (error) *error = reply.error;
+        return {};
+    }
+    std::vector<unsigned char> png = DecodeBase64(Text(reply, "data"));
+    if (png.empty() && error) *error = "the engine's picture could not be decoded";
+    return png;
+}
+
+}  // namespace vhost::browser

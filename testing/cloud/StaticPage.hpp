@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "CloudResponse.hpp"
+
+namespace vessik::cloud {
+
+// The file of `pagesDir` that the request path "/pages/<name>" or "/pages/<folder>/<name>"
+// names, served with a content type from its extension; nothing when the path names no such
+// regular file. Path segments are plain names only (letters, digits, ".", "-", "_", not
+// starting with "."), so no request reaches outside the folder.
+std::optional<CloudResponse> StaticPage(const std::filesystem::path& pagesDir,
+                                        std::string_view requestPath);
+
+}  // namespace vessik::cloud

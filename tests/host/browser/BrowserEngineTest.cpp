@@ -1,0 +1,465 @@
+// The browser control with a real engine: headless Chromium showing pages of the stand-in cloud
+// over TLS on 127.0.0.1. One engine serves the whole program; the failure cases start their own.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Browser/Engine.hpp"
+#include "CloudServer.hpp"
+#include "DG/Browser.hpp"
+#include "DG/ModelessDialog.hpp"
+#include "GSRoot/GSException.hpp"
+#include "GSRoot/RS.hpp"
+#include "Host/HostLog.hpp"
+#include "JS/Array.hpp"
+#include "JS/Describe.hpp"
+#include "JS/Object.hpp"
+#include "JS/Value.hpp"
+#include "Testing/HostTest.hpp"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using vhost::browser::Engine;
+using vhost::browser::EngineOptions;
+
+constexpr std::chrono::milliseconds kWait{20000};
+
+std::filesystem::path ChromiumProgram() {
+    return EngineOptions::FromEnvironment().program;
+}
+
+// Outside CI a machine without Chromium skips these tests; in CI they must run.
+#define REQUIRE_CHROMIUM()                                                         \
+    do {                                                                           \
+        if (!std::filesystem::exists(ChromiumProgram())) {                         \
+            const char* ci = std::getenv("CI");                                    \
+            if (ci != nullptr && std::string(ci) == "true")                        \
+                FAIL() << "CI needs the browser engine, but " << ChromiumProgram() \
+                       << " is not installed (scripts/setup installs chromium)";   \
+            GTEST_SKIP() << "browser engine tests skipped: " << ChromiumProgram()  \
+                         << " is not installed (scripts/setup installs chromium)"; \
+        }                                                                          \
+    } while (false)
+
+bool HasEvent(const DG::BrowserBase& browser, const std::string& part) {
+    for (const std::string& event : browser.GetRecord().events)
+        if (event.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// The test's own object: "echo" answers its argument, "nothing" answers no value, "fail" throws,
+// "report" keeps what the page reports.
+struct Probe {
+    GS::Ref<JS::Object> object{new JS::Object("Probe")};
+    std::vector<GS::Ref<JS::Base>> echoed;
+    std::vector<GS::Ref<JS::Base>> reports;
+
+    Probe() {
+        Add("echo", [this](GS::Ref<JS::Base> argument) {
+            echoed.push_back(argument);
+            return argument;
+        });
+        Add("nothing", [](GS::Ref<JS::Base>) { return GS::Ref<JS::Base>(); });
+        Add("fail", [](GS::Ref<JS::Base>) -> GS::Ref<JS::Base> {
+            throw GS::GeneralException("it \"failed\"\n\u2028");
+        });
+        Add("report", [this](GS::Ref<JS::Base> argument) {
+            reports.push_back(argument);
+            return GS::Ref<JS::Base>(new JS::Value(true));
+        });
+    }
+    void Add(const char* name, JS::Function::Callable callable) {
+        object->AddItem(GS::Ref<JS::Function>(new JS::Function(name, std::move(callable))));
+    }
+};
+
+GS::Ref<JS::Base> Item(const GS::Ref<JS::Base>& object, const char* name) {
+    const auto* o = dynamic_cast<const JS::Object*>(object.Get());
+    return o != nullptr ? o->GetItem(name) : GS::Ref<JS::Base>();
+}
+
+std::string DescribeItem(const GS::Ref<JS::Base>& object, const char* name) {
+    return JS::Describe(Item(object, name));
+}
+
+class BrowserEngineTest : public vhost::testing::HostTest {
+protected:
+    static void SetUpTestSuite() {
+        cloud_ = new vessik::cloud::CloudServer();
+        cloud_->Start();
+        if (!std::filesystem::exists(ChromiumProgram())) return;
+        EngineOptions options = EngineOptions::FromEnvironment();
+        options.trustedCaPem = cloud_->Ca().CaCertificatePem();
+        try {
+            engine_ = new std::shared_ptr<Engine>(Engine::Start(options));
+        } catch (const GS::GSException& e) {
+            startFailure_ = e.GetMessage().ToUtf8();
+        }
+    }
+    static void TearDownTestSuite() {
+        delete engine_;
+        engine_ = nullptr;
+        delete cloud_;
+        cloud_ = nullptr;
+    }
+
+    void SetUp() override {
+        HostTest::SetUp();
+        REQUIRE_CHROMIUM();
+        ASSERT_NE(engine_, nullptr) << "the browser engine did not start: " << startFailure_;
+        vhost::browser::UseEngine(*engine_);
+        window_ = std::make_unique<DG::ModelessDialog>(InvalidResModule, 1, InvalidResModule);
+        browser_ = std::make_unique<DG::Browser>(*window_, 1);
+        ASSERT_TRUE(browser_->UsesEngine()) << browser_->GetRecord().events.back();
+        browser_->RegisterJSObject(probe_.object);
+    }
+    void TearDown() override {
+        browser_.reset();
+        window_.reset();
+        vhost::browser::UseEngine(nullptr);
+        HostTest::TearDown();
+    }
+
+    std::string PageUrl(const std::string& name) const { return cloud_->PagesUrl() + "/" + name; }
+
+    void Load(const std::string& name) {
+        const Int32 loads = browser_->GetRecord().pageLoads;
+        browser_->LoadURL(GS::UniString(PageUrl(name)));
+        ASSERT_TRUE(Loop().RunUntil([&] { return browser_->GetRecord().pageLoads > loads; }, kWait))
+            << "no page load of " << name;
+    }
+
+    // Runs `script` in the page and waits for the page's next report.
+    GS::Ref<JS::Base> Report(const std::string& script) {
+        const std::size_t before = probe_.reports.size();
+        EXPECT_TRUE(browser_->ExecuteJS(GS::UniString(script))) << script;
+        const bool reported =
+            Loop().RunUntil([&] { return probe_.reports.size() > before; }, kWait);
+        EXPECT_TRUE(reported) << "no report after " << script;
+        return reported ? probe_.reports.back() : GS::Ref<JS::Base>();
+    }
+
+    static vessik::cloud::CloudServer* cloud_;
+    static std::shared_ptr<Engine>* engine_;
+    static std::string startFailure_;
+
+    Probe probe_;
+    std::unique_ptr<DG::ModelessDialog> window_;
+    std::unique_ptr<DG::Browser> browser_;
+};
+
+vessik::cloud::CloudServer* BrowserEngineTest::cloud_ = nullptr;
+std::shared_ptr<Engine>* BrowserEngineTest::engine_ = nullptr;
+std::string BrowserEngineTest::startFailure_;
+
+struct ArgumentCase {
+    const char* label;
+    const char* argument;  // JavaScript, or nullptr for a call without an argument
+    const char* seen;      // JS::Describe of what the host function received
+    int type;              // the JS::Value type received, or -1 when not a plain value
+    bool same;             // the answer equals the argument, in the page
+};
+
+TEST_F(BrowserEngineTest, PageCallsCarryEveryArgumentKindToTheHostAndTheAnswerBack) {
+    const ArgumentCase cases[] = {
+        {"none", nullptr, "no value", -1, true},
+        {"undefined", "undefined", "undefined", JS::Value::UNDEFINED, true},
+        {"awkward text", R"("q\"b\\s 'é' 𝄞 \u2028\u2029 </script> ${x}")",
+         "\"q\\\"b\\\\s 'é' 𝄞 \u2028\u2029 </script> ${x}\"", JS::Value::STRING, true},
+        {"lone surrogates", R"("a\ud800b\udc00")", "\"a\uFFFDb\uFFFD\"", JS::Value::STRING, false},
+        {"integer", "-2147483648", "-2147483648", JS::Value::INTEGER, true},
+        {"beyond Int32", "2147483648", "2147483648", JS::Value::DOUBLE, true},
+        {"fraction", "1.5", "1.5", JS::Value::DOUBLE, true},
+        {"boolean", "true", "true", JS::Value::BOOL, true},
+        {"null", "null", "null", JS::Value::NULLTYPE, true},
+        {"array of ints", "[3, 5, 3]", "[3, 5, 3]", -1, true},
+        {"array with a hole", "[1, , 'x']", "[1, , \"x\"]", -1, true},
+        {"object", R"({a: 1, b: "x", c: [true, null], "__proto__": 2})",
+         R"({"a": 1, "b": "x", "c": [true, null]})", -1, true},
+        {"own __proto__ key", R"(JSON.parse('{"__proto__": {"k": "v"}}'))",
+         R"({"__proto__": {"k": "v"}})", -1, true},
+    };
+    Load("probe.html");
+    for (const ArgumentCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string call =
+            c.argument == nullptr ? "probe('Probe', 'echo', false)"
+                                  : std::string("probe('Probe', 'echo', true, ") + c.argument + ")";
+        const std::size_t echoes = probe_.echoed.size();
+        const GS::Ref<JS::Base> report = Report(call);
+        ASSERT_EQ(probe_.echoed.size(), echoes + 1);
+        const GS::Ref<JS::Base>& seen = probe_.echoed.back();
+        EXPECT_EQ(JS::Describe(seen), c.seen);
+        if (c.type >= 0) {
+            const auto* value = dynamic_cast<const JS::Value*>(seen.Get());
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(value->GetType(), c.type);
+        }
+        EXPECT_EQ(DescribeItem(report, "ok"), "true");
+        EXPECT_EQ(DescribeItem(report, "isPromise"), "true");
+        EXPECT_EQ(DescribeItem(report, "same"), c.same ? "true" : "false")
+            << "answer in the page: " << DescribeItem(report, "answer");
+    }
+}
+
+TEST_F(BrowserEngineTest, NoValueResolvesAThrownFunctionRejectsAndLateObjectsAppear) {
+    Load("probe.html");
+    GS::Ref<JS::Base> report = Report("probe('Probe', 'nothing', true, 1)");
+    EXPECT_EQ(DescribeItem(report, "ok"), "true");
+    EXPECT_EQ(DescribeItem(report, "kind"), "\"undefined\"");
+
+    report = Report("probe('Probe', 'fail', false)");
+    EXPECT_EQ(DescribeItem(report, "ok"), "false");
+    EXPECT_EQ(DescribeItem(report, "message"), "\"it \\\"failed\\\"\\n\u2028\"");
+    ASSERT_FALSE(browser_->GetRecord().calls.empty());
+
+    // An object registered after the page loaded is there at once, and in the next document.
+    GS::Ref<JS::Object> late(new JS::Object("Late"));
+    late->AddItem(GS::Ref<JS::Function>(new JS::Function("twice", [](GS::Ref<JS::Base> argument) {
+        const auto* value = dynamic_cast<const JS::Value*>(argument.Get());
+        return GS::Ref<JS::Base>(new JS::Value(static_cast<Int32>(value->GetInteger() * 2)));
+    })));
+    browser_->RegisterJSObject(late);
+    report = Report("Late.twice(21).then((v) => Probe.report(v))");
+    EXPECT_EQ(JS::Describe(report), "42");
+    Load("probe.html");
+    report = Report("Late.twice(4).then((v) => Probe.report(v))");
+    EXPECT_EQ(JS::Describe(report), "8");
+}
+
+TEST_F(BrowserEngineTest, OnlyTheTopFrameReachesTheObjectsAndMalformedCallsAreRefused) {
+    Load("frame.html");
+    ASSERT_TRUE(
+        browser_->ExecuteJS("window.inner = document.getElementById('inner').contentWindow;"));
+    ASSERT_TRUE(Loop().RunUntil(
+        [&] {
+            return JS::Describe(Report("Probe.report(inner.document.readyState)")) ==
+                   "\"complete\"";
+        },
+        kWait));
+    // The frame has no objects of its own, and its direct use of the binding is refused.
+    EXPECT_EQ(JS::Describe(Report("Probe.report(typeof inner.Probe)")), "\"undefined\"");
+    browser_->ExecuteJS(
+        R"(inner.__vhostCall(JSON.stringify({id: 1, object: 'Probe', function: 'echo', argument: ['s', 'x']})))");
+    ASSERT_TRUE(Loop().RunUntil([&] { return HasEvent(*browser_, "call refused"); }, kWait));
+    // Malformed calls from the top frame are refused, and the page's promise is rejected.
+    browser_->ExecuteJS("__vhostCall('not json')");
+    ASSERT_TRUE(Loop().RunUntil([&] { return HasEvent(*browser_, "malformed page call"); }, kWait));
+    const GS::Ref<JS::Base> rejected = Report(
+        R"(__vhostBridge.call('Probe', 'echo', [{toJSON() { throw new Error('x'); }, get a() { throw new Error('getter'); }}]).then(() => Probe.report('resolved'), (e) => Probe.report(e.message)))");
+    EXPECT_EQ(JS::Describe(rejected), "\"getter\"");
+    EXPECT_TRUE(probe_.echoed.empty());
+}
+
+TEST_F(BrowserEngineTest, ScriptsRunInThePageAndReloadLoadsItAgain) {
+    std::vector<std::string> loaded;
+    vhost::ui::OnPageLoad(
+        [&](DG::BrowserBase&, const GS::UniString& url) { loaded.push_back(url.ToUtf8()); });
+    Load("probe.html");
+    EXPECT_TRUE(browser_->ExecuteJS("document.title = 'changed'; window.mark = 7;"));
+    EXPECT_EQ(JS::Describe(Report("Probe.report([document.title, window.mark])")),
+              "[\"changed\", 7]");
+    // A script that throws was still taken by the engine; the throw is recorded.
+    EXPECT_TRUE(browser_->ExecuteJS("throw new Error('boom')"));
+    EXPECT_TRUE(HasEvent(*browser_, "script failed: the script threw: Error: boom"));
+
+    const Int32 loads = browser_->GetRecord().pageLoads;
+    browser_->Reload();
+    ASSERT_TRUE(Loop().RunUntil([&] { return browser_->GetRecord().pageLoads > loads; }, kWait));
+    EXPECT_EQ(JS::Describe(Report("Probe.report(window.mark === undefined)")), "true");
+    EXPECT_EQ(loaded, std::vector<std::string>(2, PageUrl("probe.html")));
+}
+
+TEST_F(BrowserEngineTest, ThePagesOwnNavigationAsksTheUrlChangeHandlers) {
+    std::vector<std::string> asked;
+    bool allow = false;
+    browser_->SubscribeURLChange([&](const DG::BrowserBase&, const DG::BrowserURLChangeArg& arg) {
+        asked.push_back(arg.previousUrl.ToUtf8() + " -> " + arg.url.ToUtf8());
+        return allow;
+    });
+    Load("probe.html");
+    ASSERT_EQ(asked.size(), 1u);  // the add-on's own load: told, the answer not used
+
+    // Refused: the page stays where it is.
+    browser_->ExecuteJS("document.getElementById('away').click()");
+    ASSERT_TRUE(Loop().RunUntil([&] { return HasEvent(*browser_, "navigation refused"); }, kWait));
+    EXPECT_EQ(asked.back(), PageUrl("probe.html") + " -> " + PageUrl("other.html"));
+    EXPECT_EQ(JS::Describe(Report("Probe.report(location.pathname)")), "\"/pages/probe.html\"");
+
+    // Allowed: it goes, and the page load follows.
+    allow = true;
+    const Int32 loads = browser_->GetRecord().pageLoads;
+    browser_->ExecuteJS("document.getElementById('away').click()");
+    ASSERT_TRUE(Loop().RunUntil([&] { return browser_->GetRecord().pageLoads > loads; }, kWait));
+    EXPECT_EQ(browser_->GetURL().ToUtf8(), PageUrl("other.html"));
+    EXPECT_EQ(asked.size(), 3u);
+}
+
+TEST_F(BrowserEngineTest, DeletingCookiesEmptiesTheEnginesJar) {
+    Load("other.html");  // sets a cookie
+    Load("probe.html");
+    EXPECT_EQ(JS::Describe(Report("Probe.report(document.cookie)")), "\"visited=1\"");
+    browser_->DeleteAllCookies();
+    EXPECT_EQ(browser_->GetRecord().cookieDeletions, 1);
+    EXPECT_EQ(JS::Describe(Report("Probe.report(document.cookie)")), "\"\"");
+}
+
+TEST_F(BrowserEngineTest, ScreenshotIsAPngOfThePage) {
+    Load("probe.html");
+    const std::vector<unsigned char> png = browser_->CaptureScreenshot();
+    ASSERT_FALSE(png.empty());
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size())) << image.message;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << image.message;
+    EXPECT_EQ(image.width, 1280u);  // the engine's window, for a control without a size
+    EXPECT_GT(image.height, 600u);
+    // The page is mostly white, with its dark heading text somewhere.
+    bool dark = false;
+    for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
+        dark = dark || (pixels[i] < 64 && pixels[i + 1] < 64 && pixels[i + 2] < 64);
+    EXPECT_TRUE(dark);
+
+    // A control with a size shows the page at that size.
+    browser_->Resize(400, 300);
+    std::vector<unsigned char> sized = browser_->CaptureScreenshot();
+    png_image sizedImage{};
+    sizedImage.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&sizedImage, sized.data(), sized.size()));
+    png_image_free(&sizedImage);
+    EXPECT_EQ(sizedImage.width, 400u);
+    EXPECT_EQ(sizedImage.height, 300u);
+}
+
+TEST_F(BrowserEngineTest, TheRunsAuthorityIsTrustedAndCertificatesAreStillChecked) {
+    // Loads `url` and answers the failure the control recorded for that address ("" when the
+    // page loaded). The engine reports a refused certificate either with its net error or by
+    // showing its own error page.
+    const auto loadFailure = [&](const std::string& url) {
+        const std::size_t seen = browser_->GetRecord().events.size();
+        const Int32 loads = browser_->GetRecord().pageLoads;
+        browser_->LoadURL(GS::UniString(url));
+        std::string failure;
+        Loop().RunUntil(
+            [&] {
+                const auto& events = browser_->GetRecord().events;
+                for (std::size_t i = seen; i < events.size() && failure.empty(); ++i)
+                    if (events[i].starts_with("load failed " + url + ": ")) failure = events[i];
+                return !failure.empty() || browser_->GetRecord().pageLoads > loads;
+            },
+            kWait);
+        return failure;
+    };
+    vessik::cloud::CloudServer foreign;  // another authority
+    foreign.Start();
+    vessik::cloud::CloudServerOptions selfSignedOptions;
+    selfSignedOptions.leaf = vessik::cloud::LeafKind::SelfSigned;
+    vessik::cloud::CloudServer selfSigned(selfSignedOptions);
+    selfSigned.Start();
+    EXPECT_NE(loadFailure(foreign.PagesUrl() + "/probe.html"), "");
+    EXPECT_NE(loadFailure(selfSigned.PagesUrl() + "/probe.html"), "");
+    EXPECT_EQ(foreign.RequestCount() + selfSigned.RequestCount(), 0u);
+
+    // The run's own authority signs them, but the name or the dates are wrong.
+    // (The engine shows its error page for these, which the control reports as such.)
+    for (const vessik::cloud::LeafKind leaf :
+         {vessik::cloud::LeafKind::WrongName, vessik::cloud::LeafKind::Expired}) {
+        SCOPED_TRACE(std::string(vessik::cloud::ToString(leaf)));
+        cloud_->SetLeaf(leaf);
+        cloud_->CloseIdleConnections();  // the engine's kept connections saw the good one
+        const std::size_t requests = cloud_->RequestCount();
+        const Int32 loads = browser_->GetRecord().pageLoads;
+        EXPECT_NE(loadFailure(PageUrl("probe.html") + "?" + std::string(ToString(leaf))), "");
+        EXPECT_EQ(cloud_->RequestCount(), requests);
+        EXPECT_EQ(browser_->GetRecord().pageLoads, loads);
+    }
+    cloud_->SetLeaf(vessik::cloud::LeafKind::Good);
+    cloud_->CloseIdleConnections();
+    EXPECT_EQ(loadFailure(PageUrl("probe.html")), "");
+    EXPECT_EQ(JS::Describe(Report("Probe.report(location.protocol)")), "\"https:\"");
+}
+
+// --- failures of the engine itself: each starts its own ---
+
+class BrowserEngineFailureTest : public vhost::testing::HostTest {
+protected:
+    void TearDown() override {
+        vhost::browser::UseEngine(nullptr);
+        HostTest::TearDown();
+    }
+};
+
+TEST_F(BrowserEngineFailureTest, AnEngineThatCannotStartIsReportedWithItsCause) {
+    EngineOptions missing;
+    missing.program = "/nonexistent/chromium";
+    try {
+        Engine::Start(missing);
+        FAIL() << "started";
+    } catch (const GS::GSException& e) {
+        EXPECT_THAT(e.GetMessage().ToUtf8(), HasSubstr("cannot be started: No such file"));
+    }
+    EngineOptions badAuthority;  // refused before any engine starts
+    badAuthority.program = "/bin/true";
+    badAuthority.trustedCaPem = "-----BEGIN CERTIFICATE-----\nnot one\n-----END CERTIFICATE-----\n";
+    try {
+        Engine::Start(badAuthority);
+        FAIL() << "started";
+    } catch (const GS::GSException& e) {
+        EXPECT_THAT(e.GetMessage().ToUtf8(), HasSubstr("trust store: certutil -A failed"));
+    }
+    EngineOptions quits;
+    quits.program = "/bin/false";
+    quits.startTimeout = kWait;
+    try {
+        Engine::Start(quits);
+        FAIL() << "started";
+    } catch (const GS::GSException& e) {
+        EXPECT_THAT(e.GetMessage().ToUtf8(),
+                    HasSubstr("ended before it listened: exited with status 1"));
+    }
+}
+
+TEST_F(BrowserEngineFailureTest, AStalledOrKilledEngineFailsCallsWithTheCause) {
+    REQUIRE_CHROMIUM();
+    std::shared_ptr<Engine> engine = Engine::Start(EngineOptions::FromEnvironment());
+    const std::filesystem::path profile = engine->ProfileDir();
+    vhost::browser::UseEngine(engine);
+    {
+        DG::ModelessDialog window(InvalidResModule, 1, InvalidResModule);
+        DG::Browser browser(window, 1);
+        ASSERT_TRUE(browser.UsesEngine()) << browser.GetRecord().events.back();
+        EXPECT_TRUE(browser.ExecuteJS("1 + 1"));
+
+        // Stopped: the command times out, and says so.
+        engine->SetCommandTimeout(std::chrono::milliseconds(1500));
+        ASSERT_EQ(::kill(-engine->Pid(), SIGSTOP), 0);
+        EXPECT_FALSE(browser.ExecuteJS("2 + 2"));
+        EXPECT_TRUE(HasEvent(browser, "no reply to Runtime.evaluate within 1500 ms"));
+
+        // Killed: every page hears why, and calls fail at once.
+        ASSERT_EQ(::kill(-engine->Pid(), SIGKILL), 0);
+        ASSERT_TRUE(Loop().RunUntil([&] { return HasEvent(browser, "engine failed"); }, kWait));
+        EXPECT_TRUE(HasEvent(browser, "killed by signal 9 (SIGKILL)"));
+        EXPECT_FALSE(browser.ExecuteJS("3 + 3"));
+        EXPECT_THAT(engine->Failure(), HasSubstr("killed by signal 9"));
+    }
+    // The last user gone, the engine's process and profile go too.
+    vhost::browser::UseEngine(nullptr);
+    engine.reset();
+    EXPECT_FALSE(std::filesystem::exists(profile.parent_path()));
+}
+
+}  // namespace
