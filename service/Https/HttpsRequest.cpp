@@ -216,9 +216,6 @@ void sessionX::OnConnect(beast::error_code ec, const tcp::resolver::results_type
         Fail("failed to connect url", ec);
         return;
     }
-    // The handshake and the request go out without waiting for delayed acknowledgements.
-    beast::error_code ignored;
-    beast::get_lowest_layer(connection.stream).socket().set_option(tcp::no_delay(true), ignored);
     beast::get_lowest_layer(connection.stream).expires_after(timeouts.handshake);
     connection.stream.async_handshake(
         ssl::stream_base::client,

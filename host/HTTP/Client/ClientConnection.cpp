@@ -186,9 +186,6 @@ void ClientConnection::Impl::Connect() {
     if (ec == beast::error::timeout)
         throw TimeoutException("connect timed out to " + uri.GetHost());
     if (ec) throw ConnectionException(Describe(("cannot connect to " + host).c_str(), ec));
-    // A request goes out in a few writes (the head, the body's blocks, a multipart tail): none
-    // may wait for the peer's delayed acknowledgement of the one before.
-    tcpStream.socket().set_option(tcp::no_delay(true), ec);
 
     tcpStream.expires_after(timeouts.handshake);
     stream->async_handshake(ssl::stream_base::client,
