@@ -301,6 +301,9 @@ int main(int argc, char** argv) {
         readCurl.push_back(CurlGets(issuesPath, reads, true));
         upOurs.push_back(AddOnUpload(*uploader, model));
         upCurl.push_back(CurlUpload());
+        // The cloud may still be releasing the uploads: an untimed request waits that out, so
+        // neither start-up pays for it.
+        CurlGets(discoveryPath, 1, false);
         startOurs.push_back(AddOnStartUp());
         startCurl.push_back(CurlGets(discoveryPath, 1, false));
     }

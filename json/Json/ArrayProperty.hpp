@@ -119,7 +119,7 @@ public:
     }
     // `key` is this member's key, measured by the caller.
     void StreamTo(TextWriter& writer, bool writeUnset,
-                  std::string_view key) const requires ElementKind<T> {
+                  detail::StreamedKey key) const requires ElementKind<T> {
         if (items_.IsEmpty() && !writeUnset) return;
         detail::StreamKey(writer, key);
         writer.StartArray();

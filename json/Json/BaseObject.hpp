@@ -6,13 +6,12 @@
 
 #include <concepts>
 
+#include "Json/TextWriter.hpp"
+
 namespace Mirlec::Json {
 
 // The allocator of the JSON document a record is written into.
 using Allocator = rapidjson::Document::AllocatorType;
-
-// The compact text writer records are streamed into (doubles with at most 10 decimal places).
-using TextWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
 // Base of every record: a plain value class whose data members are JSON members that know their
 // own key (Property<T>, ArrayProperty<T>).

@@ -43,6 +43,18 @@ private:
 
 // A fixed-position field of the date text, converted by the host's number reader.
 bool Field(std::string_view field, UInt16& out) {
+    // Plain digits, as every date the service writes has them, are read here; anything else
+    // takes the host's reader.
+    if (!field.empty() && field.size() <= 4) {
+        UInt16 value = 0;
+        std::size_t i = 0;
+        for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
+            value = static_cast<UInt16>(value * 10 + (field[i] - '0'));
+        if (i == field.size()) {
+            out = value;
+            return true;
+        }
+    }
     char text[24];
     if (field.size() >= sizeof text) return false;
     field.copy(text, field.size());
@@ -63,11 +75,11 @@ bool Fraction(std::string_view digits, UInt16& milliseconds) {
     for (std::size_t i = first; i < digits.size(); ++i) {
         if (digits[i] < '0' || digits[i] > '9') return false;
     }
-    char leading[4] = {'0', '0', '0', '\0'};
+    // The first three digits, padded with zeros ("5" is 500).
+    char leading[3] = {'0', '0', '0'};
     digits.substr(first, 3).copy(leading, 3);
-    UInt64 value = 0;
-    if (!GS::strtovalue(leading, value, 0, 0)) return false;
-    milliseconds = static_cast<UInt16>(value);
+    milliseconds = static_cast<UInt16>((leading[0] - '0') * 100 + (leading[1] - '0') * 10 +
+                                       (leading[2] - '0'));
     return true;
 }
 
@@ -260,59 +272,68 @@ void ThrowUnset(const Key& key) {
                                "\" has no value");
 }
 
-namespace {
-
-rapidjson::SizeType SizeOf(std::string_view text) {
-    return static_cast<rapidjson::SizeType>(text.size());
+std::string QuotedIfPlain(std::string_view key) {
+    for (const char c : key) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') return {};
+    }
+    std::string quoted;
+    quoted.reserve(key.size() + 2);
+    quoted += '"';
+    quoted += key;
+    quoted += '"';
+    return quoted;
 }
 
-}  // namespace
-
-void StreamKey(TextWriter& writer, std::string_view key) {
-    writer.Key(key.data(), SizeOf(key));
+void StreamKey(TextWriter& writer, StreamedKey key) {
+    // A plain key goes out as it is: the writer would find nothing to escape in it.
+    if (!key.quoted.empty()) {
+        writer.QuotedName(key.quoted);
+    } else {
+        writer.PlainString(key.text);
+    }
 }
 
-void StreamNull(TextWriter& writer, std::string_view key) {
+void StreamNull(TextWriter& writer, StreamedKey key) {
     StreamKey(writer, key);
     writer.Null();
 }
 
 void StreamString(TextWriter& writer, std::string_view text) {
-    writer.String(text.data(), SizeOf(text));
+    writer.PlainString(text);
 }
 
-bool StreamValue(TextWriter& writer, std::string_view key, Int32 value) {
+bool StreamValue(TextWriter& writer, StreamedKey key, Int32 value) {
     StreamKey(writer, key);
     writer.Int(value);
     return true;
 }
 
-bool StreamValue(TextWriter& writer, std::string_view key, UInt32 value) {
+bool StreamValue(TextWriter& writer, StreamedKey key, UInt32 value) {
     StreamKey(writer, key);
     writer.Uint(value);
     return true;
 }
 
-bool StreamValue(TextWriter& writer, std::string_view key, double value) {
+bool StreamValue(TextWriter& writer, StreamedKey key, double value) {
     if (!std::isfinite(value)) return false;
     StreamKey(writer, key);
     writer.Double(value);
     return true;
 }
 
-bool StreamValue(TextWriter& writer, std::string_view key, bool value) {
+bool StreamValue(TextWriter& writer, StreamedKey key, bool value) {
     StreamKey(writer, key);
     writer.Bool(value);
     return true;
 }
 
-bool StreamValue(TextWriter& writer, std::string_view key, const GS::UniString& value) {
+bool StreamValue(TextWriter& writer, StreamedKey key, const GS::UniString& value) {
     StreamKey(writer, key);
     StreamString(writer, value.ToUtf8());
     return true;
 }
 
-bool StreamValue(TextWriter& writer, std::string_view key, GSTime value) {
+bool StreamValue(TextWriter& writer, StreamedKey key, GSTime value) {
     const GS::UniString text = TIGetISO8601TimeString(value, false);
     if (text.IsEmpty()) return false;
     const std::string& utf8 = text.ToUtf8();
@@ -336,7 +357,7 @@ bool StreamValue(TextWriter& writer, std::string_view key, GSTime value) {
     return true;
 }
 
-bool StreamValue(TextWriter& writer, std::string_view key, const GS::Guid& value) {
+bool StreamValue(TextWriter& writer, StreamedKey key, const GS::Guid& value) {
     StreamKey(writer, key);
     StreamString(writer, value.ToUniString().ToUtf8());
     return true;
@@ -346,9 +367,22 @@ rapidjson::Value MakeString(std::string_view text, Allocator& allocator) {
     return rapidjson::Value(text.data(), static_cast<rapidjson::SizeType>(text.size()), allocator);
 }
 
+namespace {
+thread_local bool textWellFormed = false;
+}
+
+WellFormedTextScope::WellFormedTextScope(bool wellFormed) noexcept : previous_(textWellFormed) {
+    textWellFormed = wellFormed;
+}
+
+WellFormedTextScope::~WellFormedTextScope() {
+    textWellFormed = previous_;
+}
+
 GS::UniString TextOf(const rapidjson::Value& stringValue) {
     const std::string_view bytes(stringValue.GetString(), stringValue.GetStringLength());
-    if (IsValidUtf8(bytes)) return GS::UniString(bytes.data(), bytes.size(), CC_Default);
+    if (textWellFormed || IsValidUtf8(bytes))
+        return GS::UniString(bytes.data(), bytes.size(), CC_Default);
     return GS::UniString(RepairUtf8(bytes));
 }
 

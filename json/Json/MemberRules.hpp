@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "GSRoot/Definitions.hpp"
@@ -83,18 +84,33 @@ rapidjson::Value MakeName(const Key& key, Allocator& allocator);
 
 // --- Streaming a member into a text writer ----------------------------------------------------
 
-void StreamKey(TextWriter& writer, std::string_view key);
-void StreamNull(TextWriter& writer, std::string_view key);
+// A member's key as it is written: its text and, when the text needs no escaping, the same text
+// between double quotes, which goes out as it is.
+struct StreamedKey {
+    StreamedKey(const char* key) noexcept : text(key) {}
+    StreamedKey(std::string_view key) noexcept : text(key) {}
+    StreamedKey(std::string_view key, std::string_view quotedKey) noexcept
+        : text(key), quoted(quotedKey) {}
+
+    std::string_view text;
+    std::string_view quoted;  // empty: the text is escaped as it is written
+};
+
+// The key between double quotes when it needs no escaping in JSON text; empty otherwise.
+std::string QuotedIfPlain(std::string_view key);
+
+void StreamKey(TextWriter& writer, StreamedKey key);
+void StreamNull(TextWriter& writer, StreamedKey key);
 
 // The key and the value, as Make makes them; false, with nothing written, when the value cannot
 // be written (then it counts as unset).
-bool StreamValue(TextWriter& writer, std::string_view key, Int32 value);
-bool StreamValue(TextWriter& writer, std::string_view key, UInt32 value);
-bool StreamValue(TextWriter& writer, std::string_view key, double value);
-bool StreamValue(TextWriter& writer, std::string_view key, bool value);
-bool StreamValue(TextWriter& writer, std::string_view key, const GS::UniString& value);
-bool StreamValue(TextWriter& writer, std::string_view key, GSTime value);
-bool StreamValue(TextWriter& writer, std::string_view key, const GS::Guid& value);
+bool StreamValue(TextWriter& writer, StreamedKey key, Int32 value);
+bool StreamValue(TextWriter& writer, StreamedKey key, UInt32 value);
+bool StreamValue(TextWriter& writer, StreamedKey key, double value);
+bool StreamValue(TextWriter& writer, StreamedKey key, bool value);
+bool StreamValue(TextWriter& writer, StreamedKey key, const GS::UniString& value);
+bool StreamValue(TextWriter& writer, StreamedKey key, GSTime value);
+bool StreamValue(TextWriter& writer, StreamedKey key, const GS::Guid& value);
 
 // A string value (an array element).
 void StreamString(TextWriter& writer, std::string_view text);
@@ -104,5 +120,19 @@ rapidjson::Value MakeString(std::string_view text, Allocator& allocator);
 
 // Text of a JSON string value (UTF-8, the whole length); ill-formed UTF-8 reads as U+FFFD.
 GS::UniString TextOf(const rapidjson::Value& stringValue);
+
+// While it lives, the strings read on this thread come from a text that was found to be
+// well-formed UTF-8 as a whole (its escapes decode to well-formed UTF-8 too), so TextOf need not
+// check each one. Scopes nest.
+class WellFormedTextScope {
+public:
+    explicit WellFormedTextScope(bool wellFormed) noexcept;
+    ~WellFormedTextScope();
+    WellFormedTextScope(const WellFormedTextScope&) = delete;
+    WellFormedTextScope& operator=(const WellFormedTextScope&) = delete;
+
+private:
+    bool previous_;
+};
 
 }  // namespace Mirlec::Json::detail

@@ -123,7 +123,7 @@ public:
     }
     // `key` is this member's key, measured by the caller.
     void StreamTo(TextWriter& writer, bool writeUnset,
-                  std::string_view key) const requires MemberKind<T> {
+                  detail::StreamedKey key) const requires MemberKind<T> {
         if (HasValue() && detail::StreamValue(writer, key, value_)) return;
         if (writeUnset) detail::StreamNull(writer, key);
     }
@@ -240,7 +240,7 @@ public:
     void StreamTo(TextWriter& writer, bool writeUnset) const {
         StreamTo(writer, writeUnset, KeyText());
     }
-    void StreamTo(TextWriter& writer, bool writeUnset, std::string_view key) const {
+    void StreamTo(TextWriter& writer, bool writeUnset, detail::StreamedKey key) const {
         if (IsSet()) {
             detail::StreamKey(writer, key);
             writer.StartObject();

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <type_traits>
 
 #include "Json/ArrayProperty.hpp"
@@ -144,6 +145,7 @@ public:
     explicit MemberKeys(const Members&... members)
         : keys_{members.GetKey().CStr()...}, lengths_{members.GetKey().View().size()...} {
         for (std::size_t i = 0; i < N; ++i) {
+            quoted_[i] = QuotedIfPlain(Key(i));
             for (std::size_t j = i + 1; j < N; ++j) {
                 if (EqualsIgnoringCase(keys_[i], keys_[j])) distinct_ = false;
             }
@@ -160,10 +162,13 @@ public:
 
     // The keys with their lengths, measured once.
     std::string_view Key(std::size_t i) const noexcept { return {keys_[i], lengths_[i]}; }
+    // The keys as they are written, quoted once.
+    StreamedKey Streamed(std::size_t i) const noexcept { return {Key(i), quoted_[i]}; }
 
 private:
     std::array<const char*, N> keys_;
     std::array<std::size_t, N> lengths_;
+    std::array<std::string, N> quoted_;
     bool distinct_ = true;
 };
 
@@ -232,7 +237,7 @@ void StreamListedMembers(TextWriter& writer, bool writeUnset, const MemberKeys<N
         return;
     }
     std::size_t i = 0;
-    (members.StreamTo(writer, writeUnset, keys.Key(i++)), ...);
+    (members.StreamTo(writer, writeUnset, keys.Streamed(i++)), ...);
 }
 
 template <typename... Members>

@@ -14,6 +14,7 @@
 #include "GSRoot/Array.hpp"
 #include "GSRoot/UniString.hpp"
 #include "Json/BaseObject.hpp"
+#include "Json/MemberRules.hpp"
 
 namespace Mirlec::Json {
 
@@ -58,8 +59,22 @@ public:
     // holds more values than the limit. Throws std::bad_alloc when memory runs out.
     bool Parse(const char* text, const ReadLimits& limits);
     const rapidjson::Value& Root() const noexcept;
+    // True when the text parsed was well-formed UTF-8 as a whole.
+    bool WellFormed() const noexcept;
+
+    enum class Elements { Done, Failed, TooDeep };
+    using TakeElement = void (*)(void* context, const rapidjson::Value& element);
+    // Reads a text whose root is an array one element at a time, handing each to `take` in
+    // order, so that each element's values are still in the cache when they are read. Done when
+    // the whole text is one array within the limits; Failed when it is not (elements already
+    // handed over are then to be dropped); TooDeep when an element is nested deeper than this
+    // reading takes, which Parse does take.
+    Elements ForEachElement(const char* text, const ReadLimits& limits, TakeElement take,
+                            void* context);
 
 private:
+    // A private copy of the text and a pool large enough for all its values.
+    void Prepare(const char* text, std::size_t size, const ReadLimits& limits);
     bool Attempt(const char* text, std::size_t size, const ReadLimits& limits, bool iterative,
                  bool& tooDeep);
 
@@ -115,7 +130,10 @@ T Deserialize(const char* text, const ReadLimits& limits = {}) {
         [&] {
             T result;
             detail::ParsedText parsed;
-            if (parsed.Parse(text, limits) && parsed.Root().IsObject()) result.Read(parsed.Root());
+            if (parsed.Parse(text, limits) && parsed.Root().IsObject()) {
+                const detail::WellFormedTextScope scope(parsed.WellFormed());
+                result.Read(parsed.Root());
+            }
             return result;
         },
         +[] { return T(); });
@@ -134,11 +152,24 @@ template <Record T>
 GS::Array<T> DeserializeArray(const GS::UniString& text, const ReadLimits& limits = {}) {
     return detail::GuardedRead<GS::Array<T>>(
         [&] {
-            detail::ParsedText parsed;
-            if (!parsed.Parse(text.ToCStr(CC_UTF8).Get(), limits) || !parsed.Root().IsArray()) {
-                return GS::Array<T>();
-            }
+            const char* const utf8 = text.ToCStr(CC_UTF8).Get();
             std::vector<T> records;
+            detail::ParsedText parsed;
+            const auto take = [](void* context, const rapidjson::Value& element) {
+                T& record = static_cast<std::vector<T>*>(context)->emplace_back();
+                if (element.IsObject()) record.Read(element);
+            };
+            switch (parsed.ForEachElement(utf8, limits, take, &records)) {
+                case detail::ParsedText::Elements::Done:
+                    return GS::Array<T>(std::move(records));
+                case detail::ParsedText::Elements::Failed:
+                    return GS::Array<T>();
+                case detail::ParsedText::Elements::TooDeep:
+                    break;
+            }
+            records.clear();
+            if (!parsed.Parse(utf8, limits) || !parsed.Root().IsArray()) return GS::Array<T>();
+            const detail::WellFormedTextScope scope(parsed.WellFormed());
             records.reserve(parsed.Root().Size());
             for (const rapidjson::Value& element : parsed.Root().GetArray()) {
                 T& record = records.emplace_back();

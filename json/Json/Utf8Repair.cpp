@@ -78,7 +78,15 @@ bool IsLow(int unit) noexcept {
 bool IsValidUtf8(std::string_view bytes) noexcept {
     std::size_t at = 0;
     while (at < bytes.size()) {
-        // Eight ASCII bytes at a time: nearly all text is ASCII.
+        // Thirty-two, else eight ASCII bytes at a time: nearly all text is ASCII.
+        if (at + 32 <= bytes.size()) {
+            std::uint64_t words[4];
+            std::memcpy(words, bytes.data() + at, sizeof words);
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u) == 0) {
+                at += 32;
+                continue;
+            }
+        }
         std::uint64_t word = 0;
         if (at + sizeof word <= bytes.size()) {
             std::memcpy(&word, bytes.data() + at, sizeof word);

@@ -154,6 +154,20 @@ void sessionX::Run(const char* host, const char* port, const char* target, const
         if (SSL_set1_host(ssl, host) != 1) return;
     }
     connection.stream.set_verify_mode(ssl::verify_peer);
+    if (!connection.sessionOrigin.empty())
+        HTTP::Client::ResumeSessions(ssl, &connection.sessionOrigin);
+
+    // An address with a port number needs no lookup (nor the lookup's thread).
+    const std::string_view service(port);
+    if (!addressEc && !service.empty() && service.size() <= 5 &&
+        service.find_first_not_of("0123456789") == std::string_view::npos &&
+        std::stoul(std::string(service)) <= 65535) {
+        const auto address = net::ip::make_address(host);
+        OnResolve({}, tcp::resolver::results_type::create(
+                          tcp::endpoint(address, static_cast<unsigned short>(std::stoul(port))),
+                          host, port));
+        return;
+    }
 
     // The name lookup runs on an I/O context of its own, gone (with the lookup's thread) once
     // it ends: a kept connection leaves no thread behind.
@@ -353,11 +367,16 @@ HttpsRequest::Outcome HttpsRequest::Exchange(http::verb method,
     std::unique_ptr<HttpsConnection> connection =
         KeptConnections().Take(origin, [](HttpsConnection& kept) { return kept.StillOpen(); });
     const bool kept = connection != nullptr;
-    if (!connection) connection = std::make_unique<HttpsConnection>(tls);
+    const auto newConnection = [&] {
+        auto made = std::make_unique<HttpsConnection>(tls);
+        made->sessionOrigin = HTTP::Client::SessionOrigin(extraCa, name, service);
+        return made;
+    };
+    if (!connection) connection = newConnection();
     const bool writeFailed = exchangeOn(*connection);
     if (kept && writeFailed && (method == http::verb::get || method == http::verb::put)) {
         // The server closed the kept connection while the request was on its way.
-        connection = std::make_unique<HttpsConnection>(tls);
+        connection = newConnection();
         exchangeOn(*connection);
     }
     if (connection->reusable) KeptConnections().Put(origin, std::move(connection));

@@ -54,6 +54,9 @@ struct HttpsConnection {
 
     boost::asio::io_context ioc;
     std::shared_ptr<boost::asio::ssl::context> tls;  // kept as long as the stream uses it
+    // The origin whose TLS sessions the connection resumes and keeps (none when empty); set
+    // before the first exchange, and outlives the stream, which refers to it.
+    std::string sessionOrigin;
     boost::asio::ssl::stream<boost::beast::tcp_stream> stream;
     boost::beast::flat_buffer buffer;
     bool open = false;      // connected and the handshake done

@@ -32,8 +32,27 @@ class Session;
 constexpr std::size_t kHeaderLimit = 64 * 1024;
 constexpr std::size_t kFillerSize = 64 * 1024;
 
+// Where a connection notes that the client offered an earlier session.
+int OfferedIndex() {
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+// A hello with a pre-shared key (TLS 1.3) or a non-empty session ticket (TLS 1.2) offers an
+// earlier session.
+int NoteOfferedSession(SSL* ssl, int*, void*) {
+    const unsigned char* data = nullptr;
+    std::size_t length = 0;
+    if (SSL_client_hello_get0_ext(ssl, TLSEXT_TYPE_psk, &data, &length) == 1 ||
+        (SSL_client_hello_get0_ext(ssl, TLSEXT_TYPE_session_ticket, &data, &length) == 1 &&
+         length > 0))
+        SSL_set_ex_data(ssl, OfferedIndex(), ssl);
+    return SSL_CLIENT_HELLO_SUCCESS;
+}
+
 ssl::context MakeContext(const CertifiedKey& leaf) {
     ssl::context context(ssl::context::tls_server);
+    SSL_CTX_set_client_hello_cb(context.native_handle(), NoteOfferedSession, nullptr);
     context.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                         ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 |
                         ssl::context::single_dh_use);
@@ -221,6 +240,9 @@ private:
             std::move(parser_->method), std::move(parser_->target), std::move(parser_->fields),
             std::move(parser_->body), parser_->version);
         request.connectionId = id_;
+        request.tlsSessionOffered =
+            SSL_get_ex_data(stream_.native_handle(), OfferedIndex()) != nullptr;
+        request.tlsResumed = SSL_session_reused(stream_.native_handle()) == 1;
         auto kept = std::make_shared<LoggedRequest>(request);
         Plan plan = state_->core.Decide(std::move(request));
 

@@ -37,6 +37,8 @@ struct MultipartPart {
 struct LoggedRequest {
     std::uint64_t sequence = 0;        // 1, 2, 3... in arrival order
     std::uint64_t connectionId = 0;    // requests on one kept-alive connection share it
+    bool tlsSessionOffered = false;    // the client's hello offered an earlier TLS session
+    bool tlsResumed = false;           // the connection's handshake resumed an earlier session
     std::string method;                // "GET", "POST"...
     std::string target;                // as sent: path and query
     std::string path;                  // the target up to "?" (not decoded)

@@ -158,6 +158,8 @@ TEST(MemberRead, DateTime) {
             {R"({"V":"2024/02/29 13.14.15Z"})", Outcome::Taken, Leap},
             {R"({"V":"2024\u00e902-29T13:14:15Z"})", Outcome::Taken, Leap},
             {R"({"V":"1970-01-01T00:00:00Z"})", Outcome::Taken, 0},
+            // a field with a leading blank is read as the host reads numbers
+            {R"({"V":"2024-02-29T 3:14:15Z"})", Outcome::Taken, Leap - 10 * 3600},
             {R"({"V":"2024-02-29T13:14:1"})", Outcome::Kept},
             {R"({"V":"2024-02-29T13:14:15.Z"})", Outcome::Kept},
             {R"({"V":"2024-02-29T13:14:15.12a4Z"})", Outcome::Kept},

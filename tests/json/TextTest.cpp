@@ -191,6 +191,14 @@ TEST(TextRead, ArrayFromText) {
         {R"([{"Id":1}] [])", {}},
         {R"([{"Id":1},])", {}},
         {"null", {}},
+        // the root array's own syntax, element by element
+        {"\t\r\n[\n{\"Id\":1}\r,\t{\"Id\":2} ]\n", {1, 2}},
+        {R"([,{"Id":1}])", {}},
+        {R"([{"Id":1} {"Id":2}])", {}},
+        {R"([{"Id":1},{"Id":}])", {}},
+        {R"([{"Id":1})", {}},
+        {R"([{"Id":1}]])", {}},
+        {"[", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

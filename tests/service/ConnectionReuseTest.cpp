@@ -17,6 +17,7 @@
 #include "CloudFixture.hpp"
 #include "Configuration/ConfigService.hpp"
 #include "GSRoot/MemoryManager.hpp"
+#include "HTTP/Client/TlsContext.hpp"
 #include "HTTP/HTTPException.hpp"
 #include "HttpClient/SimpleClient.hpp"
 #include "Https/HttpsRequest.hpp"
@@ -128,6 +129,32 @@ TEST_F(ConnectionReuseTest, AConnectionTheServerClosedWhileIdleIsReplacedBeforeS
         ASSERT_EQ(requests.size(), 3u);
         EXPECT_NE(requests[0].connectionId, requests[1].connectionId);
         EXPECT_EQ(requests[1].connectionId, requests[2].connectionId);
+    }
+}
+
+TEST_F(ConnectionReuseTest, ANewConnectionResumesTheTlsSessionOfItsOriginAndOfNoOther) {
+    // No connection is kept, so every request shakes hands anew. The second handshake with an
+    // origin resumes the first one's session; the same server under another name is another
+    // origin and is never offered it (it would take it: same server, same ticket keys).
+    const std::string other = "localhost:" + std::to_string(cloud->Port());
+    const std::vector<Client> ours = Clients();
+    const std::vector<Client> others = BothClients(simple, other);
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        SCOPED_TRACE(ours[i].name);
+        ours[i].setIdleBound(std::chrono::milliseconds(0));
+        HTTP::Client::ForgetTlsSessions();
+        cloud->ClearRequests();
+        EXPECT_EQ(ours[i].get(Url(target), target), 401);
+        EXPECT_EQ(others[i].get("https://" + other + target, target), 401);
+        EXPECT_EQ(ours[i].post(Url(target), target), 401);
+        EXPECT_EQ(others[i].get("https://" + other + target, target), 401);
+        const auto requests = cloud->Requests();
+        ASSERT_EQ(requests.size(), 4u);
+        EXPECT_EQ(ConnectionIds(requests).size(), 4u);
+        EXPECT_FALSE(requests[0].tlsSessionOffered);
+        EXPECT_FALSE(requests[1].tlsSessionOffered);
+        EXPECT_TRUE(requests[2].tlsResumed);
+        EXPECT_TRUE(requests[3].tlsResumed);
     }
 }
 

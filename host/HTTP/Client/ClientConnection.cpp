@@ -81,6 +81,7 @@ struct ClientConnection::Impl {
 
     net::io_context ioc;
     std::shared_ptr<ssl::context> tlsContext;
+    std::string sessionOrigin;  // outlives the stream, which refers to it
     std::optional<ssl::stream<beast::tcp_stream>> stream;
     beast::flat_buffer buffer;
     BodyChannel body;
@@ -99,11 +100,42 @@ struct ClientConnection::Impl {
     std::uint16_t Port() const { return uri.GetPort() != 0 ? uri.GetPort() : 443; }
 
     void Connect();
+    // Looks `host` up within the deadline.
+    void Resolve(const std::string& host, std::chrono::steady_clock::time_point deadline,
+                 tcp::resolver::results_type& endpoints);
     void Write(const PendingRequest& request, const std::vector<BodyPiece>& pieces);
     void WriteBuffer(const char* data, std::size_t count);
     void ReadAnswer(Response& response, bool headRequest);
     void Shutdown(bool graceful);
 };
+
+void ClientConnection::Impl::Resolve(const std::string& host,
+                                     std::chrono::steady_clock::time_point deadline,
+                                     tcp::resolver::results_type& endpoints) {
+    // The lookup runs on an I/O context of its own, gone (with the lookup's thread) once it
+    // ends: a kept connection leaves no thread behind.
+    net::io_context lookup;
+    beast::error_code ec;
+    tcp::resolver resolver(lookup);
+    net::steady_timer timer(lookup);
+    bool timedOut = false;
+    timer.expires_at(deadline);
+    timer.async_wait([&](const beast::error_code& waitEc) {
+        if (!waitEc) {
+            timedOut = true;
+            resolver.cancel();
+        }
+    });
+    resolver.async_resolve(host, std::to_string(Port()),
+                           [&](const beast::error_code& resolveEc, tcp::resolver::results_type r) {
+                               ec = resolveEc;
+                               endpoints = std::move(r);
+                               timer.cancel();
+                           });
+    lookup.run();
+    if (timedOut) throw TimeoutException("name lookup timed out for " + uri.GetHost());
+    if (ec) throw ConnectionException(Describe(("cannot resolve " + host).c_str(), ec));
+}
 
 void ClientConnection::Impl::Connect() {
     if (!uri.IsValid())
@@ -131,32 +163,20 @@ void ClientConnection::Impl::Connect() {
             SSL_set_tlsext_host_name(ssl, host.c_str()) != 1)
             throw BadAddressException("bad host name " + uri.GetHost());
     }
+    // A later connection to the same origin resumes this one's TLS session.
+    sessionOrigin = SessionOrigin(extraCaFile, host, std::to_string(Port()));
+    ResumeSessions(ssl, &sessionOrigin);
 
     // Name lookup and connect share the connect time-out.
-    // The lookup runs on an I/O context of its own, gone (with the lookup's thread) once it
-    // ends: a kept connection leaves no thread behind.
     const auto deadline = std::chrono::steady_clock::now() + timeouts.connect;
-    net::io_context lookup;
-    tcp::resolver resolver(lookup);
-    net::steady_timer timer(lookup);
     tcp::resolver::results_type endpoints;
-    bool timedOut = false;
-    timer.expires_at(deadline);
-    timer.async_wait([&](const beast::error_code& waitEc) {
-        if (!waitEc) {
-            timedOut = true;
-            resolver.cancel();
-        }
-    });
-    resolver.async_resolve(host, std::to_string(Port()),
-                           [&](const beast::error_code& resolveEc, tcp::resolver::results_type r) {
-                               ec = resolveEc;
-                               endpoints = std::move(r);
-                               timer.cancel();
-                           });
-    lookup.run();
-    if (timedOut) throw TimeoutException("name lookup timed out for " + uri.GetHost());
-    if (ec) throw ConnectionException(Describe(("cannot resolve " + host).c_str(), ec));
+    if (hostIsAddress) {
+        // An address needs no lookup (nor the lookup's thread).
+        endpoints = tcp::resolver::results_type::create(
+            tcp::endpoint(net::ip::make_address(host), Port()), host, std::to_string(Port()));
+    } else {
+        Resolve(host, deadline, endpoints);
+    }
 
     auto& tcpStream = beast::get_lowest_layer(*stream);
     tcpStream.expires_at(deadline);

@@ -1,5 +1,6 @@
 #include "HTTP/Client/TlsContext.hpp"
 
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "HTTP/HTTPException.hpp"
 
@@ -34,9 +36,71 @@ bool HoldsHashLinks(const std::string& folder) {
     return false;
 }
 
+// A bundle file of authorities, parsed into the store the first time a chain needs an issuer
+// that the store does not hold yet: a peer whose chain ends at an authority already there (the
+// extra file's) never pays for parsing the system bundle.
+struct LazyBundle {
+    std::string file;
+    std::once_flag loaded;
+};
+
+int LazyBundleBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
+                        X509_OBJECT* ret) {
+    auto* bundle = static_cast<LazyBundle*>(X509_LOOKUP_get_method_data(lookup));
+    if (bundle == nullptr || type != X509_LU_X509) return 0;
+    std::call_once(bundle->loaded, [&] {
+        X509_load_cert_crl_file(lookup, bundle->file.c_str(), X509_FILETYPE_PEM);
+        ERR_clear_error();
+    });
+    X509_STORE* store = X509_LOOKUP_get_store(lookup);
+    int found = 0;
+    X509_STORE_lock(store);
+    // X509_OBJECT_retrieve_by_subject takes a non-const name in older headers.
+    if (X509_OBJECT* object = X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(store), type,
+                                                              const_cast<X509_NAME*>(name))) {
+        X509* certificate = X509_OBJECT_get0_X509(object);
+        if (certificate != nullptr && X509_OBJECT_set1_X509(ret, certificate) == 1) {
+            // The caller takes its own reference, as it does from the built-in lookups; the
+            // store keeps the certificate alive.
+            X509_free(certificate);
+            found = 1;
+        }
+    }
+    X509_STORE_unlock(store);
+    return found;
+}
+
+void LazyBundleFree(X509_LOOKUP* lookup) {
+    delete static_cast<LazyBundle*>(X509_LOOKUP_get_method_data(lookup));
+}
+
+X509_LOOKUP_METHOD* LazyBundleMethod() {
+    static X509_LOOKUP_METHOD* const method = [] {
+        X509_LOOKUP_METHOD* made = X509_LOOKUP_meth_new("bundle file read on first need");
+        if (made != nullptr) {
+            X509_LOOKUP_meth_set_get_by_subject(made, LazyBundleBySubject);
+            X509_LOOKUP_meth_set_free(made, LazyBundleFree);
+        }
+        return made;
+    }();
+    return method;
+}
+
+void AddLazyBundle(X509_STORE* store, const std::string& file) {
+    X509_LOOKUP_METHOD* method = LazyBundleMethod();
+    X509_LOOKUP* lookup = method != nullptr ? X509_STORE_add_lookup(store, method) : nullptr;
+    if (lookup == nullptr) {
+        // Without the deferred lookup the bundle is read now.
+        if (X509_LOOKUP* eager = X509_STORE_add_lookup(store, X509_LOOKUP_file()))
+            X509_LOOKUP_load_file(eager, file.c_str(), X509_FILETYPE_PEM);
+        return;
+    }
+    X509_LOOKUP_set_method_data(lookup, new LazyBundle{file, {}});
+}
+
 // The system's trusted authorities: the hashed directory, read one certificate at a time when a
-// chain needs it. Only a system without such a directory (or one told to use a file through
-// SSL_CERT_FILE) has its bundle file parsed, once for the process.
+// chain needs it, and the bundle file (of a system without such a directory, or named through
+// SSL_CERT_FILE), read whole the first time a chain needs it.
 void TrustSystemAuthorities(SSL_CTX* context) {
     X509_STORE* store = SSL_CTX_get_cert_store(context);
     const std::string folder =
@@ -48,12 +112,64 @@ void TrustSystemAuthorities(SSL_CTX* context) {
     }
     const char* fileOverride = std::getenv(X509_get_default_cert_file_env());
     if (!hashed || (fileOverride != nullptr && *fileOverride != '\0')) {
-        const std::string file =
-            FromEnvironmentOr(X509_get_default_cert_file_env(), X509_get_default_cert_file());
-        if (X509_LOOKUP* lookup = X509_STORE_add_lookup(store, X509_LOOKUP_file()))
-            X509_LOOKUP_load_file(lookup, file.c_str(), X509_FILETYPE_PEM);
+        AddLazyBundle(store, FromEnvironmentOr(X509_get_default_cert_file_env(),
+                                               X509_get_default_cert_file()));
     }
     // A machine without a system store still trusts the extra file.
+}
+
+// Sessions the servers issued, by origin; each holds one reference. Reachable until the process
+// ends.
+struct SessionStore {
+    std::mutex mutex;
+    std::map<std::string, SSL_SESSION*> sessions;
+};
+
+SessionStore& Sessions() {
+    static SessionStore* const store = new SessionStore;
+    return *store;
+}
+
+// Where a connection keeps the origin its sessions belong to.
+int OriginIndex() {
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+// Called by OpenSSL for each session the server issues (after the handshake in TLS 1.2, with
+// each ticket in TLS 1.3). A copy is kept: OpenSSL marks the connection's own session as not to
+// be resumed when the connection ends without a TLS goodbye, which ours (closed at once) do.
+int KeepSession(SSL* ssl, SSL_SESSION* issued) {
+    const auto* origin = static_cast<const std::string*>(SSL_get_ex_data(ssl, OriginIndex()));
+    if (origin == nullptr || SSL_SESSION_is_resumable(issued) != 1) return 0;
+    SSL_SESSION* session = SSL_SESSION_dup(issued);
+    if (session == nullptr) return 0;
+    SessionStore& store = Sessions();
+    SSL_SESSION* replaced = nullptr;
+    {
+        std::lock_guard lock(store.mutex);
+        // A bound on the origins kept; the oldest are not worth tracking.
+        if (store.sessions.size() >= 64 && !store.sessions.contains(*origin)) {
+            for (auto& [key, kept] : store.sessions) SSL_SESSION_free(kept);
+            store.sessions.clear();
+        }
+        SSL_SESSION*& slot = store.sessions[*origin];
+        replaced = slot;
+        slot = session;
+    }
+    if (replaced != nullptr) SSL_SESSION_free(replaced);
+    return 0;  // the issued session stays the connection's alone
+}
+
+std::string AuthoritiesKey(const std::string& extraCaFile) {
+    std::string key = extraCaFile;
+    if (!extraCaFile.empty()) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(extraCaFile, ec);
+        const auto time = std::filesystem::last_write_time(extraCaFile, ec);
+        key += "|" + std::to_string(size) + "|" + std::to_string(time.time_since_epoch().count());
+    }
+    return key;
 }
 
 std::shared_ptr<ssl::context> MakeContext(const std::string& extraCaFile) {
@@ -69,19 +185,17 @@ std::shared_ptr<ssl::context> MakeContext(const std::string& extraCaFile) {
                 GS::UniString("cannot load the certificate authority file " + extraCaFile));
     }
     context->set_verify_mode(ssl::verify_peer);
+    // Client sessions are kept by origin (KeepSession), not in OpenSSL's own cache.
+    SSL_CTX_set_session_cache_mode(context->native_handle(),
+                                   SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(context->native_handle(), KeepSession);
     return context;
 }
 
 }  // namespace
 
 std::shared_ptr<ssl::context> SharedTlsContext(const std::string& extraCaFile) {
-    std::string key = extraCaFile;
-    if (!extraCaFile.empty()) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(extraCaFile, ec);
-        const auto time = std::filesystem::last_write_time(extraCaFile, ec);
-        key += "|" + std::to_string(size) + "|" + std::to_string(time.time_since_epoch().count());
-    }
+    const std::string key = AuthoritiesKey(extraCaFile);
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<ssl::context>> contexts;
     std::lock_guard lock(mutex);
@@ -90,6 +204,30 @@ std::shared_ptr<ssl::context> SharedTlsContext(const std::string& extraCaFile) {
     if (contexts.size() >= 16) contexts.clear();
     contexts.emplace(key, context);
     return context;
+}
+
+void TrustBundleOnFirstNeed(SSL_CTX* context, const std::string& file) {
+    AddLazyBundle(SSL_CTX_get_cert_store(context), file);
+}
+
+std::string SessionOrigin(const std::string& extraCaFile, const std::string& host,
+                          const std::string& port) {
+    return AuthoritiesKey(extraCaFile) + "\n" + host + "\n" + port;
+}
+
+void ResumeSessions(SSL* ssl, const std::string* origin) {
+    SSL_set_ex_data(ssl, OriginIndex(), const_cast<std::string*>(origin));
+    SessionStore& store = Sessions();
+    std::lock_guard lock(store.mutex);
+    const auto found = store.sessions.find(*origin);
+    if (found != store.sessions.end()) SSL_set_session(ssl, found->second);
+}
+
+void ForgetTlsSessions() {
+    SessionStore& store = Sessions();
+    std::lock_guard lock(store.mutex);
+    for (auto& [key, kept] : store.sessions) SSL_SESSION_free(kept);
+    store.sessions.clear();
 }
 
 }  // namespace HTTP::Client

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <openssl/ssl.h>
+
 #include <boost/asio/ssl/context.hpp>
 #include <memory>
 #include <string>
@@ -14,5 +16,23 @@ namespace HTTP::Client {
 // A changed extra file makes a new context. Raises SecurityException when the extra file cannot
 // be loaded. Thread-safe.
 std::shared_ptr<boost::asio::ssl::context> SharedTlsContext(const std::string& extraCaFile);
+
+// Trusts the authorities of the PEM bundle `file`, read whole the first time a chain needs an
+// authority that the context does not hold yet (the system's bundle is trusted this way).
+void TrustBundleOnFirstNeed(SSL_CTX* context, const std::string& file);
+
+// The origin a connection's TLS sessions belong to: the set of trusted authorities (the extra
+// file as it is now), the host and the port.
+std::string SessionOrigin(const std::string& extraCaFile, const std::string& host,
+                          const std::string& port);
+
+// TLS session resumption for a connection of a shared context about to shake hands: offers the
+// session last issued for `origin` (if any), and keeps the sessions the server issues on this
+// connection for `origin`. A session is never offered to another origin, and only sessions of
+// fully verified handshakes exist. `origin` must outlive the connection. Thread-safe.
+void ResumeSessions(SSL* ssl, const std::string* origin);
+
+// Drops every kept session (for tests).
+void ForgetTlsSessions();
 
 }  // namespace HTTP::Client

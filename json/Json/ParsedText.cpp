@@ -1,0 +1,275 @@
+// RapidJSON scans strings and blanks 16 bytes at a time where the processor allows. Only this
+// file parses in place with its own allocator, so the reader it instantiates is its own; every
+// other parse in the program keeps RapidJSON's plain code. (Defined before any RapidJSON header.)
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
+
+#include <rapidjson/reader.h>
+
+#include "Json/Serialization.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+
+#include "Json/Utf8Repair.hpp"
+
+namespace Mirlec::Json::detail {
+
+// RapidJSON's allocator over operator new: running out of memory throws std::bad_alloc instead of
+// answering a null pointer that the parser would write through.
+class ThrowingAllocator {
+public:
+    static const bool kNeedFree = true;
+
+    void* Malloc(std::size_t size) { return size == 0 ? nullptr : ::operator new(size); }
+    void* Realloc(void* original, std::size_t originalSize, std::size_t newSize) {
+        if (newSize == 0) {
+            Free(original);
+            return nullptr;
+        }
+        void* block = ::operator new(newSize);
+        if (original != nullptr) std::memcpy(block, original, std::min(originalSize, newSize));
+        Free(original);
+        return block;
+    }
+    static void Free(void* block) { ::operator delete(block); }
+};
+
+namespace {
+
+using Pool = rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>;
+using ParseDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, Pool, ThrowingAllocator>;
+using Reader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ThrowingAllocator>;
+
+// Builds the document from the parser's events and counts the values on the way.
+class CountingHandler {
+public:
+    CountingHandler(ParseDocument& document, std::size_t maxValues, std::size_t maxDepth)
+        : document_(document), left_(maxValues), depthLeft_(maxDepth) {}
+
+    // True when the parse stopped at a container nested deeper than the handler takes.
+    bool TooDeep() const noexcept { return tooDeep_; }
+    // How many more values the limit allows.
+    std::size_t Left() const noexcept { return left_; }
+
+    bool Null() { return Count() && document_.Null(); }
+    bool Bool(bool b) { return Count() && document_.Bool(b); }
+    bool Int(int i) { return Count() && document_.Int(i); }
+    bool Uint(unsigned i) { return Count() && document_.Uint(i); }
+    bool Int64(std::int64_t i) { return Count() && document_.Int64(i); }
+    bool Uint64(std::uint64_t i) { return Count() && document_.Uint64(i); }
+    bool Double(double d) { return Count() && document_.Double(d); }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) {
+        return Count() && document_.RawNumber(s, n, copy);
+    }
+    bool String(const char* s, rapidjson::SizeType n, bool copy) {
+        return Count() && document_.String(s, n, copy);
+    }
+    bool StartObject() { return Count() && Enter() && document_.StartObject(); }
+    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return document_.Key(s, n, copy); }
+    bool EndObject(rapidjson::SizeType n) {
+        ++depthLeft_;
+        return document_.EndObject(n);
+    }
+    bool StartArray() { return Count() && Enter() && document_.StartArray(); }
+    bool EndArray(rapidjson::SizeType n) {
+        ++depthLeft_;
+        return document_.EndArray(n);
+    }
+
+private:
+    bool Count() {
+        if (left_ == 0) return false;
+        --left_;
+        return true;
+    }
+
+    bool Enter() {
+        if (depthLeft_ == 0) {
+            tooDeep_ = true;
+            return false;
+        }
+        --depthLeft_;
+        return true;
+    }
+
+    ParseDocument& document_;
+    std::size_t left_;
+    std::size_t depthLeft_;
+    bool tooDeep_ = false;
+};
+
+constexpr std::size_t ScanPadding = 16;
+
+// Recursive parsing is the faster one; it takes texts nested up to this depth, which bounds the
+// call stack it uses. Deeper texts are parsed again iteratively.
+constexpr std::size_t RecursiveDepth = 200;
+
+// The values of a text parsed in place never need more than 8 bytes of the pool per byte of text:
+// every value but the root takes a separator byte and at least one byte of its own (a scalar's
+// text or a container's closing bracket) and costs 16 bytes as an array element, and a member
+// (32 bytes) has at least a quoted name and a colon besides. `maxValues` bounds it too.
+std::size_t PoolBytesFor(std::size_t textSize, std::size_t maxValues) {
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max() / 64;
+    const std::size_t byText =
+        textSize < most ? textSize * 8 : std::numeric_limits<std::size_t>::max();
+    const std::size_t byValues = maxValues < most ? (maxValues + 1) * 32 : byText;
+    return std::min(byText, byValues) + 64;
+}
+
+}  // namespace
+
+struct ParsedText::State {
+    ~State() { Release(); }
+
+    void Release() noexcept {
+        parsed = false;
+        document.reset();
+        pool.reset();
+        ::operator delete(poolBlock);
+        poolBlock = nullptr;
+        text.reset();
+    }
+
+    std::unique_ptr<char[]> text;
+    void* poolBlock = nullptr;
+    std::optional<Pool> pool;
+    std::optional<ParseDocument> document;
+    bool parsed = false;
+    bool wellFormed = false;
+};
+
+ParsedText::ParsedText() : state_(std::make_unique<State>()) {}
+
+ParsedText::~ParsedText() = default;
+
+bool ParsedText::Parse(const char* text, const ReadLimits& limits) {
+    if (text == nullptr) return false;
+    const std::size_t size = std::strlen(text);
+    state_->wellFormed = IsValidUtf8(std::string_view(text, size));
+    bool tooDeep = false;
+    if (Attempt(text, size, limits, false, tooDeep)) return true;
+    return tooDeep && Attempt(text, size, limits, true, tooDeep);
+}
+
+namespace {
+
+bool IsBlank(char c) noexcept {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+char* SkipBlanks(char* p) noexcept {
+    while (IsBlank(*p)) ++p;
+    return p;
+}
+
+}  // namespace
+
+ParsedText::Elements ParsedText::ForEachElement(const char* text, const ReadLimits& limits,
+                                                TakeElement take, void* context) {
+    if (text == nullptr) return Elements::Failed;
+    State& state = *state_;
+    const std::size_t size = std::strlen(text);
+    state.wellFormed = IsValidUtf8(std::string_view(text, size));
+    Prepare(text, size, limits);
+
+    // The root array is read here by hand; each element is parsed on its own into the same
+    // pool, emptied in between, so the values of one element are all that the pool holds.
+    char* p = SkipBlanks(state.text.get());
+    if (*p != '[' || limits.maxValues == 0) return Elements::Failed;
+    std::size_t left = limits.maxValues - 1;  // the root array itself
+    p = SkipBlanks(p + 1);
+    const WellFormedTextScope scope(state.wellFormed);
+    if (*p == ']') {
+        p = SkipBlanks(p + 1);
+    } else {
+        Reader reader;
+        while (true) {
+            state.pool->Clear();
+            state.document.emplace(&*state.pool);
+            constexpr unsigned flags =
+                rapidjson::kParseInsituFlag | rapidjson::kParseStopWhenDoneFlag;
+            rapidjson::InsituStringStream stream(p);
+            bool parsed = false;
+            bool tooDeep = false;
+            auto generate = [&](ParseDocument& document) {
+                CountingHandler handler(document, left, RecursiveDepth - 1);
+                parsed = !reader.Parse<flags>(stream, handler).IsError();
+                tooDeep = handler.TooDeep();
+                left = handler.Left();
+                return parsed;
+            };
+            state.document->Populate(generate);
+            if (!parsed) return tooDeep ? Elements::TooDeep : Elements::Failed;
+            take(context, *state.document);
+            p = SkipBlanks(stream.src_);
+            if (*p == ',') {
+                ++p;
+                continue;
+            }
+            if (*p != ']') return Elements::Failed;
+            p = SkipBlanks(p + 1);
+            break;
+        }
+    }
+    return *p == '\0' ? Elements::Done : Elements::Failed;
+}
+
+void ParsedText::Prepare(const char* text, std::size_t size, const ReadLimits& limits) {
+    State& state = *state_;
+    state.Release();
+    // The scanner reads whole aligned 16-byte blocks, so the block holding the final NUL may
+    // reach up to 15 bytes past it: those bytes are ours and zero.
+    state.text.reset(new char[size + 1 + ScanPadding]);
+    std::memcpy(state.text.get(), text, size + 1);
+    std::memset(state.text.get() + size + 1, 0, ScanPadding);
+    // A lone surrogate escape would make the whole text fail to parse; it reads as U+FFFD.
+    RepairSurrogateEscapes(state.text.get(), size);
+
+    // The pool lives in one block taken here; it is large enough for any text of this size, so
+    // the pool never asks for more memory in the middle of the parse.
+    const std::size_t poolBytes = PoolBytesFor(size, limits.maxValues);
+    state.poolBlock = ::operator new(poolBytes);
+    state.pool.emplace(state.poolBlock, poolBytes, poolBytes);
+    state.document.emplace(&*state.pool);
+}
+
+bool ParsedText::Attempt(const char* text, std::size_t size, const ReadLimits& limits,
+                         bool iterative, bool& tooDeep) {
+    State& state = *state_;
+    Prepare(text, size, limits);
+    bool parsed = false;
+    auto generate = [&](ParseDocument& document) {
+        constexpr unsigned flags = rapidjson::kParseInsituFlag;
+        CountingHandler handler(
+            document, limits.maxValues,
+            iterative ? std::numeric_limits<std::size_t>::max() : RecursiveDepth);
+        Reader reader;
+        rapidjson::InsituStringStream stream(state.text.get());
+        // Iterative parsing keeps deeply nested input off the call stack; the result is the same.
+        parsed = !(iterative ? reader.Parse<flags | rapidjson::kParseIterativeFlag>(stream, handler)
+                             : reader.Parse<flags>(stream, handler))
+                      .IsError();
+        tooDeep = handler.TooDeep();
+        return parsed;
+    };
+    state.document->Populate(generate);
+    state.parsed = parsed;
+    return parsed;
+}
+
+bool ParsedText::WellFormed() const noexcept {
+    return state_->parsed && state_->wellFormed;
+}
+
+const rapidjson::Value& ParsedText::Root() const noexcept {
+    static const rapidjson::Value null;
+    if (!state_->parsed) return null;
+    return *state_->document;
+}
+
+}  // namespace Mirlec::Json::detail
