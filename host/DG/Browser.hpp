@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Browser/Evaluation.hpp"
 #include "DG/Item.hpp"
 #include "DG/Records.hpp"
 #include "GSRoot/Ref.hpp"
@@ -86,6 +87,12 @@ public:
     // The registered object of that name, or null.
     GS::Ref<JS::Object> GetJSObject(const GS::UniString& name) const;
 
+    // Evaluates a JavaScript expression in the engine's page, awaiting it when it is a Promise;
+    // `onResult` gets the JSON of its value or the error, later, on the main thread (not when
+    // the control is gone by then, nor for a Promise that never settles: callers bound their
+    // wait). Answers false, calling nothing, without a browser engine.
+    bool EvaluateExpression(const GS::UniString& expression,
+                            vhost::browser::EvaluationHandler onResult);
     // Whether a browser engine shows this control's pages.
     bool UsesEngine() const { return engine_ != nullptr; }
     // A PNG of the page as the engine shows it; empty (with a debug entry) without an engine or

@@ -213,6 +213,13 @@ void BrowserBase::OnPageCall(const std::string& payload, std::int64_t contextId)
                                              id, vhost::browser::WriteWireValue(outcome.answer)));
 }
 
+bool BrowserBase::EvaluateExpression(const GS::UniString& expression,
+                                     vhost::browser::EvaluationHandler onResult) {
+    if (!engine_) return false;
+    engine_->EvaluateForResult(expression.ToUtf8(), std::move(onResult));
+    return true;
+}
+
 std::vector<unsigned char> BrowserBase::CaptureScreenshot() {
     if (!engine_) {
         vhost::Record(vhost::channel::Debug, "browser screenshot: no browser engine");
