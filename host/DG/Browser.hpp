@@ -139,6 +139,8 @@ private:
     // A navigation asked by the add-on (LoadURL, Reload, Navigate) whose document request has
     // not been seen yet: that request goes on without asking the URL-change handlers again.
     bool ownNavigationPending_ = false;
+    // The address of the document the top frame shows now (committed), empty before any.
+    GS::UniString shownUrl_;
     // The top frame shows the engine's error page (a failed load), not a page of its address.
     bool showsErrorPage_ = false;
 };
