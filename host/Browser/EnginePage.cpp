@@ -151,8 +151,7 @@ void EnginePage::EvaluateForResult(const std::string& expression, EvaluationHand
     engine_->Send(
         "Runtime.evaluate",
         "{\"expression\":" + Quoted(script) + ",\"awaitPromise\":true,\"returnByValue\":true}",
-        sessionId_,
-        [loop = &loop_, alive = alive_, onResult = std::move(onResult)](DevToolsReply reply) {
+        sessionId_, [loop = &loop_, onResult = std::move(onResult)](DevToolsReply reply) {
             Evaluation evaluation;
             if (!reply.ok) {
                 evaluation.error = reply.error;
@@ -171,9 +170,9 @@ void EnginePage::EvaluateForResult(const std::string& expression, EvaluationHand
                 else
                     evaluation.error = "the engine gave no value";
             }
-            loop->Post([alive, onResult, evaluation = std::move(evaluation)] {
-                if (*alive) onResult(evaluation);
-            });
+            // Also when the page is gone by then: what the expression did (a click that closed
+            // its window) has happened.
+            loop->Post([onResult, evaluation = std::move(evaluation)] { onResult(evaluation); });
         });
 }
 

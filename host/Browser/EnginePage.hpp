@@ -43,8 +43,9 @@ public:
     // gets why not, or the exception the script raised (which still counts as taken).
     bool Evaluate(const std::string& script, std::string* error);
     // Evaluates an expression in the top frame's document, awaiting it when it is a Promise;
-    // `onResult` gets its value as JSON text on the main thread, once, unless the page is gone
-    // by then. A Promise that never settles never answers: the caller bounds its wait.
+    // `onResult` gets its value as JSON text on the main thread, once, also when the page is
+    // gone by then (so it must not reach for the page). A Promise that never settles never
+    // answers: the caller bounds its wait.
     void EvaluateForResult(const std::string& expression, EvaluationHandler onResult);
     // Runs a script in one execution context without waiting (answers to page calls).
     void EvaluateIn(std::int64_t contextId, const std::string& script);

@@ -88,9 +88,10 @@ public:
     GS::Ref<JS::Object> GetJSObject(const GS::UniString& name) const;
 
     // Evaluates a JavaScript expression in the engine's page, awaiting it when it is a Promise;
-    // `onResult` gets the JSON of its value or the error, later, on the main thread (not when
-    // the control is gone by then, nor for a Promise that never settles: callers bound their
-    // wait). Answers false, calling nothing, without a browser engine.
+    // `onResult` gets the JSON of its value or the error, later, on the main thread, also when
+    // the control is gone by then (a click that closed its window): it must not reach for the
+    // control. A Promise that never settles never answers: callers bound their wait. Answers
+    // false, calling nothing, without a browser engine.
     bool EvaluateExpression(const GS::UniString& expression,
                             vhost::browser::EvaluationHandler onResult);
     // Whether a browser engine shows this control's pages.

@@ -11,6 +11,8 @@ window.__log = [];
 window.__scripts = [];
 window.__pending = 0;
 window.__ready = false;
+// The answered calls of one function, for a driver that waits for them: __calls("getIssues").
+window.__calls = (fn) => window.__log.filter((e) => e.fn === fn && ("answer" in e || "error" in e));
 
 const Pages = (() => {
     const byId = (id) => document.getElementById(id);
