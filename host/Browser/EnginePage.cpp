@@ -221,6 +221,8 @@ bool EnginePage::ClearCookies(std::string* error) {
 }
 
 std::vector<unsigned char> EnginePage::Screenshot(std::string* error) {
+    // A page behind others draws no frames in the engine, and its picture would never come.
+    Call("Page.bringToFront", "{}");
     const DevToolsReply reply = Call("Page.captureScreenshot", R"({"format":"png"})");
     if (!reply.ok) {
         if (error) *error = reply.error;

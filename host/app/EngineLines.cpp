@@ -149,8 +149,13 @@ bool Screenshot(Session& session, const ScriptLine& line) {
         return session.Fail("screenshot <window title> <file.png>");
     DG::BrowserBase* browser = EngineBrowser(session, title);
     if (browser == nullptr) return false;
-    if (!browser->SaveScreenshot(file))
-        return session.Fail("no picture of \"" + title + "\" written to " + file);
+    if (!browser->SaveScreenshot(file)) {
+        const std::vector<std::string>& events = browser->GetRecord().events;
+        const std::string why = !events.empty() && events.back().rfind("screenshot failed", 0) == 0
+                                    ? " (" + events.back() + ")"
+                                    : std::string();
+        return session.Fail("no picture of \"" + title + "\" written to " + file + why);
+    }
     session.Out() << "  screenshot: " << file << "\n";
     return true;
 }
