@@ -324,6 +324,15 @@ TEST_F(BrowserEngineTest, EvaluatingAnExpressionAnswersItsValueAsJson) {
     }));
 }
 
+// A window loads its page and reloads it at once: the page asked for is shown, not the reload
+// of the document before it (which would abort the load).
+TEST_F(BrowserEngineTest, AReloadBeforeThePageIsShownLoadsThePageAskedFor) {
+    browser_->LoadURL(GS::UniString(PageUrl("probe.html")));
+    browser_->Reload();
+    ASSERT_TRUE(Loop().RunUntil([&] { return browser_->GetRecord().pageLoads > 0; }, kWait));
+    EXPECT_EQ(JS::Describe(Report("Probe.report(location.pathname)")), "\"/pages/probe.html\"");
+}
+
 TEST_F(BrowserEngineTest, ThePagesOwnNavigationAsksTheUrlChangeHandlers) {
     std::vector<std::string> asked;
     bool allow = false;
