@@ -93,6 +93,10 @@ EnginePage::EnginePage(std::shared_ptr<Engine> engine, EventLoop& loop, EventHan
 
 EnginePage::~EnginePage() {
     *alive_ = false;
+    // The page's scripts sent before (the answer to the call that closed the window) run before
+    // the page goes: the engine runs a session's commands in order, so one round trip suffices.
+    engine_->Call("Runtime.evaluate", R"({"expression":"0"})", sessionId_,
+                  std::chrono::milliseconds(2000));
     engine_->RemoveSession(sessionId_);
     engine_->Send("Target.closeTarget", "{\"targetId\":" + Quoted(targetId_) + "}");
 }

@@ -278,11 +278,6 @@ TEST_F(PagesEndToEndTest, EveryPageFunctionWasCalledFromAPageAndAnswered) {
     std::vector<std::string> missing;
     for (const std::string& name : kPageFunctions)
         if (answered.count(name) == 0) missing.push_back(name);
-    // "exp_Publish" and "crt_views_Publish" close their dialog as they answer: whether the page
-    // still takes the answer is a race it cannot win every time. Their work shows in the
-    // export overview, the uploads and the issues made from the views (the cloud's log test).
-    std::erase(missing, "exp_Publish");
-    std::erase(missing, "crt_views_Publish");
     EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
@@ -323,7 +318,7 @@ TEST_F(PagesEndToEndTest, ThePagesShowWhatTheAddOnAnswered) {
          {"confirmCreateIssueDialog -> true", "cancelCreateIssueDialog -> true",
           "editDialogPublish -> true", "editDialogCancel -> true", "viewpointDialogCancel -> true",
           "exp_CancelDialog -> true", "exp_CloseExportStatus -> null",
-          "crt_views_cancelDialog -> true"})
+          "crt_views_cancelDialog -> true", "crt_views_Publish -> true", "exp_Publish -> true"})
         EXPECT_THAT(journal, HasSubstr(expected));
     // The image editor's picture reached the edit page.
     EXPECT_THAT(t, HasSubstr("  script: Edit issue #5: updateImage({\"base64\":\"data:image/png"));
