@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -210,6 +211,13 @@ protected:
             std::chrono::seconds(600), vhost::testing::ChildOutput::StdoutOnly));
         for (const auto& [name, value] : environment) unsetenv(name.c_str());
         cloud_->Stop();
+        // Chromium is there but would not start (a sandbox, a broken install): the controls
+        // stayed on the recording backend, and the first engine line said so.
+        if (run_->out.find("error: the browser engine is off") != std::string::npos) {
+            std::cerr << "devhost's transcript:\n" << run_->out;
+            skipReason_ = "end-to-end tests skipped: the browser engine at " + chromium.string() +
+                          " did not start (devhost's transcript above)";
+        }
     }
 
     static void TearDownTestSuite() {
