@@ -38,10 +38,27 @@ std::vector<unsigned char> DecodeBase64(const std::string& text) {
     return bytes;
 }
 
+// The description of the exception a Runtime.evaluate result reports, or empty when none.
+std::string ExceptionText(const rapidjson::Value& result) {
+    const auto details = result.FindMember("exceptionDetails");
+    if (details == result.MemberEnd()) return {};
+    std::string description;
+    const auto exception = details->value.FindMember("exception");
+    if (exception != details->value.MemberEnd() && exception->value.IsObject()) {
+        const auto d = exception->value.FindMember("description");
+        if (d != exception->value.MemberEnd() && d->value.IsString())
+            description = d->value.GetString();
+    }
+    const auto text = details->value.FindMember("text");
+    if (description.empty() && text != details->value.MemberEnd() && text->value.IsString())
+        description = text->value.GetString();
+    return description.empty() ? "an exception" : description;
+}
+
 }  // namespace
 
 EnginePage::EnginePage(std::shared_ptr<Engine> engine, EventLoop& loop, EventHandler onEvent)
-    : engine_(std::move(engine)) {
+    : engine_(std::move(engine)), loop_(loop) {
     const DevToolsReply created = engine_->Call("Target.createTarget", R"({"url":"about:blank"})");
     if (!created.ok) throw GS::GeneralException(GS::UniString("browser engine: " + created.error));
     targetId_ = Text(created, "targetId");
@@ -76,6 +93,10 @@ EnginePage::EnginePage(std::shared_ptr<Engine> engine, EventLoop& loop, EventHan
 
 EnginePage::~EnginePage() {
     *alive_ = false;
+    // The page's scripts sent before (the answer to the call that closed the window) run before
+    // the page goes: the engine runs a session's commands in order, so one round trip suffices.
+    engine_->Call("Runtime.evaluate", R"({"expression":"0"})", sessionId_,
+                  std::chrono::milliseconds(2000));
     engine_->RemoveSession(sessionId_);
     engine_->Send("Target.closeTarget", "{\"targetId\":" + Quoted(targetId_) + "}");
 }
@@ -119,21 +140,44 @@ bool EnginePage::Evaluate(const std::string& script, std::string* error) {
         if (error) *error = reply.error;
         return false;
     }
-    const auto details = reply.result->FindMember("exceptionDetails");
-    if (details != reply.result->MemberEnd() && error) {
-        const auto exception = details->value.FindMember("exception");
-        const auto text = details->value.FindMember("text");
-        std::string description;
-        if (exception != details->value.MemberEnd() && exception->value.IsObject()) {
-            const auto d = exception->value.FindMember("description");
-            if (d != exception->value.MemberEnd() && d->value.IsString())
-                description = d->value.GetString();
-        }
-        if (description.empty() && text != details->value.MemberEnd() && text->value.IsString())
-            description = text->value.GetString();
-        *error = "the script threw: " + description;
-    }
+    const std::string exception = ExceptionText(*reply.result);
+    if (!exception.empty() && error) *error = "the script threw: " + exception;
     return true;
+}
+
+void EnginePage::EvaluateForResult(const std::string& expression, EvaluationHandler onResult) {
+    // The page turns the value into JSON itself; the line break keeps a trailing comment of the
+    // expression from swallowing the rest.
+    const std::string script =
+        "(async () => { const value = await (" + expression +
+        "\n); const text = JSON.stringify(value); return text === undefined ? 'undefined' : "
+        "text; })()";
+    engine_->Send(
+        "Runtime.evaluate",
+        "{\"expression\":" + Quoted(script) + ",\"awaitPromise\":true,\"returnByValue\":true}",
+        sessionId_, [loop = &loop_, onResult = std::move(onResult)](DevToolsReply reply) {
+            Evaluation evaluation;
+            if (!reply.ok) {
+                evaluation.error = reply.error;
+            } else if (std::string exception = ExceptionText(*reply.result); !exception.empty()) {
+                evaluation.error = "the page threw: " + exception;
+            } else {
+                const auto result = reply.result->FindMember("result");
+                const rapidjson::Value* value = nullptr;
+                if (result != reply.result->MemberEnd() && result->value.IsObject()) {
+                    const auto found = result->value.FindMember("value");
+                    if (found != result->value.MemberEnd()) value = &found->value;
+                }
+                evaluation.ok = value != nullptr && value->IsString();
+                if (evaluation.ok)
+                    evaluation.json.assign(value->GetString(), value->GetStringLength());
+                else
+                    evaluation.error = "the engine gave no value";
+            }
+            // Also when the page is gone by then: what the expression did (a click that closed
+            // its window) has happened.
+            loop->Post([onResult, evaluation = std::move(evaluation)] { onResult(evaluation); });
+        });
 }
 
 void EnginePage::EvaluateIn(std::int64_t contextId, const std::string& script) {
@@ -181,6 +225,8 @@ bool EnginePage::ClearCookies(std::string* error) {
 }
 
 std::vector<unsigned char> EnginePage::Screenshot(std::string* error) {
+    // A page behind others draws no frames in the engine, and its picture would never come.
+    Call("Page.bringToFront", "{}");
     const DevToolsReply reply = Call("Page.captureScreenshot", R"({"format":"png"})");
     if (!reply.ok) {
         if (error) *error = reply.error;

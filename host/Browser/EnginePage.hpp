@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Browser/Engine.hpp"
+#include "Browser/Evaluation.hpp"
 
 namespace vhost {
 class EventLoop;
@@ -41,6 +42,11 @@ public:
     // Runs a script in the top frame's document. Answers whether the engine took it; `error`
     // gets why not, or the exception the script raised (which still counts as taken).
     bool Evaluate(const std::string& script, std::string* error);
+    // Evaluates an expression in the top frame's document, awaiting it when it is a Promise;
+    // `onResult` gets its value as JSON text on the main thread, once, also when the page is
+    // gone by then (so it must not reach for the page). A Promise that never settles never
+    // answers: the caller bounds its wait.
+    void EvaluateForResult(const std::string& expression, EvaluationHandler onResult);
     // Runs a script in one execution context without waiting (answers to page calls).
     void EvaluateIn(std::int64_t contextId, const std::string& script);
     // The script for the registered objects: for every new document, and at once.
@@ -60,6 +66,7 @@ private:
     void Require(const std::string& method, const std::string& paramsJson);
 
     std::shared_ptr<Engine> engine_;
+    EventLoop& loop_;
     std::string targetId_;
     std::string sessionId_;
     std::string objectsScriptId_;

@@ -84,7 +84,12 @@ void BrowserBase::Reload() {
     record_->events.push_back("reload");
     if (engine_) {
         ownNavigationPending_ = true;
-        engine_->Reload();
+        // Until the page asked for is shown, reloading would reload the old document and abort
+        // the new one: load the page asked for instead.
+        if (shownUrl_ != record_->url && !record_->url.IsEmpty())
+            engine_->Navigate(record_->url.ToUtf8());
+        else
+            engine_->Reload();
     } else {
         SchedulePageLoad();
     }

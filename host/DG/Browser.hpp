@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Browser/Evaluation.hpp"
 #include "DG/Item.hpp"
 #include "DG/Records.hpp"
 #include "GSRoot/Ref.hpp"
@@ -86,6 +87,13 @@ public:
     // The registered object of that name, or null.
     GS::Ref<JS::Object> GetJSObject(const GS::UniString& name) const;
 
+    // Evaluates a JavaScript expression in the engine's page, awaiting it when it is a Promise;
+    // `onResult` gets the JSON of its value or the error, later, on the main thread, also when
+    // the control is gone by then (a click that closed its window): it must not reach for the
+    // control. A Promise that never settles never answers: callers bound their wait. Answers
+    // false, calling nothing, without a browser engine.
+    bool EvaluateExpression(const GS::UniString& expression,
+                            vhost::browser::EvaluationHandler onResult);
     // Whether a browser engine shows this control's pages.
     bool UsesEngine() const { return engine_ != nullptr; }
     // A PNG of the page as the engine shows it; empty (with a debug entry) without an engine or
@@ -132,6 +140,8 @@ private:
     // A navigation asked by the add-on (LoadURL, Reload, Navigate) whose document request has
     // not been seen yet: that request goes on without asking the URL-change handlers again.
     bool ownNavigationPending_ = false;
+    // The address of the document the top frame shows now (committed), empty before any.
+    GS::UniString shownUrl_;
     // The top frame shows the engine's error page (a failed load), not a page of its address.
     bool showsErrorPage_ = false;
 };

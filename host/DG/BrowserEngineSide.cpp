@@ -97,13 +97,16 @@ void BrowserBase::OnEngineEvent(const DevToolsEvent& event) {
         if (frame == nullptr || Member(*frame, "parentId") != nullptr) return;
         const std::string unreachable = TextOf(*frame, "unreachableUrl");
         showsErrorPage_ = !unreachable.empty();
+        shownUrl_ = GS::UniString(showsErrorPage_ ? unreachable : FrameUrl(*frame));
         if (showsErrorPage_)
             RecordEngineTrouble("load failed " + unreachable + ": the engine shows its error page");
         else
-            OnPageNavigated(GS::UniString(FrameUrl(*frame)));
+            OnPageNavigated(shownUrl_);
     } else if (method == "Page.navigatedWithinDocument") {
-        if (TextOf(params, "frameId") == engine_->TargetId())
-            OnPageNavigated(GS::UniString(TextOf(params, "url")));
+        if (TextOf(params, "frameId") == engine_->TargetId()) {
+            shownUrl_ = GS::UniString(TextOf(params, "url"));
+            OnPageNavigated(shownUrl_);
+        }
     } else if (method == "Runtime.executionContextCreated") {
         const rapidjson::Value* context = Member(params, "context");
         const rapidjson::Value* aux = context ? Member(*context, "auxData") : nullptr;
@@ -211,6 +214,13 @@ void BrowserBase::OnPageCall(const std::string& payload, std::int64_t contextId)
                                        ? vhost::browser::RejectScript(id, outcome.exception)
                                        : vhost::browser::ResolveScript(
                                              id, vhost::browser::WriteWireValue(outcome.answer)));
+}
+
+bool BrowserBase::EvaluateExpression(const GS::UniString& expression,
+                                     vhost::browser::EvaluationHandler onResult) {
+    if (!engine_) return false;
+    engine_->EvaluateForResult(expression.ToUtf8(), std::move(onResult));
+    return true;
 }
 
 std::vector<unsigned char> BrowserBase::CaptureScreenshot() {

@@ -85,7 +85,7 @@ int Session::Run(const std::vector<std::string>& lines) {
     next_ = 0;
     host_.Loop().SetIdleHandler([this] { return FeedNextLine(); });
     // Each line runs when the loop is idle; a day is only the outer bound of a stuck session.
-    host_.Loop().RunUntil([this] { return failed_ || next_ >= lines_.size(); },
+    host_.Loop().RunUntil([this] { return failed_ || (next_ >= lines_.size() && !awaited_); },
                           std::chrono::hours(24));
     host_.Loop().SetIdleHandler({});
     PrintNewActivity();
@@ -98,7 +98,9 @@ int Session::Run(const std::vector<std::string>& lines) {
 }
 
 bool Session::FeedNextLine() {
-    if (feedingSuspended_ > 0 || failed_ || next_ >= lines_.size()) return false;
+    if (feedingSuspended_ > 0 || failed_) return false;
+    if (awaited_) return !StillAwaiting();
+    if (next_ >= lines_.size()) return false;
     const std::string line = lines_[next_++];
     const std::vector<std::string> words = SplitWords(line);
     if (words.empty() || words[0][0] == '#') return true;
@@ -107,6 +109,27 @@ bool Session::FeedNextLine() {
     if (!Execute(words, line)) failed_ = true;
     PrintNewActivity();
     return true;
+}
+
+void Session::Await(std::function<std::optional<bool>()> poll, std::chrono::milliseconds timeout,
+                    std::function<std::string()> whyTimedOut) {
+    awaited_ = Awaited{std::move(poll), std::chrono::steady_clock::now() + timeout,
+                       std::move(whyTimedOut)};
+}
+
+bool Session::StillAwaiting() {
+    // Taken out first: the poll may run the loop, and a settled line must not run twice.
+    Awaited awaited = std::move(*awaited_);
+    awaited_.reset();
+    const std::optional<bool> outcome = awaited.poll();
+    if (!outcome && std::chrono::steady_clock::now() < awaited.deadline) {
+        awaited_ = std::move(awaited);
+        return true;
+    }
+    if (!outcome) Fail(awaited.whyTimedOut());
+    if (!outcome || !*outcome) failed_ = true;
+    PrintNewActivity();
+    return false;
 }
 
 bool Session::Fail(const std::string& message) {

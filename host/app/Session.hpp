@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -46,6 +47,13 @@ public:
     void Unload();
     // Runs the loop until done() or the time-out, with the script's next lines held back.
     bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    // Holds the script's next lines back while the loop runs on, at any depth (a modal dialog's
+    // nested loop included), until `poll` answers true (the line is done) or false (it failed,
+    // after its own Fail), or the time-out passes (the line fails with `whyTimedOut()`). `poll`
+    // runs whenever the loop is idle. For lines whose outcome comes from outside the loop's
+    // tasks (the browser engine's page).
+    void Await(std::function<std::optional<bool>()> poll, std::chrono::milliseconds timeout,
+               std::function<std::string()> whyTimedOut);
     // "$name" (remembered) or a guid text.
     bool ResolveGuid(const std::string& word, GS::Guid* guid) const;
     // Every "$name" in the text replaced by its guid text.
@@ -55,6 +63,8 @@ public:
 
 private:
     bool FeedNextLine();
+    // Whether an awaited line is still waiting; settles it when it is done or timed out.
+    bool StillAwaiting();
     bool Execute(const std::vector<std::string>& words, const std::string& line);
 
     vhost::Host& host_;
@@ -64,6 +74,12 @@ private:
     std::vector<std::string> lines_;
     std::size_t next_ = 0;
     bool failed_ = false;
+    struct Awaited {
+        std::function<std::optional<bool>()> poll;
+        std::chrono::steady_clock::time_point deadline;
+        std::function<std::string()> whyTimedOut;
+    };
+    std::optional<Awaited> awaited_;
     int feedingSuspended_ = 0;
     std::map<std::string, std::size_t> seen_;
     std::map<std::string, GS::Guid> names_;

@@ -23,8 +23,10 @@ bool Pump(Session& session, const ScriptLine&) {
 }
 
 // wait <channel> <text...> [ms]: runs the loop until the channel has an entry holding text.
+// wait js ...: until an expression of a page is truthy (EngineLines.cpp).
 bool Wait(Session& session, const ScriptLine& line) {
     const std::vector<std::string>& words = line.words;
+    if (words.size() >= 2 && words[1] == "js") return WaitForPageCondition(session, line);
     if (words.size() < 3) return session.Fail("wait <channel> <text> [ms]");
     Int32 ms = 5000;
     std::size_t textEnd = words.size();

@@ -9,7 +9,8 @@ namespace {
 
 std::map<std::string, Verb> BuildTable() {
     std::map<std::string, Verb> table;
-    for (auto group : {AddOnLines, ModelLines, WindowLines, SessionLines, ViewLines, LayoutLines}) {
+    for (auto group :
+         {AddOnLines, ModelLines, WindowLines, SessionLines, ViewLines, LayoutLines, EngineLines}) {
         for (const Verb& verb : group()) {
             if (!table.emplace(verb.name, verb).second)
                 throw std::logic_error(std::string("devhost: the verb \"") + verb.name +

@@ -29,6 +29,10 @@ std::vector<Verb> WindowLines();   // WindowLines.cpp: browser, page calls, wind
 std::vector<Verb> SessionLines();  // SessionLines.cpp: echo, pump, wait, channels, unload
 std::vector<Verb> ViewLines();     // ViewLines.cpp: boxes, camera, cuts, stories, snapshots
 std::vector<Verb> LayoutLines();   // LayoutLines.cpp: layouts, drawings, schedules, markers
+std::vector<Verb> EngineLines();   // EngineLines.cpp: js, click, screenshot in the engine's pages
+
+// "wait js <window> <expression> <timeout ms>", the engine's part of the "wait" line.
+bool WaitForPageCondition(Session& session, const ScriptLine& line);
 
 // The verb named `name`, or nullptr. The table is built once; a name twice is a fault of ours
 // and ends devhost on its first line.

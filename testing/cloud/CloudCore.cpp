@@ -202,6 +202,10 @@ CloudResponse CloudCore::Serve(const LoggedRequest& request) {
     }
     if (Under(path, "/pages")) return Page(request);
     if (path.starts_with(kHopPrefix)) return Hop(request);
+    // The pages also at the root, where the add-on's page host addresses them.
+    if (request.method == "GET") {
+        if (std::optional<CloudResponse> file = RootPage(pagesDir_, path)) return *file;
+    }
     return CloudResponse::Error(404, "no such resource");
 }
 

@@ -54,4 +54,12 @@ std::optional<CloudResponse> StaticPage(const std::filesystem::path& pagesDir,
     return CloudResponse::Text(200, bytes.str(), ContentType(file));
 }
 
+std::optional<CloudResponse> RootPage(const std::filesystem::path& pagesDir,
+                                      std::string_view requestPath) {
+    if (!requestPath.starts_with('/')) return std::nullopt;
+    const std::string_view name = requestPath.substr(1);
+    if (!PlainName(name)) return std::nullopt;
+    return StaticPage(pagesDir, "/pages/" + std::string(name));
+}
+
 }  // namespace vessik::cloud

@@ -15,4 +15,10 @@ namespace vessik::cloud {
 std::optional<CloudResponse> StaticPage(const std::filesystem::path& pagesDir,
                                         std::string_view requestPath);
 
+// The same files at the root: "/<name>" serves the file "/pages/<name>" names, so a page host
+// pointed at the cloud itself loads them ("/index.html", "/acapi-pages.js"). Nothing for any
+// other path.
+std::optional<CloudResponse> RootPage(const std::filesystem::path& pagesDir,
+                                      std::string_view requestPath);
+
 }  // namespace vessik::cloud

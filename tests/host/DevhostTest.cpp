@@ -153,6 +153,17 @@ TEST_F(DevhostTest, EachVerbTakesItsWordCountAndOnlySomeRunAfterUnload) {
         {"unload\nmenu Ping\n", 2, "> menu Ping\n  error: the add-on is unloaded\n"},
         {"unload\nno such line\n", 2, "> no such line\n  error: the add-on is unloaded\n"},
         {"unload\nwindows now\n", 2, "> windows now\n  error: the add-on is unloaded\n"},
+        // The browser engine's lines: a window to act on, and every wait bounded.
+        {"js Main\n", 2, "> js Main\n  error: unknown line\n"},
+        {"click Main\n", 2, "> click Main\n  error: unknown line\n"},
+        {"click Main a b\n", 2, "  error: click <window title> <element id>\n"},
+        {"js \"No Such\" 1 + 1\n", 2, "  error: no window \"No Such\" with a browser\n"},
+        {"screenshot Main /tmp/x.png\n", 2, "  error: no window \"Main\" with a browser\n"},
+        {"wait js Main window.ok\n", 2,
+         "  error: wait js <window title> <expression> <timeout ms>\n"},
+        {"wait js Main window.ok 200\necho after\n", 2,
+         "  error: timed out after 200 ms waiting for window.ok (last: no window \"Main\")\n"
+         "devhost: unloading\n"},
     };
     for (const Case& c : cases) {
         const ProcessResult run = RunScript(c.script);

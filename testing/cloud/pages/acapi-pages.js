@@ -11,6 +11,13 @@ window.__log = [];
 window.__scripts = [];
 window.__pending = 0;
 window.__ready = false;
+// The answered calls of one function, for a driver that waits for them: __calls("getIssues").
+window.__calls = (fn) => window.__log.filter((e) => e.fn === fn && ("answer" in e || "error" in e));
+// What the page's calls came to, once per function in call order: "name" when it was answered,
+// "name!<error>" when it failed.
+window.__journal = () => JSON.parse(localStorage.getItem("__journal") || "[]");
+window.__answered = () => [...new Set(window.__log.filter((e) => "answer" in e || "error" in e)
+                                          .map((e) => ("error" in e ? e.fn + "!" + e.error : e.fn)))];
 
 const Pages = (() => {
     const byId = (id) => document.getElementById(id);
@@ -67,6 +74,7 @@ const Pages = (() => {
             const answer = await (arg === undefined ? api[fn]() : api[fn](arg));
             // An empty or no-value answer is logged as null, so the entry shows it came.
             entry.answer = answer === undefined ? null : forLog(fn, answer);
+            journal(fn, entry.answer);
             return answer;
         } catch (e) {
             entry.error = String(e && e.message ? e.message : e);
@@ -75,6 +83,21 @@ const Pages = (() => {
             return undefined;
         } finally {
             window.__pending--;
+        }
+    }
+
+    // Every answered call of every page of this site, in the site's local storage, so a driver
+    // can read the answers of calls that closed their own window: window.__journal() in any
+    // page. Long answers (pictures) are cut short.
+    function journal(fn, answer) {
+        try {
+            const text = typeof answer === "string" && answer.length > 200
+                             ? answer.slice(0, 200) + "…" : answer;
+            const entries = JSON.parse(localStorage.getItem("__journal") || "[]");
+            entries.push({fn: fn, answer: text, page: location.pathname});
+            localStorage.setItem("__journal", JSON.stringify(entries));
+        } catch (e) {
+            // no storage: the page's own log still has the call
         }
     }
 

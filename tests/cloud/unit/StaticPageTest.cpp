@@ -31,5 +31,25 @@ TEST(StaticPage, PathsThatAreNotPlainNamesInsideTheFolderAreNotServed) {
     EXPECT_FALSE(StaticPage(DefaultPagesDir().parent_path(), "/pages/pages").has_value());
 }
 
+// The add-on's page host may be the cloud itself: its window pages load from the root.
+TEST(StaticPage, TheCloudServesThePagesAtTheRootTooAndNothingElseThere) {
+    CloudServer cloud;
+    for (const char* name : {"index.html", "acapi-pages.js", "pages.css", "exportStatus.html"}) {
+        SCOPED_TRACE(name);
+        const CloudResponse atRoot = cloud.Call("GET", std::string("/") + name);
+        const CloudResponse underPages = cloud.Call("GET", std::string("/pages/") + name);
+        EXPECT_EQ(atRoot.status, 200);
+        EXPECT_EQ(atRoot.body, underPages.body);
+        EXPECT_EQ(atRoot.Header("Content-Type"), underPages.Header("Content-Type"));
+    }
+    EXPECT_EQ(cloud.Call("GET", "/index.html?x=1").status, 200);  // the query is not the name
+    for (const char* path : {"/", "/missing.html", "/..", "/.hidden", "/pages.css/x", "/%2e%2e",
+                             "/index.html/", "/fixtures/hubs.json"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(cloud.Call("GET", path).status, 404);
+    }
+    EXPECT_EQ(cloud.Call("POST", "/index.html").status, 404);
+}
+
 }  // namespace
 }  // namespace vessik::cloud

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,57 @@ TEST_F(BrowserEngineTest, ScriptsRunInThePageAndReloadLoadsItAgain) {
     ASSERT_TRUE(Loop().RunUntil([&] { return browser_->GetRecord().pageLoads > loads; }, kWait));
     EXPECT_EQ(JS::Describe(Report("Probe.report(window.mark === undefined)")), "true");
     EXPECT_EQ(loaded, std::vector<std::string>(2, PageUrl("probe.html")));
+}
+
+// The value of an expression comes back as JSON, after its Promise settled, even when the page
+// waits for a host function on the way; a throw or a rejection comes back as the error.
+TEST_F(BrowserEngineTest, EvaluatingAnExpressionAnswersItsValueAsJson) {
+    Load("probe.html");
+    struct Case {
+        const char* expression;
+        bool ok;
+        const char* jsonOrError;  // the JSON, or a part of the error
+    };
+    const Case cases[] = {
+        {"1 + 2", true, "3"},
+        {"({a: [1, 'x'], b: null})", true, R"({"a":[1,"x"],"b":null})"},
+        {"undefined", true, "undefined"},
+        {"() => 1", true, "undefined"},
+        {"Probe.echo('round trip') // a trailing comment", true, "\"round trip\""},
+        {"Probe.nothing()", true, "undefined"},
+        {"Probe.fail()", false, "the page threw: Error: it \"failed\""},
+        {"(() => { throw new Error('boom'); })()", false, "Error: boom"},
+        {"no such thing", false, "SyntaxError"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        std::optional<vhost::browser::Evaluation> result;
+        ASSERT_TRUE(browser_->EvaluateExpression(
+            GS::UniString(c.expression),
+            [&](const vhost::browser::Evaluation& evaluation) { result = evaluation; }));
+        ASSERT_TRUE(Loop().RunUntil([&] { return result.has_value(); }, kWait));
+        EXPECT_EQ(result->ok, c.ok) << result->error;
+        if (c.ok)
+            EXPECT_EQ(result->json, c.jsonOrError);
+        else
+            EXPECT_THAT(result->error, HasSubstr(c.jsonOrError));
+    }
+    // A control of the recording backend cannot evaluate.
+    vhost::browser::UseEngine(nullptr);
+    DG::Browser recording(*window_, 2);
+    ASSERT_FALSE(recording.UsesEngine());
+    EXPECT_FALSE(recording.EvaluateExpression("1", [](const vhost::browser::Evaluation&) {
+        ADD_FAILURE() << "no result without an engine";
+    }));
+}
+
+// A window loads its page and reloads it at once: the page asked for is shown, not the reload
+// of the document before it (which would abort the load).
+TEST_F(BrowserEngineTest, AReloadBeforeThePageIsShownLoadsThePageAskedFor) {
+    browser_->LoadURL(GS::UniString(PageUrl("probe.html")));
+    browser_->Reload();
+    ASSERT_TRUE(Loop().RunUntil([&] { return browser_->GetRecord().pageLoads > 0; }, kWait));
+    EXPECT_EQ(JS::Describe(Report("Probe.report(location.pathname)")), "\"/pages/probe.html\"");
 }
 
 TEST_F(BrowserEngineTest, ThePagesOwnNavigationAsksTheUrlChangeHandlers) {
