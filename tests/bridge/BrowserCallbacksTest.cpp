@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "JS/Array.hpp"
+#include "PageFunctionNames.hpp"
 
 namespace vessik::bridgetest {
 namespace {
@@ -36,72 +38,15 @@ TEST_F(BridgeTest, ObjectIsNamedAcapiWithItsFunctionsInRegistrationOrder) {
     std::vector<std::string> names;
     for (const auto& function : object->GetFunctions())
         names.push_back(function->GetName().ToUtf8());
-    EXPECT_EQ(names, (std::vector<std::string>{"getVersionInfo",
-                                               "getSpherePlaced",
-                                               "setWindowTitle",
-                                               "getLocalDateFormat",
-                                               "getAuthInfos",
-                                               "getArchicadVersion",
-                                               "fetch",
-                                               "getHubs",
-                                               "getProjects",
-                                               "getProjectModelFolders",
-                                               "moveModelToFolder",
-                                               "getProject",
-                                               "setActiveProject",
-                                               "getIssues",
-                                               "getUserInfo",
-                                               "getClippingAreaOnlyState",
-                                               "toggleClippingAreaOnlyState",
-                                               "issueQuickUpdate",
-                                               "getUiActions",
-                                               "getIssueActions",
-                                               "getViewpointActions",
-                                               "createIssue",
-                                               "createIssueFromLocation",
-                                               "createIssueFromViews",
-                                               "editIssue",
-                                               "openViewpoints",
-                                               "editIssues",
-                                               "openViewpoint",
-                                               "togglePinpoints",
-                                               "restoreViewstate",
-                                               "openIssueOnWeb",
-                                               "isolate",
-                                               "archiveIssue",
-                                               "addViewpointFromLocation",
-                                               "addViewpointFromView",
-                                               "updateViewpoint",
-                                               "showAllClashPinPoints",
-                                               "hideAllClashPinPoints",
-                                               "cancelCreateIssueDialog",
-                                               "extractViewpoint",
-                                               "getActiveProject",
-                                               "confirmCreateIssueDialog",
-                                               "setIssueImage",
-                                               "editDialogGetActiveIssue",
-                                               "editDialogShowViewpoint",
-                                               "editDialogModifyViewpointImage",
-                                               "editDialogPublish",
-                                               "editDialogCancel",
-                                               "viewpointDialogCancel",
-                                               "getIssueComments",
-                                               "getViewpointComments",
-                                               "getIssueAttachments",
-                                               "getHistory",
-                                               "createIssueComment",
-                                               "createViewpointComment",
-                                               "createAttachment",
-                                               "deleteIssueComment",
-                                               "deleteViewpointComment",
-                                               "deleteIssueAttachment",
-                                               "exp_CancelDialog",
-                                               "exp_testBool",
-                                               "exp_CloseExportStatus",
-                                               "crt_views_GetAvailableViews",
-                                               "crt_views_cancelDialog",
-                                               "crt_views_Publish",
-                                               "logout"}));
+    // Publishing adds its own rows to the object the add-on composes; the bridge's are the rest.
+    const std::set<std::string> publishing = {"exp_GetTranslators", "exp_GetIfcViewsToExport",
+                                              "exp_GetRevisions",   "exp_GetPdfViewsToExport",
+                                              "exp_GetModelName",   "exp_Publish",
+                                              "exp_ProgressUpdate", "exp_GetExportStatus"};
+    std::vector<std::string> expected;
+    for (const std::string& name : vessik::testing::PageFunctionNames())
+        if (!publishing.contains(name)) expected.push_back(name);
+    EXPECT_EQ(names, expected);
 }
 
 struct TextCase {

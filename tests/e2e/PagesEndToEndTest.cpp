@@ -22,6 +22,7 @@
 #include "Browser/Engine.hpp"
 #include "ChildProcess.hpp"
 #include "CloudServer.hpp"
+#include "PageFunctionNames.hpp"
 #include "TestPorts.hpp"
 
 namespace {
@@ -29,81 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-// The page object's functions, in the order the add-on registers them.
-const std::vector<std::string> kPageFunctions = {"getVersionInfo",
-                                                 "getSpherePlaced",
-                                                 "setWindowTitle",
-                                                 "getLocalDateFormat",
-                                                 "getAuthInfos",
-                                                 "getArchicadVersion",
-                                                 "fetch",
-                                                 "getHubs",
-                                                 "getProjects",
-                                                 "getProjectModelFolders",
-                                                 "moveModelToFolder",
-                                                 "getProject",
-                                                 "setActiveProject",
-                                                 "getIssues",
-                                                 "getUserInfo",
-                                                 "getClippingAreaOnlyState",
-                                                 "toggleClippingAreaOnlyState",
-                                                 "issueQuickUpdate",
-                                                 "getUiActions",
-                                                 "getIssueActions",
-                                                 "getViewpointActions",
-                                                 "createIssue",
-                                                 "createIssueFromLocation",
-                                                 "createIssueFromViews",
-                                                 "editIssue",
-                                                 "openViewpoints",
-                                                 "editIssues",
-                                                 "openViewpoint",
-                                                 "togglePinpoints",
-                                                 "restoreViewstate",
-                                                 "openIssueOnWeb",
-                                                 "isolate",
-                                                 "archiveIssue",
-                                                 "addViewpointFromLocation",
-                                                 "addViewpointFromView",
-                                                 "updateViewpoint",
-                                                 "showAllClashPinPoints",
-                                                 "hideAllClashPinPoints",
-                                                 "cancelCreateIssueDialog",
-                                                 "extractViewpoint",
-                                                 "getActiveProject",
-                                                 "confirmCreateIssueDialog",
-                                                 "setIssueImage",
-                                                 "editDialogGetActiveIssue",
-                                                 "editDialogShowViewpoint",
-                                                 "editDialogModifyViewpointImage",
-                                                 "editDialogPublish",
-                                                 "editDialogCancel",
-                                                 "viewpointDialogCancel",
-                                                 "getIssueComments",
-                                                 "getViewpointComments",
-                                                 "getIssueAttachments",
-                                                 "getHistory",
-                                                 "createIssueComment",
-                                                 "createViewpointComment",
-                                                 "createAttachment",
-                                                 "deleteIssueComment",
-                                                 "deleteViewpointComment",
-                                                 "deleteIssueAttachment",
-                                                 "exp_GetTranslators",
-                                                 "exp_GetIfcViewsToExport",
-                                                 "exp_GetRevisions",
-                                                 "exp_GetPdfViewsToExport",
-                                                 "exp_GetModelName",
-                                                 "exp_CancelDialog",
-                                                 "exp_Publish",
-                                                 "exp_testBool",
-                                                 "exp_ProgressUpdate",
-                                                 "exp_GetExportStatus",
-                                                 "exp_CloseExportStatus",
-                                                 "crt_views_GetAvailableViews",
-                                                 "crt_views_cancelDialog",
-                                                 "crt_views_Publish",
-                                                 "logout"};
+const std::vector<std::string>& kPageFunctions = vessik::testing::PageFunctionNames();
 
 std::string ReadFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

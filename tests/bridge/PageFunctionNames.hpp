@@ -1,0 +1,91 @@
+#pragma once
+
+// The "ACAPI" object's functions, in the order the add-on registers them: what every page may
+// call. The bridge's unit tests and the end-to-end suite both check the object against it.
+
+#include <string>
+#include <vector>
+
+namespace vessik::testing {
+
+inline const std::vector<std::string>& PageFunctionNames() {
+    static const std::vector<std::string> names = {
+        "getVersionInfo",
+        "getSpherePlaced",
+        "setWindowTitle",
+        "getLocalDateFormat",
+        "getAuthInfos",
+        "getArchicadVersion",
+        "fetch",
+        "getHubs",
+        "getProjects",
+        "getProjectModelFolders",
+        "moveModelToFolder",
+        "getProject",
+        "setActiveProject",
+        "getIssues",
+        "getUserInfo",
+        "getClippingAreaOnlyState",
+        "toggleClippingAreaOnlyState",
+        "issueQuickUpdate",
+        "getUiActions",
+        "getIssueActions",
+        "getViewpointActions",
+        "createIssue",
+        "createIssueFromLocation",
+        "createIssueFromViews",
+        "editIssue",
+        "openViewpoints",
+        "editIssues",
+        "openViewpoint",
+        "togglePinpoints",
+        "restoreViewstate",
+        "openIssueOnWeb",
+        "isolate",
+        "archiveIssue",
+        "addViewpointFromLocation",
+        "addViewpointFromView",
+        "updateViewpoint",
+        "showAllClashPinPoints",
+        "hideAllClashPinPoints",
+        "cancelCreateIssueDialog",
+        "extractViewpoint",
+        "getActiveProject",
+        "confirmCreateIssueDialog",
+        "setIssueImage",
+        "editDialogGetActiveIssue",
+        "editDialogShowViewpoint",
+        "editDialogModifyViewpointImage",
+        "editDialogPublish",
+        "editDialogCancel",
+        "viewpointDialogCancel",
+        "getIssueComments",
+        "getViewpointComments",
+        "getIssueAttachments",
+        "getHistory",
+        "createIssueComment",
+        "createViewpointComment",
+        "createAttachment",
+        "deleteIssueComment",
+        "deleteViewpointComment",
+        "deleteIssueAttachment",
+        "exp_GetTranslators",
+        "exp_GetIfcViewsToExport",
+        "exp_GetRevisions",
+        "exp_GetPdfViewsToExport",
+        "exp_GetModelName",
+        "exp_CancelDialog",
+        "exp_Publish",
+        "exp_testBool",
+        "exp_ProgressUpdate",
+        "exp_GetExportStatus",
+        "exp_CloseExportStatus",
+        "crt_views_GetAvailableViews",
+        "crt_views_cancelDialog",
+        "crt_views_Publish",
+        "logout",
+    };
+    return names;
+}
+
+}  // namespace vessik::testing
