@@ -272,6 +272,46 @@ const Pages = (() => {
         return attributes;
     }
 
+    // The issue form's shared fields (ids "issue-status" ... "issue-custom-attributes") into
+    // `issue`, set members only; a field the page does not have is skipped.
+    function readIssueFields(issue) {
+        const ints = {StatusId: "issue-status", PriorityId: "issue-priority", TypeId: "issue-type",
+                      AssignedToUserId: "issue-assignee", ProjectPhaseId: "issue-phase",
+                      ProjectZoneId: "issue-zone"};
+        for (const [key, id] of Object.entries(ints)) {
+            const value = byId(id) ? selectedInt(byId(id)) : undefined;
+            if (value !== undefined) issue[key] = value;
+        }
+        if (byId("issue-group") && byId("issue-group").value) issue.Group = byId("issue-group").value;
+        const due = byId("issue-due-date") ? dateInputToIso(byId("issue-due-date").value) : undefined;
+        if (due) issue.DueDate = due;
+        const lists = {Disciplines: "issue-disciplines", Confidentiality: "issue-teams"};
+        for (const [key, id] of Object.entries(lists))
+            if (byId(id)) issue[key] = checkedInts(byId(id));
+        if (byId("issue-custom-attributes"))
+            issue.CustomAttributes = readCustomAttributes(byId("issue-custom-attributes"));
+        return issue;
+    }
+
+    // Sends the comment written in `textBox` through the function `fn`, addressed by
+    // `access(fields)`, then empties the box and shows the list again through `reload`.
+    async function addComment(fn, textBox, access, reload) {
+        const text = textBox.value.trim();
+        if (!text) {
+            setStatus("Write a comment first", "error");
+            return;
+        }
+        const comment = parse(await callJson(fn,
+            access({Comment: text, MentionedUsers: [], MentionedTeams: []})));
+        if (!comment) {
+            setStatus("The comment was not added", "error");
+            return;
+        }
+        textBox.value = "";
+        await reload();
+        setStatus("Comment added");
+    }
+
     // A coloured chip for a status, priority or type ({Name, Color}).
     function chip(item, extraClass) {
         if (!item || !item.Name) return null;
@@ -288,6 +328,6 @@ const Pages = (() => {
         byId, parse, setStatus, call, callJson, scriptRan, el, clear, safeId, ready,
         loadDateFormat, formatDate, dateInputToIso, isoToDateInput, userName, fillSelect,
         selectedInt, fillChecks, checkedValues, checkedInts, fillCustomAttributes,
-        readCustomAttributes, chip, enable,
+        readCustomAttributes, readIssueFields, addComment, chip, enable,
     };
 })();
