@@ -143,7 +143,7 @@ CopiedText CopyText(const char* text, std::size_t size, char* out) noexcept {
     const __m128i zero = _mm_setzero_si128();
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i u = _mm_set1_epi8('u');
-    unsigned high = 0;
+    __m128i bytes = zero;  // every byte seen, or-ed together
     unsigned escapes = 0;
     for (; i + 16 <= size; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
@@ -153,13 +153,16 @@ CopiedText CopyText(const char* text, std::size_t size, char* out) noexcept {
             size = i + static_cast<std::size_t>(std::countr_zero(nul));
             break;
         }
-        high |= static_cast<unsigned>(_mm_movemask_epi8(block));
+        bytes = _mm_or_si128(bytes, block);
         const auto slashes =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, backslash)));
+        // Backslashes are few: the letters after them are looked at only where there are some.
+        if ((slashes | (backslashBefore ? 1u : 0u)) == 0) continue;
         const auto us = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, u)));
         escapes |= ((slashes << 1) | (backslashBefore ? 1u : 0u)) & us;
         backslashBefore = (slashes & 0x8000u) != 0;
     }
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
     found.ascii = high == 0;
     found.unicodeEscape = escapes != 0;
 #endif
