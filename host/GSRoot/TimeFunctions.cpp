@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
+#include <cstddef>
 
 namespace {
 
@@ -90,10 +90,25 @@ GSErrCode TIGetTimeRecord(GSTime time, GSTimeRecord* record) {
 GS::UniString TIGetISO8601TimeString(GSTime time, bool withZone) {
     GSTimeRecord r;
     if (TIGetTimeRecord(time, &r) != NoError) return {};
-    char text[64];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u%s", r.year, r.month, r.day,
-                  r.hour, r.minute, r.second, withZone ? "Z" : "");
-    return GS::UniString(text);
+    // Written digit by digit: record texts write many dates, and the fields are fixed-width.
+    char text[20];
+    const auto put = [&text](std::size_t at, unsigned value, std::size_t width) {
+        for (std::size_t i = width; i-- > 0; value /= 10)
+            text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, r.year, 4);
+    text[4] = '-';
+    put(5, r.month, 2);
+    text[7] = '-';
+    put(8, r.day, 2);
+    text[10] = 'T';
+    put(11, r.hour, 2);
+    text[13] = ':';
+    put(14, r.minute, 2);
+    text[16] = ':';
+    put(17, r.second, 2);
+    text[19] = 'Z';
+    return GS::UniString(text, withZone ? 20 : 19, CC_Default);
 }
 
 namespace GS {

@@ -186,7 +186,7 @@ bool Take(const rapidjson::Value& value, bool& out) {
 
 bool Take(const rapidjson::Value& value, GS::UniString& out) {
     if (!value.IsString()) return false;
-    out = TextOf(value);
+    AssignTextOf(value, out);
     return true;
 }
 
@@ -377,6 +377,16 @@ WellFormedTextScope::WellFormedTextScope(bool wellFormed) noexcept : previous_(t
 
 WellFormedTextScope::~WellFormedTextScope() {
     textWellFormed = previous_;
+}
+
+void AssignTextOf(const rapidjson::Value& stringValue, GS::UniString& out) {
+    const std::string_view bytes(stringValue.GetString(), stringValue.GetStringLength());
+    // Copied straight into the string's own storage, with no text made and moved in between.
+    if (textWellFormed || IsValidUtf8(bytes)) {
+        out.Utf8().assign(bytes);
+    } else {
+        out = GS::UniString(RepairUtf8(bytes));
+    }
 }
 
 GS::UniString TextOf(const rapidjson::Value& stringValue) {

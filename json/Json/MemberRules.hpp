@@ -120,6 +120,8 @@ rapidjson::Value MakeString(std::string_view text, Allocator& allocator);
 
 // Text of a JSON string value (UTF-8, the whole length); ill-formed UTF-8 reads as U+FFFD.
 GS::UniString TextOf(const rapidjson::Value& stringValue);
+// The same text, assigned to `out`.
+void AssignTextOf(const rapidjson::Value& stringValue, GS::UniString& out);
 
 // While it lives, the strings read on this thread come from a text that was found to be
 // well-formed UTF-8 as a whole (its escapes decode to well-formed UTF-8 too), so TextOf need not

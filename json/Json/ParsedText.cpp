@@ -10,12 +10,17 @@
 #include "Json/Serialization.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
 
 #include "Json/Utf8Repair.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Mirlec::Json::detail {
 
@@ -121,6 +126,59 @@ std::size_t PoolBytesFor(std::size_t textSize, std::size_t maxValues) {
     return std::min(byText, byValues) + 64;
 }
 
+// What one pass over the text finds while copying it.
+struct CopiedText {
+    std::size_t size = 0;        // up to the first NUL byte
+    bool ascii = true;           // no byte of 0x80 or above
+    bool unicodeEscape = false;  // a backslash followed by "u" somewhere
+};
+
+// Copies the text up to its first NUL byte (or its end) into `out`, noting what the later steps
+// need, so that the text is read once instead of once for each of them.
+CopiedText CopyText(const char* text, std::size_t size, char* out) noexcept {
+    CopiedText found;
+    std::size_t i = 0;
+    bool backslashBefore = false;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i u = _mm_set1_epi8('u');
+    __m128i bytes = zero;  // every byte seen, or-ed together
+    unsigned escapes = 0;
+    for (; i + 16 <= size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
+        const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+        if (nul != 0) {
+            size = i + static_cast<std::size_t>(std::countr_zero(nul));
+            break;
+        }
+        bytes = _mm_or_si128(bytes, block);
+        const auto slashes =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, backslash)));
+        // Backslashes are few: the letters after them are looked at only where there are some.
+        if ((slashes | (backslashBefore ? 1u : 0u)) == 0) continue;
+        const auto us = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, u)));
+        escapes |= ((slashes << 1) | (backslashBefore ? 1u : 0u)) & us;
+        backslashBefore = (slashes & 0x8000u) != 0;
+    }
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    found.ascii = high == 0;
+    found.unicodeEscape = escapes != 0;
+#endif
+    for (; i < size; ++i) {
+        const char c = text[i];
+        if (c == '\0') break;
+        out[i] = c;
+        if (static_cast<unsigned char>(c) >= 0x80) found.ascii = false;
+        if (c == 'u' && backslashBefore) found.unicodeEscape = true;
+        backslashBefore = c == '\\';
+    }
+    found.size = std::min(i, size);
+    out[found.size] = '\0';
+    return found;
+}
+
 }  // namespace
 
 struct ParsedText::State {
@@ -149,11 +207,13 @@ ParsedText::~ParsedText() = default;
 
 bool ParsedText::Parse(const char* text, const ReadLimits& limits) {
     if (text == nullptr) return false;
-    const std::size_t size = std::strlen(text);
-    state_->wellFormed = IsValidUtf8(std::string_view(text, size));
+    return Parse(std::string_view(text), limits);
+}
+
+bool ParsedText::Parse(std::string_view text, const ReadLimits& limits) {
     bool tooDeep = false;
-    if (Attempt(text, size, limits, false, tooDeep)) return true;
-    return tooDeep && Attempt(text, size, limits, true, tooDeep);
+    if (Attempt(text, limits, false, tooDeep)) return true;
+    return tooDeep && Attempt(text, limits, true, tooDeep);
 }
 
 namespace {
@@ -169,13 +229,10 @@ char* SkipBlanks(char* p) noexcept {
 
 }  // namespace
 
-ParsedText::Elements ParsedText::ForEachElement(const char* text, const ReadLimits& limits,
+ParsedText::Elements ParsedText::ForEachElement(std::string_view text, const ReadLimits& limits,
                                                 TakeElement take, void* context) {
-    if (text == nullptr) return Elements::Failed;
     State& state = *state_;
-    const std::size_t size = std::strlen(text);
-    state.wellFormed = IsValidUtf8(std::string_view(text, size));
-    Prepare(text, size, limits);
+    Prepare(text, limits);
 
     // The root array is read here by hand; each element is parsed on its own into the same
     // pool, emptied in between, so the values of one element are all that the pool holds.
@@ -219,29 +276,30 @@ ParsedText::Elements ParsedText::ForEachElement(const char* text, const ReadLimi
     return *p == '\0' ? Elements::Done : Elements::Failed;
 }
 
-void ParsedText::Prepare(const char* text, std::size_t size, const ReadLimits& limits) {
+void ParsedText::Prepare(std::string_view text, const ReadLimits& limits) {
     State& state = *state_;
     state.Release();
     // The scanner reads whole aligned 16-byte blocks, so the block holding the final NUL may
     // reach up to 15 bytes past it: those bytes are ours and zero.
-    state.text.reset(new char[size + 1 + ScanPadding]);
-    std::memcpy(state.text.get(), text, size + 1);
-    std::memset(state.text.get() + size + 1, 0, ScanPadding);
+    state.text.reset(new char[text.size() + 1 + ScanPadding]);
+    const CopiedText copied = CopyText(text.data(), text.size(), state.text.get());
+    std::memset(state.text.get() + copied.size + 1, 0, ScanPadding);
+    state.wellFormed = copied.ascii || IsValidUtf8(std::string_view(state.text.get(), copied.size));
     // A lone surrogate escape would make the whole text fail to parse; it reads as U+FFFD.
-    RepairSurrogateEscapes(state.text.get(), size);
+    if (copied.unicodeEscape) RepairSurrogateEscapes(state.text.get(), copied.size);
 
     // The pool lives in one block taken here; it is large enough for any text of this size, so
     // the pool never asks for more memory in the middle of the parse.
-    const std::size_t poolBytes = PoolBytesFor(size, limits.maxValues);
+    const std::size_t poolBytes = PoolBytesFor(copied.size, limits.maxValues);
     state.poolBlock = ::operator new(poolBytes);
     state.pool.emplace(state.poolBlock, poolBytes, poolBytes);
     state.document.emplace(&*state.pool);
 }
 
-bool ParsedText::Attempt(const char* text, std::size_t size, const ReadLimits& limits,
-                         bool iterative, bool& tooDeep) {
+bool ParsedText::Attempt(std::string_view text, const ReadLimits& limits, bool iterative,
+                         bool& tooDeep) {
     State& state = *state_;
-    Prepare(text, size, limits);
+    Prepare(text, limits);
     bool parsed = false;
     auto generate = [&](ParseDocument& document) {
         constexpr unsigned flags = rapidjson::kParseInsituFlag;

@@ -204,7 +204,8 @@ public:
         if (IsSet()) {
             GetBox()->value = T();
         } else {
-            bits_ = Boxed(new Box(GetKey(), T()));
+            // Made in place: a record moved into its box would cost as much again as making it.
+            bits_ = Boxed(new Box(GetKey()));
         }
         return GetBox()->value;
     }
@@ -253,6 +254,7 @@ public:
 
 private:
     struct Box {
+        explicit Box(Key k) : key(k) {}
         Box(Key k, const T& v) : key(k), value(v) {}
         Box(Key k, T&& v) : key(k), value(std::move(v)) {}
         Key key;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,8 @@ public:
     // False when the text (up to its first NUL byte) is not one JSON value between blanks, or
     // holds more values than the limit. Throws std::bad_alloc when memory runs out.
     bool Parse(const char* text, const ReadLimits& limits);
+    // The same for the text up to its first NUL byte, or all of it when it has none.
+    bool Parse(std::string_view text, const ReadLimits& limits);
     const rapidjson::Value& Root() const noexcept;
     // True when the text parsed was well-formed UTF-8 as a whole.
     bool WellFormed() const noexcept;
@@ -69,14 +72,15 @@ public:
     // the whole text is one array within the limits; Failed when it is not (elements already
     // handed over are then to be dropped); TooDeep when an element is nested deeper than this
     // reading takes, which Parse does take.
-    Elements ForEachElement(const char* text, const ReadLimits& limits, TakeElement take,
+    // The text ends at its first NUL byte, if it holds one.
+    Elements ForEachElement(std::string_view text, const ReadLimits& limits, TakeElement take,
                             void* context);
 
 private:
-    // A private copy of the text and a pool large enough for all its values.
-    void Prepare(const char* text, std::size_t size, const ReadLimits& limits);
-    bool Attempt(const char* text, std::size_t size, const ReadLimits& limits, bool iterative,
-                 bool& tooDeep);
+    // A private copy of the text (up to its first NUL byte) and a pool large enough for all its
+    // values; notes whether the text is well-formed UTF-8.
+    void Prepare(std::string_view text, const ReadLimits& limits);
+    bool Attempt(std::string_view text, const ReadLimits& limits, bool iterative, bool& tooDeep);
 
     struct State;
     std::unique_ptr<State> state_;
@@ -152,7 +156,8 @@ template <Record T>
 GS::Array<T> DeserializeArray(const GS::UniString& text, const ReadLimits& limits = {}) {
     return detail::GuardedRead<GS::Array<T>>(
         [&] {
-            const char* const utf8 = text.ToCStr(CC_UTF8).Get();
+            // The text ends at its first NUL byte, as a C text would.
+            const std::string_view utf8(text.ToUtf8());
             std::vector<T> records;
             detail::ParsedText parsed;
             const auto take = [](void* context, const rapidjson::Value& element) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "GSRoot/Array.hpp"
@@ -106,6 +107,40 @@ TEST(Time, RecordsRoundTripFarIntoTheFuture) {
           GSTimeRecord{2023, 1, 0, 1, 24, 0, 0, 0}, GSTimeRecord{2023, 1, 0, 1, 0, 0, 0, 1000}}) {
         GSTime t = 0;
         EXPECT_NE(TIGetGSTime(&bad, &t, 0), NoError);
+    }
+}
+
+TEST(Time, Iso8601TextOfEdgeDates) {
+    struct Case {
+        GSTime time;
+        const char* text;  // empty: the host cannot express the time
+    };
+    const Case cases[] = {
+        {0, "1970-01-01T00:00:00"},
+        {-1, "1969-12-31T23:59:59"},
+        {-62135596800, "0001-01-01T00:00:00"},  // the first second the host expresses
+        {-62135596801, ""},
+        {-2203891200, "1900-03-01T00:00:00"},  // 1900 has no leap day
+        {951782400, "2000-02-29T00:00:00"},
+        {1709251199, "2024-02-29T23:59:59"},
+        {1704067200 + 9 * 3600 + 5 * 60 + 7, "2024-01-01T09:05:07"},
+        {253402300799, "9999-12-31T23:59:59"},
+        {253402300800, ""},
+    };
+    for (const Case& c : cases) {
+        const GS::UniString text(c.text);
+        EXPECT_EQ(TIGetISO8601TimeString(c.time, false), text) << c.time;
+        EXPECT_EQ(TIGetISO8601TimeString(c.time, true), text.IsEmpty() ? text : text + "Z")
+            << c.time;
+    }
+    // Every field at every width, against the broken-down record printed by the C library.
+    for (GSTime t = -62135596800; t <= 253402300799; t += 86400 * 367 + 3600 * 5 + 61 * 7) {
+        GSTimeRecord r;
+        ASSERT_EQ(TIGetTimeRecord(t, &r), NoError) << t;
+        char expected[48];
+        std::snprintf(expected, sizeof expected, "%04u-%02u-%02uT%02u:%02u:%02uZ", r.year, r.month,
+                      r.day, r.hour, r.minute, r.second);
+        ASSERT_EQ(TIGetISO8601TimeString(t, true), GS::UniString(expected)) << t;
     }
 }
 

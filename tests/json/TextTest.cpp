@@ -168,6 +168,22 @@ TEST(TextRead, CTextEndsAtFirstNul) {
     EXPECT_FALSE(Deserialize<IdName>(static_cast<const char*>(nullptr)).Id.HasValue());
 }
 
+TEST(TextRead, TextWithNulEndsThere) {
+    // The NUL early in a block, late in one, and in the bytes after the last whole block; what
+    // follows it (ill-formed UTF-8 too) is never read.
+    for (const std::string& array :
+         {std::string("[{\"Id\":1}]"), std::string("[{\"Id\":1,\"Name\":\"0123456789abcdef\"}]")}) {
+        for (const std::string& after : {std::string("garbage\xFF"), std::string("]")}) {
+            const std::string text = array + std::string(1, '\0') + after;
+            SCOPED_TRACE(text);
+            const GS::Array<IdName> records = DeserializeArray<IdName>(GS::UniString(text));
+            ASSERT_EQ(records.GetSize(), 1u);
+            EXPECT_EQ(records[0].Id.Get(), 1);
+        }
+    }
+    EXPECT_TRUE(DeserializeArray<IdName>(GS::UniString(std::string("[\0]", 3))).IsEmpty());
+}
+
 TEST(TextRead, NonAsciiText) {
     const auto record =
         Deserialize<IdName>(GS::UniString("{\"Name\":\"\xc3\xa9t\xc3\xa9 \xe2\x82\xac\"}"));

@@ -86,6 +86,22 @@ TEST(Utf8Repair, StringValuesReadAsWellFormedText) {
     }
 }
 
+// The text is scanned in blocks of bytes: every case reads alike wherever in a block it falls,
+// across the end of one block included.
+TEST(Utf8Repair, EveryPositionInTheTextReadsAlike) {
+    for (const Case& c : Cases) {
+        for (std::size_t shift = 0; shift < 32; ++shift) {
+            SCOPED_TRACE(std::string(c.what) + " after " + std::to_string(shift));
+            const std::string pad(shift, '.');
+            const std::string json = "[{\"Name\":\"" + pad + c.json + "\"}]";
+            const GS::Array<IdName> many = DeserializeArray<IdName>(GS::UniString(json));
+            ASSERT_EQ(many.GetSize(), 1u);
+            ASSERT_TRUE(many[0].Name.HasValue());
+            EXPECT_EQ(many[0].Name.Get().ToUtf8(), pad + c.text);
+        }
+    }
+}
+
 TEST(Utf8Repair, MemberNamesAndDictionaryTextReadAsWellFormedText) {
     const std::string json = "{\"headers\":{\"X-\xC3\":\"v\\udfff\",\"ok\":\"\xE2\x82\xAC\"}}";
     const auto record = Deserialize<testrecords::WithDictionary>(GS::UniString(json));
