@@ -44,6 +44,18 @@ namespace detail {
 // A scalar member is its value and one word (the key, with the has-value flag in it); the value
 // is held in place and is a default T while the member is unset.
 template <typename T>
+class Property;
+
+namespace detail {
+// Nested records no larger than this (a point, an id with a name) are held in place like a scalar:
+// a box of their own would cost an allocation for every one read, more than they are.
+inline constexpr std::size_t InPlaceRecordBytes = 64;
+template <typename T>
+concept BoxedRecord = Record<T> && (sizeof(T) > InPlaceRecordBytes);
+}  // namespace detail
+
+// A scalar, or a small nested record held in place.
+template <typename T>
 class Property {
 public:
     using ValueType = T;
@@ -95,23 +107,41 @@ public:
     Key GetKey() const noexcept { return word_.GetKey(); }
 
     void Read(const rapidjson::Value& object) requires MemberKind<T> {
-        ReadFound(detail::FindExact(object, word_.Text()));
+        if constexpr (Record<T>) {
+            ReadFound(detail::FindIgnoringCase(object, word_.Text()));
+        } else {
+            ReadFound(detail::FindExact(object, word_.Text()));
+        }
     }
 
-    // Reads from the member found with exactly the key, or from none (null).
+    // Reads from the member found for the key (exactly the key for a scalar, the first equal
+    // ignoring case for a record), or from none (null).
     void ReadFound(const rapidjson::Value* member) requires MemberKind<T> {
-        if (member != nullptr && !member->IsNull() && detail::Take(*member, value_)) {
-            word_.SetFlag(true);
-            return;
+        if constexpr (Record<T>) {
+            // Read as a boxed record is: from an object only; null or any other value leaves it.
+            if (member == nullptr || !member->IsObject()) return;
+            Emplace().Read(*member);
+        } else {
+            if (member != nullptr && !member->IsNull() && detail::Take(*member, value_)) {
+                word_.SetFlag(true);
+                return;
+            }
+            if constexpr (std::same_as<T, GS::UniString>) Reset();
         }
-        if constexpr (std::same_as<T, GS::UniString>) Reset();
     }
 
     void Write(rapidjson::Value& object, Allocator& allocator,
                bool writeUnset) const requires MemberKind<T> {
         if (!object.IsObject()) return;
         rapidjson::Value value;
-        if (!HasValue() || !detail::Make(value_, allocator, value)) {
+        if constexpr (Record<T>) {
+            if (HasValue()) {
+                value.SetObject();
+                value_.Write(value, allocator, writeUnset);
+            } else if (!writeUnset) {
+                return;
+            }
+        } else if (!HasValue() || !detail::Make(value_, allocator, value)) {
             if (!writeUnset) return;
             value.SetNull();
         }
@@ -124,7 +154,17 @@ public:
     // `key` is this member's key, measured by the caller.
     void StreamTo(TextWriter& writer, bool writeUnset,
                   detail::StreamedKey key) const requires MemberKind<T> {
-        if (HasValue() && detail::StreamValue(writer, key, value_)) return;
+        if constexpr (Record<T>) {
+            if (HasValue()) {
+                detail::StreamKey(writer, key);
+                writer.StartObject();
+                value_.StreamTo(writer, writeUnset);
+                writer.EndObject();
+                return;
+            }
+        } else if (HasValue() && detail::StreamValue(writer, key, value_)) {
+            return;
+        }
         if (writeUnset) detail::StreamNull(writer, key);
     }
 
@@ -133,10 +173,10 @@ private:
     KeyWord word_;
 };
 
-// A member holding a nested record: one word, the key while unset, else the nested record (which
-// carries the key beside it). An unset nested record costs nothing but that word.
+// A member holding a larger nested record: one word, the key while unset, else the nested record
+// (which carries the key beside it). An unset nested record costs nothing but that word.
 template <typename T>
-requires Record<T>
+requires detail::BoxedRecord<T>
 class Property<T> {
 public:
     using ValueType = T;
