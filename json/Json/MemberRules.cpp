@@ -108,7 +108,44 @@ bool ParseDateFields(std::size_t length, Slice slice, GSTime& out) {
     return true;
 }
 
+// The number of plain digits at `text`, or -1 when one of the `count` characters is not a digit.
+int Digits(const char* text, int count) noexcept {
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+        if (digit > 9) return -1;
+        value = value * 10 + static_cast<int>(digit);
+    }
+    return value;
+}
+
+// The form the service writes, "YYYY-MM-DDTHH:MM:SS" and one more ASCII character at most, read
+// without the general reader's steps; false when the text is not in that form (the general
+// reader then decides, and answers alike for this form).
+bool ParseUsualDateTime(std::string_view utf8, GSTime& out) {
+    if (utf8.size() != 19 && utf8.size() != 20) return false;
+    if (!IsAscii(utf8)) return false;
+    const char* t = utf8.data();
+    const int fields[6] = {Digits(t, 4),      Digits(t + 5, 2),  Digits(t + 8, 2),
+                           Digits(t + 11, 2), Digits(t + 14, 2), Digits(t + 17, 2)};
+    for (const int field : fields) {
+        if (field < 0) return false;
+    }
+    GSTimeRecord record{};
+    record.year = static_cast<UInt16>(fields[0]);
+    record.month = static_cast<UInt16>(fields[1]);
+    record.day = static_cast<UInt16>(fields[2]);
+    record.hour = static_cast<UInt16>(fields[3]);
+    record.minute = static_cast<UInt16>(fields[4]);
+    record.second = static_cast<UInt16>(fields[5]);
+    GSTime time = 0;
+    if (TIGetGSTime(&record, &time, 0) != NoError) return false;
+    out = time;
+    return true;
+}
+
 bool ParseDateTime(std::string_view utf8, GSTime& out) {
+    if (ParseUsualDateTime(utf8, out)) return true;
     if (IsAscii(utf8)) {
         // Characters are bytes: the fields are read straight from the text.
         return ParseDateFields(
@@ -383,7 +420,14 @@ void AssignTextOf(const rapidjson::Value& stringValue, GS::UniString& out) {
     const std::string_view bytes(stringValue.GetString(), stringValue.GetStringLength());
     // Copied straight into the string's own storage, with no text made and moved in between.
     if (textWellFormed || IsValidUtf8(bytes)) {
-        out.Utf8().assign(bytes);
+        std::string& text = out.Utf8();
+        // A record being read holds no text yet: a string made at its size is moved in, which
+        // costs less than growing the empty one (no spare capacity, no copy of the old text).
+        if (text.empty() && bytes.size() > text.capacity()) {
+            text = std::string(bytes);
+        } else {
+            text.assign(bytes);
+        }
     } else {
         out = GS::UniString(RepairUtf8(bytes));
     }

@@ -6,6 +6,8 @@
 #include <rapidjson/document.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -33,19 +35,47 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept;
 
 enum class NameMatch { None, IgnoringCase, Exact };
 
+// True when the n bytes at a and b are the same. Names and keys are short: they are compared a
+// word at a time in place (the last word overlapping the one before), with no call to memcmp.
+[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, std::size_t n) noexcept {
+    const auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    const auto half = [](const char* p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (word(a + i) != word(b + i)) return false;
+        }
+        return word(a + n - 8) == word(b + n - 8);
+    }
+    if (n >= 4) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 // How a member name (any bytes) compares with a key of known length.
-[[gnu::always_inline]] inline NameMatch MatchName(const rapidjson::Value& name,
+[[gnu::always_inline]] inline NameMatch MatchName(std::string_view name,
                                                   std::string_view key) noexcept {
-    if (name.GetStringLength() != key.size()) return NameMatch::None;
-    const char* text = name.GetString();
-    std::size_t i = 0;
-    while (i < key.size() && text[i] == key[i]) ++i;
-    if (i == key.size()) return NameMatch::Exact;
+    if (name.size() != key.size()) return NameMatch::None;
+    if (SameBytes(name.data(), key.data(), key.size())) return NameMatch::Exact;
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    for (; i < key.size(); ++i) {
-        if (lower(text[i]) != lower(key[i])) return NameMatch::None;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (lower(name[i]) != lower(key[i])) return NameMatch::None;
     }
     return NameMatch::IgnoringCase;
+}
+
+[[gnu::always_inline]] inline NameMatch MatchName(const rapidjson::Value& name,
+                                                  std::string_view key) noexcept {
+    return MatchName(std::string_view(name.GetString(), name.GetStringLength()), key);
 }
 
 // --- Taking a value: true and `out` set when the JSON value has the kind's type ----------------

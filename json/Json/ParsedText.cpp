@@ -145,22 +145,52 @@ CopiedText CopyText(const char* text, std::size_t size, char* out) noexcept {
     const __m128i u = _mm_set1_epi8('u');
     __m128i bytes = zero;  // every byte seen, or-ed together
     unsigned escapes = 0;
-    for (; i + 16 <= size; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
-        const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
-        if (nul != 0) {
-            size = i + static_cast<std::size_t>(std::countr_zero(nul));
-            break;
+    for (;;) {
+        // Four blocks at a time while none holds a NUL or a backslash (the usual case); the
+        // block-by-block loop below looks closer at the rest.
+        for (; i + 64 <= size; i += 64) {
+            const auto* from = reinterpret_cast<const __m128i*>(text + i);
+            auto* to = reinterpret_cast<__m128i*>(out + i);
+            const __m128i b0 = _mm_loadu_si128(from);
+            const __m128i b1 = _mm_loadu_si128(from + 1);
+            const __m128i b2 = _mm_loadu_si128(from + 2);
+            const __m128i b3 = _mm_loadu_si128(from + 3);
+            const __m128i nuls =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b0, zero), _mm_cmpeq_epi8(b1, zero)),
+                             _mm_or_si128(_mm_cmpeq_epi8(b2, zero), _mm_cmpeq_epi8(b3, zero)));
+            const __m128i slashes = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(b0, backslash), _mm_cmpeq_epi8(b1, backslash)),
+                _mm_or_si128(_mm_cmpeq_epi8(b2, backslash), _mm_cmpeq_epi8(b3, backslash)));
+            if (backslashBefore || _mm_movemask_epi8(_mm_or_si128(nuls, slashes)) != 0) break;
+            _mm_storeu_si128(to, b0);
+            _mm_storeu_si128(to + 1, b1);
+            _mm_storeu_si128(to + 2, b2);
+            _mm_storeu_si128(to + 3, b3);
+            bytes = _mm_or_si128(bytes, _mm_or_si128(_mm_or_si128(b0, b1), _mm_or_si128(b2, b3)));
         }
-        bytes = _mm_or_si128(bytes, block);
-        const auto slashes =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, backslash)));
-        // Backslashes are few: the letters after them are looked at only where there are some.
-        if ((slashes | (backslashBefore ? 1u : 0u)) == 0) continue;
-        const auto us = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, u)));
-        escapes |= ((slashes << 1) | (backslashBefore ? 1u : 0u)) & us;
-        backslashBefore = (slashes & 0x8000u) != 0;
+        if (i + 16 > size) break;
+        // One block at a time up to the next 64-byte step (or the end).
+        const std::size_t stop = std::min(size, i + 64);
+        bool ended = false;
+        for (; i + 16 <= stop; i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
+            const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+            if (nul != 0) {
+                size = i + static_cast<std::size_t>(std::countr_zero(nul));
+                ended = true;
+                break;
+            }
+            bytes = _mm_or_si128(bytes, block);
+            const auto slashes =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, backslash)));
+            // Backslashes are few: the letters after them are looked at only where there are some.
+            if ((slashes | (backslashBefore ? 1u : 0u)) == 0) continue;
+            const auto us = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, u)));
+            escapes |= ((slashes << 1) | (backslashBefore ? 1u : 0u)) & us;
+            backslashBefore = (slashes & 0x8000u) != 0;
+        }
+        if (ended || i + 16 > size) break;
     }
     const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
     found.ascii = high == 0;

@@ -47,11 +47,13 @@ template <typename T>
 class Property;
 
 namespace detail {
-// Nested records no larger than this (a point, an id with a name) are held in place like a scalar:
-// a box of their own would cost an allocation for every one read, more than they are.
-inline constexpr std::size_t InPlaceRecordBytes = 64;
+// A nested record type that says `static constexpr bool HeldInPlace = true;` (a point read by
+// the thousand) is held in place like a scalar: a box of its own would cost an allocation for
+// every one read, more than it is. Any other nested record is boxed, so it costs one word unset.
 template <typename T>
-concept BoxedRecord = Record<T> && (sizeof(T) > InPlaceRecordBytes);
+concept InPlaceRecord = Record<T> && requires { requires T::HeldInPlace; };
+template <typename T>
+concept BoxedRecord = Record<T> && !InPlaceRecord<T>;
 }  // namespace detail
 
 // A scalar, or a small nested record held in place.

@@ -105,33 +105,21 @@ inline constexpr bool IsKeyed<Property<T>> = true;
 template <typename T>
 inline constexpr bool IsKeyed<ArrayProperty<T>> = true;
 
-// One listed member, as the one-pass read hands it the JSON member found for it (the key comes
-// from MemberKeys, measured once).
-struct MemberSlot {
-    std::string_view key;
-    void* member;
-    // `value` is the one member whose name equals the key ignoring case (null: none); `exact`
-    // tells whether its name is exactly the key.
-    void (*take)(void* member, const rapidjson::Value* value, bool exact);
-};
-
+// Hands a listed member the JSON member the one-pass read found for it: `value` is the one member
+// whose name equals the key ignoring case (null: none), `exact` whether its name is exactly the
+// key.
 template <typename T>
-MemberSlot SlotOf(Property<T>& member) {
-    return {{}, &member, [](void* m, const rapidjson::Value* value, bool exact) {
-                auto& property = *static_cast<Property<T>*>(m);
-                if constexpr (Record<T>) {
-                    property.ReadFound(value);
-                } else {
-                    property.ReadFound(exact ? value : nullptr);
-                }
-            }};
+void TakeFound(Property<T>& member, const rapidjson::Value* value, bool exact) {
+    if constexpr (Record<T>) {
+        member.ReadFound(value);
+    } else {
+        member.ReadFound(exact ? value : nullptr);
+    }
 }
 
 template <typename T>
-MemberSlot SlotOf(ArrayProperty<T>& member) {
-    return {{}, &member, [](void* m, const rapidjson::Value* value, bool exact) {
-                static_cast<ArrayProperty<T>*>(m)->ReadOnlyMatch(exact ? value : nullptr);
-            }};
+void TakeFound(ArrayProperty<T>& member, const rapidjson::Value* value, bool exact) {
+    member.ReadOnlyMatch(exact ? value : nullptr);
 }
 
 // The keys of a record's member list as they were when the record type was first read. A list
@@ -184,20 +172,20 @@ auto MakeMemberKeys(const Members&... members) {
     }
 }
 
-// False, with nothing read, when two members of the object match one key ignoring case.
+// Finds, for each key, the one member of the object whose name equals it ignoring case. False
+// when two members of the object match one key.
 template <std::size_t N>
-bool ReadInOnePass(const rapidjson::Value& object, const std::array<MemberSlot, N>& slots) {
-    std::array<const rapidjson::Value*, N> found{};
-    std::array<bool, N> exact{};
+bool FindInOnePass(const rapidjson::Value& object, const MemberKeys<N>& keys,
+                   std::array<const rapidjson::Value*, N>& found, std::array<bool, N>& exact) {
     std::size_t next = 0;  // the JSON members usually come in the list's order
     for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
-        // The keys are distinct, so at most one slot matches: look from the expected one on, as
+        // The keys are distinct, so at most one matches: look from the expected one on, as
         // members left out of the text only move the match ahead.
         std::size_t slot = N;
         NameMatch match = NameMatch::None;
         for (std::size_t k = 0; k < N; ++k) {
             const std::size_t i = next + k < N ? next + k : next + k - N;
-            match = MatchName(it->name, slots[i].key);
+            match = MatchName(it->name, keys.Key(i));
             if (match != NameMatch::None) {
                 slot = i;
                 break;
@@ -209,7 +197,6 @@ bool ReadInOnePass(const rapidjson::Value& object, const std::array<MemberSlot, 
         exact[slot] = match == NameMatch::Exact;
         next = slot + 1 < N ? slot + 1 : 0;
     }
-    for (std::size_t i = 0; i < N; ++i) slots[i].take(slots[i].member, found[i], exact[i]);
     return true;
 }
 
@@ -217,9 +204,13 @@ template <std::size_t N, typename... Members>
 void ReadListedMembers(const rapidjson::Value& object, const MemberKeys<N>& keys,
                        Members&... members) {
     if (object.IsObject() && keys.Fit(members...)) {
-        std::array<MemberSlot, N> slots{SlotOf(members)...};
-        for (std::size_t i = 0; i < N; ++i) slots[i].key = keys.Key(i);
-        if (ReadInOnePass(object, slots)) return;
+        std::array<const rapidjson::Value*, N> found{};
+        std::array<bool, N> exact{};
+        if (FindInOnePass(object, keys, found, exact)) {
+            std::size_t i = 0;
+            ((TakeFound(members, found[i], exact[i]), ++i), ...);
+            return;
+        }
     }
     ReadMembers(object, members...);
 }

@@ -148,13 +148,12 @@ T Deserialize(const GS::UniString& text, const ReadLimits& limits = {}) {
     return Deserialize<T>(text.ToCStr(CC_UTF8).Get(), limits);
 }
 
-namespace detail {
-
-// DeserializeArray through a parsed document: every element parsed whole, then read by the
-// records' own Read.
+// Records read from the text of a JSON array, one per element in order. Text that does not parse,
+// whose root is not an array, that passes the limits, or whose reading runs out of memory, gives
+// an empty array. An element that is not an object (null included) gives a record with no member
+// set.
 template <Record T>
-GS::Array<T> DeserializeArrayThroughDocument(const GS::UniString& text,
-                                             const ReadLimits& limits = {}) {
+GS::Array<T> DeserializeArray(const GS::UniString& text, const ReadLimits& limits = {}) {
     return detail::GuardedRead<GS::Array<T>>(
         [&] {
             // The text ends at its first NUL byte, as a C text would.
@@ -184,17 +183,6 @@ GS::Array<T> DeserializeArrayThroughDocument(const GS::UniString& text,
             return GS::Array<T>(std::move(records));
         },
         +[] { return GS::Array<T>(); });
-}
-
-}  // namespace detail
-
-// Records read from the text of a JSON array, one per element in order. Text that does not parse,
-// whose root is not an array, that passes the limits, or whose reading runs out of memory, gives
-// an empty array. An element that is not an object (null included) gives a record with no member
-// set.
-template <Record T>
-GS::Array<T> DeserializeArray(const GS::UniString& text, const ReadLimits& limits = {}) {
-    return detail::DeserializeArrayThroughDocument<T>(text, limits);
 }
 
 }  // namespace Mirlec::Json

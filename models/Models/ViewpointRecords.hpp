@@ -19,6 +19,9 @@ public:
     Property<double> Y{"Y"};
     Property<double> Z{"Z"};
 
+    // Viewpoints hold many points: each is kept inside the record holding it, not boxed.
+    static constexpr bool HeldInPlace = true;
+
     Xyz() = default;
     Xyz(double x, double y, double z) {
         X.Set(x);

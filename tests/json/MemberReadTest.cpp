@@ -188,8 +188,10 @@ TEST(MemberRead, Guid) {
                 });
 }
 
-// A nested record is found ignoring letter case; the first such member decides.
-TEST(MemberRead, NestedRecord) {
+// A nested record is found ignoring letter case; the first such member decides. Boxed or held in
+// place, it reads alike.
+template <typename Nested>
+void CheckNestedRecordReads() {
     struct Case {
         std::string json;
         bool kept;
@@ -211,12 +213,12 @@ TEST(MemberRead, NestedRecord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        Property<IdName> property{"Nested"};
+        Property<Nested> property{"Nested"};
         property.Emplace().Id.Set(1);
         property.Get().Name.Set("n");
         property.Read(Parse(c.json));
         ASSERT_TRUE(property.HasValue());
-        const IdName& nested = property.Get();
+        const Nested& nested = property.Get();
         if (c.kept) {
             EXPECT_EQ(nested.Id.Get(), 1);
             EXPECT_EQ(nested.Name.Get(), GS::UniString("n"));
@@ -228,6 +230,11 @@ TEST(MemberRead, NestedRecord) {
             EXPECT_EQ(nested.Name.Get().ToUtf8(), *c.name);
         }
     }
+}
+
+TEST(MemberRead, NestedRecord) {
+    CheckNestedRecordReads<IdName>();
+    CheckNestedRecordReads<testrecords::InPlaceIdName>();
 }
 
 template <typename T>

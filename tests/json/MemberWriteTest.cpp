@@ -71,6 +71,17 @@ TEST(MemberWrite, EveryKind) {
          R"({"V":{}})", R"({"V":{"Id":null,"Name":null}})"},
         {"unset nested", [](bool u) { return WriteOne(Property<IdName>{"V"}, u); }, "{}",
          R"({"V":null})"},
+        // a nested record held in place writes as a boxed one does
+        {"nested in place",
+         [](bool u) {
+             testrecords::InPlaceIdName nested;
+             nested.Id.Set(4);
+             return WriteOne(With(nested), u);
+         },
+         R"({"V":{"Id":4}})", R"({"V":{"Id":4,"Name":null}})"},
+        {"unset nested in place",
+         [](bool u) { return WriteOne(Property<testrecords::InPlaceIdName>{"V"}, u); }, "{}",
+         R"({"V":null})"},
         // writeUnset reaches nested records and their arrays
         {"nested with arrays", [&](bool u) { return WriteOne(With(emptyAll), u); }, R"({"V":{}})",
          R"({"V":{"Int":null,"Port":null,"Real":null,"Flag":null,"Text":null,"Date":null,)"

@@ -75,6 +75,25 @@ TEST(Property, EmplaceGivesFreshNestedRecord) {
     EXPECT_EQ(p.Get().Name.Get(), GS::UniString("n"));
 }
 
+// An unset nested record costs one word; one held in place costs its value and one word.
+static_assert(sizeof(Property<IdName>) == sizeof(void*));
+static_assert(sizeof(Property<testrecords::InPlaceIdName>) ==
+              sizeof(testrecords::InPlaceIdName) + sizeof(void*));
+
+TEST(Property, NestedRecordHeldInPlaceCopiesAndResetsAsAValue) {
+    Property<testrecords::InPlaceIdName> p{"Nested"};
+    p.Emplace().Name.Set("a");
+    Property<testrecords::InPlaceIdName> copy(p);
+    copy.Get().Name.Set("b");
+    EXPECT_EQ(p.Get().Name.Get(), GS::UniString("a"));
+    EXPECT_EQ(copy.GetKey().View(), "Nested");
+    p.Reset();
+    EXPECT_FALSE(p.HasValue());
+    EXPECT_FALSE(p.Emplace().Name.HasValue());
+    p = copy;
+    EXPECT_EQ(p.Get().Name.Get(), GS::UniString("b"));
+}
+
 TEST(ArrayProperty, CopyIsIndependent) {
     ArrayProperty<IdName> source{"Items"};
     source.Push(IdName{});

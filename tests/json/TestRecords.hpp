@@ -28,6 +28,17 @@ public:
     MIRLEC_JSON_MEMBERS(Id, Name)
 };
 
+// IdName's members, held in place where it is a nested member.
+class InPlaceIdName : public Mirlec::Json::BaseObject {
+public:
+    Property<Int32> Id{"Id"};
+    Property<GS::UniString> Name{"Name"};
+
+    static constexpr bool HeldInPlace = true;
+
+    MIRLEC_JSON_MEMBERS(Id, Name)
+};
+
 // Every scalar kind, a nested record and every array kind.
 class AllKinds : public Mirlec::Json::BaseObject {
 public:

@@ -182,6 +182,17 @@ TEST(TextRead, TextWithNulEndsThere) {
         }
     }
     EXPECT_TRUE(DeserializeArray<IdName>(GS::UniString(std::string("[\0]", 3))).IsEmpty());
+
+    // The text is copied in steps of 16 and 64 bytes: a NUL at every place in the first steps.
+    for (std::size_t length = 0; length < 140; ++length) {
+        const std::string name(length, 'n');
+        const std::string text = "[{\"Id\":1,\"Name\":\"" + name + "\"}]" + std::string(1, '\0') +
+                                 std::string(70, '\xFF');
+        SCOPED_TRACE(length);
+        const GS::Array<IdName> records = DeserializeArray<IdName>(GS::UniString(text));
+        ASSERT_EQ(records.GetSize(), 1u);
+        EXPECT_EQ(records[0].Name.Get().ToUtf8(), name);
+    }
 }
 
 TEST(TextRead, NonAsciiText) {

@@ -90,7 +90,7 @@ TEST(Utf8Repair, StringValuesReadAsWellFormedText) {
 // across the end of one block included.
 TEST(Utf8Repair, EveryPositionInTheTextReadsAlike) {
     for (const Case& c : Cases) {
-        for (std::size_t shift = 0; shift < 32; ++shift) {
+        for (std::size_t shift = 0; shift < 80; ++shift) {
             SCOPED_TRACE(std::string(c.what) + " after " + std::to_string(shift));
             const std::string pad(shift, '.');
             const std::string json = "[{\"Name\":\"" + pad + c.json + "\"}]";
