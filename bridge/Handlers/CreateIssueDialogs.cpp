@@ -60,12 +60,16 @@ void MarkFirstViewpoint(const AppState::ActiveContext& active, Int32 issueId,
     tracker->AddSphere(first.Id.Get(), sphere);
 }
 
-// No issue was created: the temporary sphere has nothing to mark and goes, the dialog closes and
-// the list shows what the service holds.
-void EndFailedCreation() {
-    DiscardTemporarySphere();
+// The dialog closes and the list shows what the service holds.
+void EndCreation() {
     Close(PaletteIdentifiers::CreateIssue);
     RefreshMainPalette(ShowFirstPage);
+}
+
+// No issue was created: the temporary sphere has nothing to mark and goes.
+void EndFailedCreation() {
+    DiscardTemporarySphere();
+    EndCreation();
 }
 
 }  // namespace
@@ -145,10 +149,16 @@ bool ConfirmCreateIssueDialog(const CreateIssueRequest& request) {
         // Forgotten first: the dialog's end must not remove the sphere that now belongs to the
         // issue, even when it cannot be tagged.
         state->TemporarySphere.reset();
-        MarkFirstViewpoint(*active, created->Id.Get(), sphere);
+        try {
+            MarkFirstViewpoint(*active, created->Id.Get(), sphere);
+        } catch (...) {
+            // The issue exists all the same: the dialog ends (a second confirmation would make
+            // it twice), its marker stays untagged, and the guard reports why.
+            EndCreation();
+            throw;
+        }
     }
-    Close(PaletteIdentifiers::CreateIssue);
-    RefreshMainPalette(ShowFirstPage);
+    EndCreation();
     return true;
 }
 

@@ -247,6 +247,31 @@ TEST_F(CreateIssueDialogsTest, ACreationThatFailsRemovesTheSphereAndEndsTheDialo
     }
 }
 
+// The issue and its viewpoint were made, but looking the issue up again failed: the dialog still
+// ends, so the issue cannot be confirmed twice, and the marker stays in the model untagged.
+TEST_F(CreateIssueDialogsTest, ACreatedIssueWhoseLookupFailsStillEndsTheDialog) {
+    OpenFromLocation();
+    ASSERT_FALSE(Call("extractViewpoint").empty());
+    cloud->ClearRequests();
+    vhost::ClearRecorded("report");
+    const GS::Guid sphere = TemporarySphere();
+    cloud->Misbehave(RouteMatch{"GET", IssuesPath + "/"}, Misbehaviour::Drop(), 1);
+    EXPECT_EQ(Call("confirmCreateIssueDialog", Text(R"({"Title":"Made"})")), "undefined");
+    EXPECT_EQ(Reports().size(), 1u);
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 3u) << ::testing::PrintToString(SentTargets());
+    EXPECT_EQ(sent[2].method, "GET");
+    EXPECT_FALSE(sent[2].misbehaviour.empty());
+    EXPECT_EQ(manager->calls, (std::vector<std::string>{"close 2"}));
+    EXPECT_EQ(manager->mainPalette->scripts, (std::vector<std::string>{FirstPage}));
+    EXPECT_FALSE(State()->TemporarySphere.has_value());
+    EXPECT_NE(Model().FindElement(sphere), nullptr);
+    EXPECT_TRUE(mirlec::services::SphereTracker::GetInstance()->viewpointSpheres.IsEmpty());
+    // The dialog's end removes nothing.
+    mirlec::services::WebIncommingInteractions::DiscardTemporarySphere();
+    EXPECT_NE(Model().FindElement(sphere), nullptr);
+}
+
 TEST_F(CreateIssueDialogsTest, ASphereThatCannotBeMadeIsNotTemporaryAndTheDialogStillOpens) {
     vhost::InjectFailure("ACAPI_Element_Create", APIERR_GENERAL);
     ASSERT_EQ(Call("createIssueFromLocation"), "true");
