@@ -4,6 +4,7 @@
 // peak memory.
 
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -155,6 +156,32 @@ TEST_F(ConnectionReuseTest, ANewConnectionResumesTheTlsSessionOfItsOriginAndOfNo
         EXPECT_FALSE(requests[1].tlsSessionOffered);
         EXPECT_TRUE(requests[2].tlsResumed);
         EXPECT_TRUE(requests[3].tlsResumed);
+    }
+}
+
+TEST_F(ConnectionReuseTest, AKeptSessionIsOfferedToOneConnectionOnly) {
+    // OpenSSL changes the session a connection holds while that connection reads, so two
+    // connections shaking hands at once must never be handed the same one.
+    const std::string hostPort = cloud->HostPort();
+    const std::string host = hostPort.substr(0, hostPort.rfind(':'));
+    const std::string origin =
+        HTTP::Client::SessionOrigin(caFile.string(), host, std::to_string(cloud->Port()));
+    const auto context = HTTP::Client::SharedTlsContext(caFile.string());
+    for (const Client& client : Clients()) {
+        SCOPED_TRACE(client.name);
+        client.setIdleBound(std::chrono::milliseconds(0));
+        HTTP::Client::ForgetTlsSessions();
+        EXPECT_EQ(client.get(Url(target), target), 401);  // its session is kept
+        SSL* first = SSL_new(context->native_handle());
+        SSL* second = SSL_new(context->native_handle());
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        HTTP::Client::ResumeSessions(first, &origin);
+        HTTP::Client::ResumeSessions(second, &origin);
+        EXPECT_NE(SSL_get_session(first), nullptr);
+        EXPECT_EQ(SSL_get_session(second), nullptr);
+        SSL_free(first);
+        SSL_free(second);
     }
 }
 

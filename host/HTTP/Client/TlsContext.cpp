@@ -218,9 +218,20 @@ std::string SessionOrigin(const std::string& extraCaFile, const std::string& hos
 void ResumeSessions(SSL* ssl, const std::string* origin) {
     SSL_set_ex_data(ssl, OriginIndex(), const_cast<std::string*>(origin));
     SessionStore& store = Sessions();
-    std::lock_guard lock(store.mutex);
-    const auto found = store.sessions.find(*origin);
-    if (found != store.sessions.end()) SSL_set_session(ssl, found->second);
+    SSL_SESSION* session = nullptr;
+    {
+        std::lock_guard lock(store.mutex);
+        const auto found = store.sessions.find(*origin);
+        if (found == store.sessions.end()) return;
+        session = found->second;
+        store.sessions.erase(found);
+    }
+    // A kept session goes to one connection only: OpenSSL changes the session a connection holds
+    // while that connection reads (when new tickets come), so two connections must never hold the
+    // same one at once; a TLS 1.3 ticket is meant for one use anyway. The server's new tickets
+    // on this connection are kept for the next one.
+    SSL_set_session(ssl, session);
+    SSL_SESSION_free(session);
 }
 
 void ForgetTlsSessions() {

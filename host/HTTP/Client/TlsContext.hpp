@@ -27,9 +27,10 @@ std::string SessionOrigin(const std::string& extraCaFile, const std::string& hos
                           const std::string& port);
 
 // TLS session resumption for a connection of a shared context about to shake hands: offers the
-// session last issued for `origin` (if any), and keeps the sessions the server issues on this
-// connection for `origin`. A session is never offered to another origin, and only sessions of
-// fully verified handshakes exist. `origin` must outlive the connection. Thread-safe.
+// session last issued for `origin` (if any; it is then no longer kept, so no other connection is
+// offered it), and keeps the sessions the server issues on this connection for `origin`. A session
+// is never offered to another origin, and only sessions of fully verified handshakes exist.
+// `origin` must outlive the connection. Thread-safe.
 void ResumeSessions(SSL* ssl, const std::string* origin);
 
 // Drops every kept session (for tests).
