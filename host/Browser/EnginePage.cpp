@@ -95,8 +95,9 @@ EnginePage::~EnginePage() {
     *alive_ = false;
     // The page's scripts sent before (the answer to the call that closed the window) run before
     // the page goes: the engine runs a session's commands in order, so one round trip suffices.
+    // It is quick; the bound is for an engine slowed down by a loaded machine, not a lost one.
     engine_->Call("Runtime.evaluate", R"({"expression":"0"})", sessionId_,
-                  std::chrono::milliseconds(2000));
+                  std::chrono::milliseconds(10000));
     engine_->RemoveSession(sessionId_);
     engine_->Send("Target.closeTarget", "{\"targetId\":" + Quoted(targetId_) + "}");
 }

@@ -44,6 +44,19 @@ struct LazyBundle {
     std::once_flag loaded;
 };
 
+// OpenSSL works out what a certificate's extensions say the first time a verification looks at
+// them, and two handshakes verifying at once against the same authority would both do it on the
+// shared certificate. Worked out here, while one thread holds the store, they are only read later.
+void WorkOutExtensions(X509_STORE* store) {
+    X509_STORE_lock(store);
+    STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+    for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
+        if (X509* certificate = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i)))
+            X509_check_purpose(certificate, -1, 0);
+    }
+    X509_STORE_unlock(store);
+}
+
 int LazyBundleBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
                         X509_OBJECT* ret) {
     auto* bundle = static_cast<LazyBundle*>(X509_LOOKUP_get_method_data(lookup));
@@ -51,6 +64,7 @@ int LazyBundleBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_N
     std::call_once(bundle->loaded, [&] {
         X509_load_cert_crl_file(lookup, bundle->file.c_str(), X509_FILETYPE_PEM);
         ERR_clear_error();
+        WorkOutExtensions(X509_LOOKUP_get_store(lookup));
     });
     X509_STORE* store = X509_LOOKUP_get_store(lookup);
     int found = 0;
@@ -185,6 +199,7 @@ std::shared_ptr<ssl::context> MakeContext(const std::string& extraCaFile) {
                 GS::UniString("cannot load the certificate authority file " + extraCaFile));
     }
     context->set_verify_mode(ssl::verify_peer);
+    WorkOutExtensions(SSL_CTX_get_cert_store(context->native_handle()));
     // Client sessions are kept by origin (KeepSession), not in OpenSSL's own cache.
     SSL_CTX_set_session_cache_mode(context->native_handle(),
                                    SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
