@@ -31,7 +31,17 @@ concept MemberKind = ScalarKind<T> || Record<T>;
 
 namespace detail {
 [[noreturn]] void ThrowUnset(const Key& key);
-}
+
+// A nested record type that says `static constexpr bool HeldInPlace = true;` (a point read by
+// the thousand) is held in place like a scalar: a box of its own would cost an allocation for
+// every one read, more than it is. Any other nested record is boxed, so it costs one word unset.
+template <typename T>
+concept InPlaceRecord = Record<T> && requires {
+    requires T::HeldInPlace;
+};
+template <typename T>
+concept BoxedRecord = Record<T> && !InPlaceRecord<T>;
+}  // namespace detail
 
 // One record member: an optional value of kind T and its JSON key.
 //
@@ -41,22 +51,9 @@ namespace detail {
 // Writing adds the key with the value; a property without a value adds nothing, or null when
 // writeUnset is true.
 //
-// A scalar member is its value and one word (the key, with the has-value flag in it); the value
-// is held in place and is a default T while the member is unset.
-template <typename T>
-class Property;
-
-namespace detail {
-// A nested record type that says `static constexpr bool HeldInPlace = true;` (a point read by
-// the thousand) is held in place like a scalar: a box of its own would cost an allocation for
-// every one read, more than it is. Any other nested record is boxed, so it costs one word unset.
-template <typename T>
-concept InPlaceRecord = Record<T> && requires { requires T::HeldInPlace; };
-template <typename T>
-concept BoxedRecord = Record<T> && !InPlaceRecord<T>;
-}  // namespace detail
-
-// A scalar, or a small nested record held in place.
+// A scalar member, or a nested record held in place, is its value and one word (the key, with
+// the has-value flag in it); the value is held in place and is a default T while the member is
+// unset.
 template <typename T>
 class Property {
 public:
