@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "Host/AddOnModule.hpp"
-#include "Host/Host.hpp"
+#include "Host/detail/AddOnModule.hpp"
+#include "Host/detail/Host.hpp"
 #include "InputOutput/FileSystem.hpp"
 
 int main(int argc, char** argv) {

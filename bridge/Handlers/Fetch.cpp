@@ -5,7 +5,7 @@
 
 #include "GSRoot/GSException.hpp"
 #include "HttpClient/SimpleClient.hpp"
-#include "InputOutput/URI.hpp"
+#include "Url/Url.hpp"
 
 namespace mirlec::services::WebIncommingInteractions {
 
@@ -53,8 +53,8 @@ bool IsSafeFieldText(const GS::UniString& text) {
 mirlec::webmodels::response::FetchRequest Fetch(
     const mirlec::webmodels::requests::FetchRequest& request) {
     const GS::UniString url = request.url.ValueOr(GS::UniString());
-    const IO::URI::URI address(url);
-    if (!address.IsValid() || address.GetScheme() != "https") Refuse("the address is not https");
+    const auto address = network::ParseUrl(url.ToUtf8());
+    if (!address || address->scheme != "https") Refuse("the address is not https");
 
     Method::Id method = Method::Get;
     if (request.method.HasValue()) {

@@ -11,7 +11,8 @@
 #include "Models/Requests/IssueBodies.hpp"
 #include "Pellaro/PellaroClient.hpp"
 #include "Session/AppState.hpp"
-#include "Windows/ShellApi.hpp"
+#include "Shell/OpenWithShell.hpp"
+#include "Url/Url.hpp"
 
 namespace mirlec::services::WebIncommingInteractions {
 
@@ -27,18 +28,6 @@ const pellaro::models::Viewpoint* FindViewpoint(const pellaro::models::Issue& is
 
 bool SelectsElements(const pellaro::models::Viewpoint& viewpoint) {
     return viewpoint.ViewState.HasValue() && !viewpoint.ViewState.Get().SelectedElements.IsEmpty();
-}
-
-// The hub's name becomes the first label of the web page host: one DNS label (letters, digits
-// and inner hyphens, at most 63), so that it cannot change which host the address names.
-bool IsHostLabel(const std::string& name) {
-    if (name.empty() || name.size() > 63 || name.front() == '-' || name.back() == '-') return false;
-    for (const char c : name) {
-        const bool letterOrDigit =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!letterOrDigit && c != '-') return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -135,7 +124,9 @@ bool OpenIssueOnWeb(Int32 issueId) {
     if (!active) return false;
     const std::string hubName =
         state->ActiveHub->Name.HasValue() ? state->ActiveHub->Name.Get().ToUtf8() : std::string();
-    if (!IsHostLabel(hubName)) {
+    // The hub's name becomes the first label of the web page host: one DNS label, so that it
+    // cannot change which host the address names.
+    if (!network::IsHostLabel(hubName)) {
         ReportMessage("The issue cannot be opened on the web: the hub's name is not a host name.");
         return false;
     }
@@ -148,7 +139,7 @@ bool OpenIssueOnWeb(Int32 issueId) {
         address += "." + configuration::DeploymentSettings::Current().webPageHost.ToUtf8();
     address += "/Projects/" + std::to_string(active->projectId) + "/Issues/" +
                std::to_string(issue->Number.Get());
-    ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    OpenWithShell("open", address);
     return true;
 }
 

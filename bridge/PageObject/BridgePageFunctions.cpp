@@ -21,8 +21,8 @@ namespace {
 
 namespace Handlers = services::WebIncommingInteractions;
 
-// The page calls these by name; the number is each function's place in the object. The export
-// windows' closers stay here until publishing serves its own rows.
+// The page calls these by name; the number is each function's place in the object. Publishing
+// adds its own rows; the export windows' closers close windows and stay with the other closers.
 constexpr PageFunctionRow Rows[] = {
     Row<&Handlers::GetVersionInfo>(1, "getVersionInfo"),
     Row<&Handlers::GetSpherePlaced>(2, "getSpherePlaced"),

@@ -1,8 +1,8 @@
 #include "ACAPI/AddOn.hpp"
 
 #include "ACAPI/APIErrors.hpp"
-#include "Host/AddOnRegistry.hpp"
-#include "Host/Host.hpp"
+#include "Host/detail/AddOnRegistry.hpp"
+#include "Host/detail/Host.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "GSRoot/UniString.hpp"
-#include "Host/Host.hpp"
-#include "Host/Model.hpp"
-#include "Host/UndoLog.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/Model.hpp"
+#include "Host/detail/UndoLog.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "GSRoot/Guid.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
 
 GSErrCode ACAPI_AutomationRequest(const char* requestCode, const void* param1, const void*) {
     if (requestCode == nullptr) return GS::Error;

@@ -1,10 +1,10 @@
 #include "ACAPI/Database.hpp"
 
 #include "ACAPI/APIErrors.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
 
 GSErrCode ACAPI_Database_GetCurrentDatabase(API_DatabaseInfo* databaseInfo) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Database_GetCurrentDatabase")) {

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "ACAPI/APIErrors.hpp"
-#include "Host/Host.hpp"
+#include "Host/detail/Host.hpp"
 
 namespace {
 

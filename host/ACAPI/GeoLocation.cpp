@@ -1,8 +1,8 @@
 #include "ACAPI/GeoLocation.hpp"
 
 #include "ACAPI/APIErrors.hpp"
-#include "Host/Host.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/Model.hpp"
 
 GSErrCode ACAPI_GeoLocation_GetGeoLocation(API_GeoLocation* geoLocation) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_GeoLocation_GetGeoLocation")) {

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "ACAPI/APIErrors.hpp"
-#include "Host/Host.hpp"
+#include "Host/detail/Host.hpp"
 #include "InputOutput/FileSystem.hpp"
 
 namespace {

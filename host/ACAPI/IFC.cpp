@@ -2,8 +2,8 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/Host.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/Model.hpp"
 
 GSErrCode ACAPI_IFC_GetIFCExportTranslatorsList(
     GS::Array<API_IFCTranslatorIdentifier>& translators) {

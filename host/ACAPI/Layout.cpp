@@ -1,8 +1,8 @@
 #include "ACAPI/Layout.hpp"
 
 #include "ACAPI/APIErrors.hpp"
-#include "Host/Host.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/Model.hpp"
 
 GSErrCode ACAPI_Database_GetLayoutInfo(API_LayoutInfo* layoutInfo, const API_Guid* databaseUnId) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Database_GetLayoutInfo")) return err;

@@ -10,11 +10,11 @@
 #include "ACAPI/APIErrors.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/LibraryStore.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/LibraryStore.hpp"
+#include "Host/detail/Model.hpp"
 
 namespace {
 

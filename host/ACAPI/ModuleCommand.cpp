@@ -6,10 +6,10 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/AddOnRegistry.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/AddOnRegistry.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace {
 

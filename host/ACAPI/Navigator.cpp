@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "ACAPI/APIErrors.hpp"
-#include "Host/Host.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/Model.hpp"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/Host.hpp"
-#include "Host/Picture.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/Picture.hpp"
 
 GSErrCode ACAPI_Conversion_ConvertPicture(API_PictureConversion* conversion) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Conversion_ConvertPicture")) {

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "ACAPI/APIErrors.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
 
 namespace {
 

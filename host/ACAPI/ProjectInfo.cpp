@@ -1,8 +1,8 @@
 #include "ACAPI/ProjectInfo.hpp"
 
 #include "ACAPI/APIErrors.hpp"
-#include "Host/Host.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/Model.hpp"
 
 GSErrCode ACAPI_ProjectOperation_Project(API_ProjectInfo* projectInfo) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_ProjectOperation_Project")) return err;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 
 void ACAPI_WriteReportV(const char* format, int withDialog, ...) {
     va_list args;

@@ -1,7 +1,7 @@
 #include "ACAPI/Token.hpp"
 
-#include "Host/AddOnRegistry.hpp"
-#include "Host/Host.hpp"
+#include "Host/detail/AddOnRegistry.hpp"
+#include "Host/detail/Host.hpp"
 
 API_Token ACAPI_GetToken() {
     // Without a host (or off its main thread) there is no token to give: the null one.

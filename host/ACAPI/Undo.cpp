@@ -1,9 +1,9 @@
 #include "ACAPI/Undo.hpp"
 
 #include "ACAPI/APIErrors.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
 
 GSErrCode ACAPI_CallUndoableCommand(const GS::UniString& undoString,
                                     const std::function<GSErrCode()>& command) {

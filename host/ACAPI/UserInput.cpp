@@ -4,9 +4,9 @@
 #include <string>
 
 #include "ACAPI/APIErrors.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
 
 GSErrCode ACAPI_UserInput_GetPoint(API_GetPointType* pointInfo) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_UserInput_GetPoint")) return err;

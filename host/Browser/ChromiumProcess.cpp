@@ -1,4 +1,4 @@
-#include "Browser/ChromiumProcess.hpp"
+#include "Browser/detail/ChromiumProcess.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,7 +15,7 @@
 #include <system_error>
 #include <thread>
 
-#include "Browser/NssTrustStore.hpp"
+#include "Browser/detail/NssTrustStore.hpp"
 #include "GSRoot/GSException.hpp"
 
 extern char** environ;

@@ -1,4 +1,4 @@
-#include "Browser/DevToolsClient.hpp"
+#include "Browser/detail/DevToolsClient.hpp"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

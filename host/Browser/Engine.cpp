@@ -1,4 +1,4 @@
-#include "Browser/Engine.hpp"
+#include "Browser/detail/Engine.hpp"
 
 #include <cstdlib>
 #include <fstream>

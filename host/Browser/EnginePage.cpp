@@ -1,13 +1,13 @@
-#include "Browser/EnginePage.hpp"
+#include "Browser/detail/EnginePage.hpp"
 
 #include <openssl/evp.h>
 
 #include <utility>
 
-#include "Browser/PageScript.hpp"
-#include "Browser/ValueWire.hpp"
+#include "Browser/detail/PageScript.hpp"
+#include "Browser/detail/ValueWire.hpp"
 #include "GSRoot/GSException.hpp"
-#include "Host/EventLoop.hpp"
+#include "Host/detail/EventLoop.hpp"
 
 namespace vhost::browser {
 

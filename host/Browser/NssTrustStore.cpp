@@ -1,4 +1,4 @@
-#include "Browser/NssTrustStore.hpp"
+#include "Browser/detail/NssTrustStore.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

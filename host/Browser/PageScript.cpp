@@ -1,6 +1,6 @@
-#include "Browser/PageScript.hpp"
+#include "Browser/detail/PageScript.hpp"
 
-#include "Browser/ValueWire.hpp"
+#include "Browser/detail/ValueWire.hpp"
 
 namespace vhost::browser {
 

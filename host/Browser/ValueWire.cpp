@@ -1,4 +1,4 @@
-#include "Browser/ValueWire.hpp"
+#include "Browser/detail/ValueWire.hpp"
 
 #include <charconv>
 #include <cmath>

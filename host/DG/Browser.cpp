@@ -4,16 +4,16 @@
 #include <string>
 #include <utility>
 
-#include "Browser/EnginePage.hpp"
+#include "Browser/detail/EnginePage.hpp"
 
 #include "DG/Panel.hpp"
-#include "DG/UiRegistry.hpp"
+#include "DG/detail/UiRegistry.hpp"
 #include "GSRoot/GSException.hpp"
-#include "Host/EventLoop.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostLog.hpp"
-#include "JS/Describe.hpp"
+#include "Host/detail/EventLoop.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "JS/Function.hpp"
+#include "JS/detail/Describe.hpp"
 
 namespace DG {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Browser/Evaluation.hpp"
+#include "Browser/detail/Evaluation.hpp"
 #include "DG/Item.hpp"
-#include "DG/Records.hpp"
+#include "DG/detail/Records.hpp"
 #include "GSRoot/Ref.hpp"
 #include "GSRoot/UniString.hpp"
 #include "JS/Base.hpp"

@@ -7,14 +7,14 @@
 #include <string>
 #include <utility>
 
-#include "Browser/EnginePage.hpp"
-#include "Browser/PageScript.hpp"
-#include "Browser/ValueWire.hpp"
+#include "Browser/detail/EnginePage.hpp"
+#include "Browser/detail/PageScript.hpp"
+#include "Browser/detail/ValueWire.hpp"
 #include "DG/Browser.hpp"
 #include "GSRoot/GSException.hpp"
-#include "Host/EventLoop.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/EventLoop.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace DG {
 

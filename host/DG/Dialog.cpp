@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "DG/UiRegistry.hpp"
-#include "Host/Host.hpp"
+#include "DG/detail/UiRegistry.hpp"
+#include "Host/detail/Host.hpp"
 
 namespace DG {
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "DG/Dialog.hpp"
-#include "DG/HostUi.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostLog.hpp"
+#include "DG/detail/HostUi.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DG/HostUi.hpp"
+#include "DG/detail/HostUi.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -8,8 +8,8 @@
 #include "DG/MainFrame.hpp"
 #include "DG/ModalDialog.hpp"
 #include "DG/Palette.hpp"
-#include "DG/UiRegistry.hpp"
-#include "Host/EventLoop.hpp"
+#include "DG/detail/UiRegistry.hpp"
+#include "Host/detail/EventLoop.hpp"
 
 namespace vhost::ui {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "DG/HostUi.hpp"
-#include "DG/UiRegistry.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostLog.hpp"
+#include "DG/detail/HostUi.hpp"
+#include "DG/detail/UiRegistry.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "DG/Panel.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace DG {
 

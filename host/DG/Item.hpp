@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DG/Links.hpp"
+#include "DG/detail/Links.hpp"
 
 namespace DG {
 

@@ -1,8 +1,8 @@
 #include "DG/MainFrame.hpp"
 
-#include "DG/HostUi.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostLog.hpp"
+#include "DG/detail/HostUi.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace DG {
 

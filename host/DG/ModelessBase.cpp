@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Host/Host.hpp"
+#include "Host/detail/Host.hpp"
 
 namespace DG {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "DG/Item.hpp"
-#include "DG/UiRegistry.hpp"
-#include "Host/HostLog.hpp"
+#include "DG/detail/UiRegistry.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace DG {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "DG/Links.hpp"
-#include "DG/Records.hpp"
+#include "DG/detail/Links.hpp"
+#include "DG/detail/Records.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/RS.hpp"

@@ -1,7 +1,7 @@
 #include "GSRoot/MessageLoopExecutor.hpp"
 
-#include "Host/Host.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace GS {
 

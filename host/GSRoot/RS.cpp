@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "Host/AddOnModule.hpp"
+#include "Host/detail/AddOnModule.hpp"
 
 #include <dlfcn.h>
 
 #include <exception>
 
 #include "ACAPI/APIErrors.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace vhost {
 

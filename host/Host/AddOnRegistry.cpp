@@ -1,10 +1,10 @@
-#include "Host/AddOnRegistry.hpp"
+#include "Host/detail/AddOnRegistry.hpp"
 
 #include <cstdio>
 
 #include "ACAPI/APIErrors.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace vhost {
 

@@ -1,10 +1,10 @@
-#include "Host/EventLoop.hpp"
+#include "Host/detail/EventLoop.hpp"
 
 #include <cstdlib>
 #include <exception>
 #include <string>
 
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace vhost {
 

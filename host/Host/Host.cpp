@@ -1,13 +1,13 @@
-#include "Host/Host.hpp"
+#include "Host/detail/Host.hpp"
 
 #include <atomic>
 #include <stdexcept>
 #include <string>
 
 #include "ACAPI/APIErrors.hpp"
-#include "Host/AddOnRegistry.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/AddOnRegistry.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
 
 namespace vhost {
 

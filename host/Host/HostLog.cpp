@@ -1,4 +1,4 @@
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 
 #include <map>
 #include <mutex>

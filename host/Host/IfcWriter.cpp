@@ -1,9 +1,9 @@
-#include "Host/IfcWriter.hpp"
+#include "Host/detail/IfcWriter.hpp"
 
 #include <cstdio>
 
 #include "GSRoot/TimeFunctions.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Model.hpp"
 
 namespace vhost {
 

@@ -1,6 +1,6 @@
-#include "Host/LayoutBook.hpp"
+#include "Host/detail/LayoutBook.hpp"
 
-#include "Host/Model.hpp"
+#include "Host/detail/Model.hpp"
 
 namespace vhost {
 

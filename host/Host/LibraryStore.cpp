@@ -1,4 +1,4 @@
-#include "Host/LibraryStore.hpp"
+#include "Host/detail/LibraryStore.hpp"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "Host/Materials.hpp"
+#include "Host/detail/Materials.hpp"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Host/Model.hpp"
+#include "Host/detail/Model.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "ACAPI/Notification.hpp"
-#include "Host/AddOnRegistry.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/AddOnRegistry.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace vhost {
 

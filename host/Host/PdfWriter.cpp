@@ -1,4 +1,4 @@
-#include "Host/PdfWriter.hpp"
+#include "Host/detail/PdfWriter.hpp"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "Host/Picture.hpp"
+#include "Host/detail/Picture.hpp"
 
 #include <png.h>
 #include <tiffio.h>

@@ -1,14 +1,14 @@
-#include "Host/PictureSave.hpp"
+#include "Host/detail/PictureSave.hpp"
 
 #include <filesystem>
 #include <string>
 
 #include "ACAPI/APIErrors.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
-#include "Host/Renderer.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
+#include "Host/detail/Renderer.hpp"
 #include "InputOutput/FileSystem.hpp"
 
 namespace vhost {

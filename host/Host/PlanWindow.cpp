@@ -1,4 +1,4 @@
-#include "Host/PlanWindow.hpp"
+#include "Host/detail/PlanWindow.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Host/ProjectSettings.hpp"
+#include "Host/detail/ProjectSettings.hpp"
 
 namespace vhost {
 

@@ -1,4 +1,4 @@
-#include "Host/Renderer.hpp"
+#include "Host/detail/Renderer.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Geometry/Geometry.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Model.hpp"
 
 namespace vhost {
 

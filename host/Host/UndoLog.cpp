@@ -1,9 +1,9 @@
-#include "Host/UndoLog.hpp"
+#include "Host/detail/UndoLog.hpp"
 
 #include "ACAPI/APIErrors.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
 
 namespace vhost {
 

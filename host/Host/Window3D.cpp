@@ -1,4 +1,4 @@
-#include "Host/Window3D.hpp"
+#include "Host/detail/Window3D.hpp"
 
 #include <cmath>
 #include <numbers>

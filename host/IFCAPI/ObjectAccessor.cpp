@@ -1,9 +1,9 @@
 #include "IFCAPI/ObjectAccessor.hpp"
 
 #include "ACAPI/APIErrors.hpp"
-#include "Host/AddOnRegistry.hpp"
-#include "Host/Host.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/AddOnRegistry.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/Model.hpp"
 
 namespace IFCAPI {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "GSRoot/Guid.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "InputOutput/File.hpp"
 #include "InputOutput/Folder.hpp"
 

@@ -1,7 +1,7 @@
 #include "InputOutput/Location.hpp"
 
 #include "GSRoot/Definitions.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace IO {
 

@@ -1,4 +1,4 @@
-#include "JS/Describe.hpp"
+#include "JS/detail/Describe.hpp"
 
 #include <charconv>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "NewDisplay/NativeImage.hpp"
 
-#include "Host/Picture.hpp"
+#include "Host/detail/Picture.hpp"
 
 namespace NewDisplay {
 

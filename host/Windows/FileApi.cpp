@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "Host/HostLog.hpp"
-#include "Windows/KernelObject.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Windows/detail/KernelObject.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Windows/KernelObject.hpp"
+#include "Windows/detail/KernelObject.hpp"
 
 namespace {
 thread_local DWORD lastError = 0;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace {
 

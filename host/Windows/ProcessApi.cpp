@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Host/HostLog.hpp"
-#include "Windows/KernelObject.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Windows/detail/KernelObject.hpp"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace {
 

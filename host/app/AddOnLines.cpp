@@ -11,10 +11,10 @@
 #include "ACAPI/APIErrors.hpp"
 #include "ACAPI/ModuleCommand.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/AddOnRegistry.hpp"
-#include "Host/CallerCommandResult.hpp"
-#include "Session.hpp"
-#include "Verbs.hpp"
+#include "Host/detail/AddOnRegistry.hpp"
+#include "Host/detail/CallerCommandResult.hpp"
+#include "detail/Session.hpp"
+#include "detail/Verbs.hpp"
 
 namespace devhost {
 

@@ -1,4 +1,4 @@
-#include "Browser.hpp"
+#include "detail/Browser.hpp"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>

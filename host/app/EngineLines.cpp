@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "Browser/ValueWire.hpp"
+#include "Browser/detail/ValueWire.hpp"
 #include "DG/Browser.hpp"
-#include "DG/HostUi.hpp"
-#include "Session.hpp"
-#include "Verbs.hpp"
+#include "DG/detail/HostUi.hpp"
+#include "detail/Session.hpp"
+#include "detail/Verbs.hpp"
 
 namespace devhost {
 

@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "ACAPI/Navigator.hpp"
-#include "Host/LayoutBook.hpp"
-#include "Host/Model.hpp"
-#include "Session.hpp"
-#include "Verbs.hpp"
+#include "Host/detail/LayoutBook.hpp"
+#include "Host/detail/Model.hpp"
+#include "detail/Session.hpp"
+#include "detail/Verbs.hpp"
 
 namespace devhost {
 

@@ -4,10 +4,10 @@
 #include <sstream>
 
 #include "ACAPI/Automation.hpp"
-#include "Host/AddOnRegistry.hpp"
-#include "Host/Model.hpp"
-#include "Session.hpp"
-#include "Verbs.hpp"
+#include "Host/detail/AddOnRegistry.hpp"
+#include "Host/detail/Model.hpp"
+#include "detail/Session.hpp"
+#include "detail/Verbs.hpp"
 
 namespace devhost {
 

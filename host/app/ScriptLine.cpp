@@ -1,4 +1,4 @@
-#include "ScriptLine.hpp"
+#include "detail/ScriptLine.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,15 +1,15 @@
-#include "Session.hpp"
+#include "detail/Session.hpp"
 
 #include <cctype>
 
 #include "DG/Browser.hpp"
-#include "DG/HostUi.hpp"
-#include "Host/AddOnRegistry.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
-#include "ScriptLine.hpp"
-#include "Verbs.hpp"
+#include "DG/detail/HostUi.hpp"
+#include "Host/detail/AddOnRegistry.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "Windows/ShellApi.hpp"
+#include "detail/ScriptLine.hpp"
+#include "detail/Verbs.hpp"
 
 namespace devhost {
 

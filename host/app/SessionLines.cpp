@@ -1,10 +1,10 @@
 // Lines about the session itself: echo, running and waiting on the loop, printing the recorded
 // channels, unloading the add-on.
 
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
-#include "Session.hpp"
-#include "Verbs.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "detail/Session.hpp"
+#include "detail/Verbs.hpp"
 
 namespace devhost {
 

@@ -1,4 +1,4 @@
-#include "Verbs.hpp"
+#include "detail/Verbs.hpp"
 
 #include <map>
 #include <stdexcept>

@@ -13,9 +13,9 @@
 #include "ACAPI/Picture.hpp"
 #include "ACAPI/ProjectOperation.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/Model.hpp"
-#include "Session.hpp"
-#include "Verbs.hpp"
+#include "Host/detail/Model.hpp"
+#include "detail/Session.hpp"
+#include "detail/Verbs.hpp"
 
 namespace devhost {
 

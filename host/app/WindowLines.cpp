@@ -2,16 +2,16 @@
 
 #include <rapidjson/document.h>
 
-#include "Browser.hpp"
 #include "DG/Browser.hpp"
 #include "DG/Dialog.hpp"
-#include "DG/HostUi.hpp"
+#include "DG/detail/HostUi.hpp"
 #include "JS/Array.hpp"
-#include "JS/Describe.hpp"
 #include "JS/Value.hpp"
-#include "Session.hpp"
-#include "Verbs.hpp"
+#include "JS/detail/Describe.hpp"
 #include "Windows/ShellApi.hpp"
+#include "detail/Browser.hpp"
+#include "detail/Session.hpp"
+#include "detail/Verbs.hpp"
 
 namespace devhost {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Host/Host.hpp"
-#include "Session.hpp"
+#include "Host/detail/Host.hpp"
+#include "detail/Session.hpp"
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {

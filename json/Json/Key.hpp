@@ -52,9 +52,6 @@ public:
     const char* Text() const noexcept { return reinterpret_cast<const char*>(bits_ & ~FlagBit); }
     bool Flag() const noexcept { return (bits_ & FlagBit) != 0; }
     void SetFlag(bool flag) noexcept { bits_ = flag ? (bits_ | FlagBit) : (bits_ & ~FlagBit); }
-    void SetKey(const Key& key) noexcept {
-        bits_ = reinterpret_cast<std::uintptr_t>(key.CStr()) | (bits_ & FlagBit);
-    }
 
 private:
     static constexpr std::uintptr_t FlagBit = std::uintptr_t{1} << 63;

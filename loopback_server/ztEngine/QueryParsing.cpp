@@ -1,23 +1,8 @@
 #include "ztEngine/QueryParsing.hpp"
 
+#include "Url/Url.hpp"
+
 namespace mirlec::ztEngine {
-
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-}  // namespace
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> pieces;
@@ -58,21 +43,7 @@ std::map<std::string, std::string> parse_query(const std::vector<std::string>& p
 }
 
 std::string url_decode(const std::string& text) {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::string::size_type i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                decoded.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        decoded.push_back(text[i]);
-    }
-    return decoded;
+    return network::PercentDecode(text);
 }
 
 }  // namespace mirlec::ztEngine

@@ -1,12 +1,15 @@
 #include "Exporter/ExportFiles.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <filesystem>
 #include <string_view>
-#include <vector>
+#include <system_error>
+
+#include "GSRoot/GSException.hpp"
+#include "GSRoot/Guid.hpp"
+#include "Windows/FileApi.hpp"
+#include "Windows/Handles.hpp"
 
 namespace mirlec::publishing {
 
@@ -35,20 +38,35 @@ std::string Folded(std::string text) {
     return text;
 }
 
+bool IsPrivateFolder(const std::filesystem::path& folder) {
+    using std::filesystem::perms;
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(folder, ec);
+    return !ec && status.type() == std::filesystem::file_type::directory &&
+           (status.permissions() & (perms::group_all | perms::others_all)) == perms::none;
+}
+
 }  // namespace
 
 std::optional<IO::Location> CreatePrivateExportFolder(const IO::Location& parent) {
     if (parent.IsEmpty()) return std::nullopt;
-    std::string pattern = (parent.ToStdPath() / "Publication-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    // mkdtemp picks an unused name and makes the folder in one step, with mode 0700.
-    if (mkdtemp(buffer.data()) == nullptr) return std::nullopt;
-    struct stat info {};
-    if (stat(buffer.data(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        return std::nullopt;
-    return IO::Location(std::filesystem::path(buffer.data()));
+    // A random name, and a folder made new under it that only its owner may enter: an entry
+    // that exists already under the name is never used (another name is drawn).
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::filesystem::path folder;
+        try {
+            folder =
+                parent.ToStdPath() / ("Publication-" + GS::Guid::Generate().ToUniString().ToUtf8());
+        } catch (const GS::GSException&) {
+            return std::nullopt;  // no random name to be had
+        }
+        if (CreateDirectoryA(folder.string().c_str(), nullptr)) {
+            if (!IsPrivateFolder(folder)) return std::nullopt;
+            return IO::Location(folder);
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 GS::UniString ExportFileNames::Take(const GS::UniString& displayName,

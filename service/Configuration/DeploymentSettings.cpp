@@ -5,6 +5,8 @@
 #include <mutex>
 #include <optional>
 
+#include "Https/HttpsRequest.hpp"
+
 namespace mirlec::services::configuration {
 
 namespace {
@@ -31,6 +33,17 @@ void OverrideTimeout(std::chrono::milliseconds& value, const char* variable) {
 
 std::mutex currentMutex;
 std::optional<DeploymentSettings> current;
+
+// The HTTPS exchanges read the current settings whenever they start.
+[[maybe_unused]] const bool transportSourceSet = [] {
+    SetHttpsTransportSource([] {
+        const DeploymentSettings settings = DeploymentSettings::Current();
+        return HttpsTransport{
+            settings.extraCaFile.ToUtf8(),
+            {settings.connectTimeout, settings.handshakeTimeout, settings.readTimeout}};
+    });
+    return true;
+}();
 
 }  // namespace
 
@@ -76,25 +89,6 @@ DeploymentSettings DeploymentSettings::Current() {
 void DeploymentSettings::Reload() {
     std::lock_guard lock(currentMutex);
     current = FromEnvironment();
-}
-
-HostAndPort SplitHostPort(const std::string& hostText) {
-    HostAndPort result{hostText, "443"};
-    if (!hostText.empty() && hostText.front() == '[') {
-        const std::size_t close = hostText.find(']');
-        if (close == std::string::npos) return result;
-        result.name = hostText.substr(1, close - 1);
-        if (close + 1 < hostText.size() && hostText[close + 1] == ':')
-            result.port = hostText.substr(close + 2);
-        return result;
-    }
-    const std::size_t colon = hostText.rfind(':');
-    // A bare IPv6 address has several colons and no port.
-    if (colon != std::string::npos && hostText.find(':') == colon) {
-        result.name = hostText.substr(0, colon);
-        result.port = hostText.substr(colon + 1);
-    }
-    return result;
 }
 
 }  // namespace mirlec::services::configuration

@@ -10,7 +10,9 @@
 namespace mirlec::services::configuration {
 
 // Values a deployment fixes: built-in defaults, each overridden by its environment variable.
-// Host texts may carry ":port"; without one the port is 443.
+// Host texts may carry ":port" (split by network::SplitHostPort); without one the port is 443.
+// The add-on's HTTPS exchanges take their trusted authorities and time-outs from the current
+// settings, at each exchange.
 struct DeploymentSettings {
     GS::UniString apiHost;       // VESSIK_API_HOST: the service's REST API
     GS::UniString identityHost;  // VESSIK_IDENTITY_HOST: the identity provider
@@ -38,13 +40,5 @@ struct DeploymentSettings {
     // Reads the environment again (after a test or the demo session changed it).
     static void Reload();
 };
-
-// A host text "name[:port]" (IPv6 names in brackets) split into its name and port text; the
-// port is "443" when none is written.
-struct HostAndPort {
-    std::string name;
-    std::string port;
-};
-HostAndPort SplitHostPort(const std::string& hostText);
 
 }  // namespace mirlec::services::configuration

@@ -9,8 +9,8 @@
 #include "GSRoot/Pair.hpp"
 #include "GSRoot/UniString.hpp"
 #include "HTTP/Client/ClientConnection.hpp"
-#include "HTTP/Client/IdlePool.hpp"
 #include "HTTP/MessageHeader/Method.hpp"
+#include "Https/IdlePool.hpp"
 
 namespace mirlec::httpclient {
 
@@ -70,14 +70,12 @@ public:
 private:
     struct Exchange;
     HttpResult Perform(const Exchange& exchange);
-    HttpResult PerformOn(HTTP::Client::ClientConnection& connection, const Exchange& exchange,
-                         const HTTP::Client::Request& request);
 
     // The worker thread of the image editor uses the shared client too.
     mutable std::mutex mutex;
     NameValueList headers;
     GS::UniString token;
-    HTTP::Client::IdlePool<HTTP::Client::ClientConnection> idle;
+    network::IdlePool<HTTP::Client::ClientConnection> idle;
 };
 
 // The User-Agent sent before start-up has built the add-on's own.

@@ -11,6 +11,7 @@
 #include "InputOutput/URI.hpp"
 #include "Json/Serialization.hpp"
 #include "Shared/Singleton.hpp"
+#include "Url/Url.hpp"
 
 namespace mirlec::services {
 
@@ -65,7 +66,7 @@ void AddDate(httpclient::NameValueList& query, const char* name,
 }  // namespace
 
 GS::UniString paths::Segment(const GS::UniString& text) {
-    return GS::UniString(IO::URI::PercentEncode(text.ToUtf8()));
+    return GS::UniString(network::PercentEncode(text.ToUtf8()));
 }
 
 GS::UniString paths::Decimal(Int32 value) {

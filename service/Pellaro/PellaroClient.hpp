@@ -16,11 +16,13 @@
 #include "Models/ViewpointRecords.hpp"
 #include "WebModels/PageRequests.hpp"
 
-namespace mirlec::services {
-
-namespace multipart {
+namespace mirlec::network::multipart {
 class Body;
 }
+
+namespace mirlec::services {
+
+namespace multipart = network::multipart;
 
 // The answer of the shared GET: the body when the status was accepted, otherwise
 // "<status>: <body>".

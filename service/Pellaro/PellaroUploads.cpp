@@ -2,7 +2,7 @@
 
 #include "GSRoot/MemoryManager.hpp"
 #include "Json/Serialization.hpp"
-#include "Pellaro/MultipartBody.hpp"
+#include "Multipart/MultipartBody.hpp"
 #include "Pellaro/PellaroClient.hpp"
 
 namespace mirlec::services {

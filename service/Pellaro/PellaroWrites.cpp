@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "Authentication/PellaroAuthenticator.hpp"
@@ -7,6 +8,7 @@
 #include "Https/HttpsRequest.hpp"
 #include "Json/Serialization.hpp"
 #include "Pellaro/PellaroClient.hpp"
+#include "Url/Url.hpp"
 
 namespace mirlec::services {
 
@@ -120,28 +122,24 @@ DownloadedFile PellaroClient::DownloadFile(const Image& image) {
     DownloadedFile result;
     const std::string url = image.Url.HasValue() ? image.Url.Get().ToUtf8() : std::string();
 
-    // "https://host[:port]/a/b?c": the scheme, then the host piece, then the path pieces;
-    // doubled and trailing slashes vanish.
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= url.size()) {
-        const std::size_t slash = url.find('/', start);
-        const std::size_t end = slash == std::string::npos ? url.size() : slash;
-        if (end > start) pieces.push_back(url.substr(start, end - start));
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
     // Downloads go over verified TLS only. The address is not quoted: its query may be a
     // signed grant.
-    if (pieces.size() < 2 || (pieces[0] != "https:" && pieces[0] != "HTTPS:")) {
+    const auto address = network::ParseUrl(url);
+    if (!address || address->scheme != "https") {
         SetLastError(GS::UniString("not an https download address"));
         return result;
     }
+    // What follows the host, cut at every "/": doubled and trailing slashes vanish.
     std::string target;
-    for (std::size_t i = 2; i < pieces.size(); ++i) target += "/" + pieces[i];
+    const std::string rest = address->AfterAuthority();
+    for (std::size_t start = 0; start < rest.size();) {
+        const std::size_t slash = std::min(rest.find('/', start), rest.size());
+        if (slash > start) target += "/" + rest.substr(start, slash - start);
+        start = slash + 1;
+    }
     if (target.empty()) target = "/";
 
-    HttpsRequest request(pieces[1], target, "443", 11);
+    HttpsRequest request(address->authority, target, "443", 11);
     request.SetBodyLimit(configuration::DeploymentSettings::Current().downloadLimit);
     HttpsGetResult answer;
     try {

@@ -10,13 +10,13 @@
 #include "ACAPI/GeoLocation.hpp"
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
 #include "Rotation/RotationProvider.hpp"
 #include "Session/AppState.hpp"
 #include "Snapshot/SnapshotExport.hpp"
-#include "Testing/HostTest.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace vessik::bridgetest {
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "Browser/Engine.hpp"
+#include "Browser/detail/Engine.hpp"
 #include "ChildProcess.hpp"
 #include "CloudServer.hpp"
 #include "PageFunctionNames.hpp"

@@ -12,12 +12,12 @@
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "GSRoot/RS.hpp"
-#include "Host/AddOnModule.hpp"
-#include "Host/AddOnRegistry.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
-#include "Testing/HostTest.hpp"
+#include "Host/detail/AddOnModule.hpp"
+#include "Host/detail/AddOnRegistry.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace {
 

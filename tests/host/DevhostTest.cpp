@@ -13,12 +13,12 @@
 
 #include "ACAPI/AddOn.hpp"
 #include "ChildProcess.hpp"
-#include "Host/AddOnModule.hpp"
-#include "Host/AddOnRegistry.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Renderer.hpp"
-#include "Testing/HostTest.hpp"
+#include "Host/detail/AddOnModule.hpp"
+#include "Host/detail/AddOnRegistry.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Renderer.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include "ACAPI/Notification.hpp"
 #include "ACAPI/Undo.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
-#include "Host/Renderer.hpp"
-#include "Testing/HostTest.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
+#include "Host/detail/Renderer.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace {
 

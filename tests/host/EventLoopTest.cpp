@@ -7,9 +7,9 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "GSRoot/MessageLoopExecutor.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostLog.hpp"
-#include "Testing/HostTest.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "ACAPI/Automation.hpp"
 #include "ACAPI/Reporting.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "InputOutput/File.hpp"
 #include "InputOutput/FileSystem.hpp"
 #include "InputOutput/Folder.hpp"
-#include "Testing/TempRoot.hpp"
+#include "Testing/detail/TempRoot.hpp"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "ACAPI/Element.hpp"
 #include "ACAPI/Navigator.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
-#include "Testing/HostTest.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "ACAPI/IFC.hpp"
 #include "ACAPI/ProjectOperation.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/IfcWriter.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/IfcWriter.hpp"
+#include "Host/detail/Model.hpp"
 #include "InputOutput/FileSystem.hpp"
-#include "Testing/HostTest.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/Ref.hpp"
 #include "JS/Array.hpp"
-#include "JS/Describe.hpp"
 #include "JS/Function.hpp"
 #include "JS/Object.hpp"
 #include "JS/Value.hpp"
+#include "JS/detail/Describe.hpp"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "ACAPI/UserInput.hpp"
 #include "BuiltInLibrary/BuiltInLibraryMainGuidContainer.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
 #include "InputOutput/FileSystem.hpp"
-#include "Testing/HostTest.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace {
 

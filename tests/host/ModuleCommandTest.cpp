@@ -7,8 +7,8 @@
 #include "ACAPI/ModuleCommand.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "GSRoot/RS.hpp"
-#include "Host/AddOnRegistry.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/AddOnRegistry.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace {
 

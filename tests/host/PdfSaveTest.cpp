@@ -9,12 +9,12 @@
 #include "ACAPI/APIErrors.hpp"
 #include "ACAPI/ProjectOperation.hpp"
 #include "ChildProcess.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/LayoutBook.hpp"
-#include "Host/Model.hpp"
-#include "Host/PdfWriter.hpp"
-#include "Testing/HostTest.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/LayoutBook.hpp"
+#include "Host/detail/Model.hpp"
+#include "Host/detail/PdfWriter.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include "ACAPI/ProjectOperation.hpp"
 #include "DG/MainFrame.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
-#include "Host/Renderer.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
+#include "Host/detail/Renderer.hpp"
 #include "NewDisplay/NativeImage.hpp"
-#include "Testing/HostTest.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include "DG/DialogLookup.hpp"
 #include "DG/ModelessDialog.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/LayoutBook.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/LayoutBook.hpp"
+#include "Host/detail/Model.hpp"
 #include "InputOutput/FileSystem.hpp"
 #include "InputOutput/Folder.hpp"
-#include "Testing/HostTest.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace {
 

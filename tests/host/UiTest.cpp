@@ -10,22 +10,22 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "DG/Browser.hpp"
-#include "DG/HostUi.hpp"
 #include "DG/HotKeys.hpp"
 #include "DG/Item.hpp"
 #include "DG/MainFrame.hpp"
 #include "DG/ModalDialog.hpp"
 #include "DG/ModelessDialog.hpp"
 #include "DG/Palette.hpp"
+#include "DG/detail/HostUi.hpp"
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/RS.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "JS/Array.hpp"
-#include "JS/Describe.hpp"
 #include "JS/Function.hpp"
 #include "JS/Object.hpp"
 #include "JS/Value.hpp"
-#include "Testing/HostTest.hpp"
+#include "JS/detail/Describe.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace {
 

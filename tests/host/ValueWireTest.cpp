@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "Browser/PageScript.hpp"
-#include "Browser/ValueWire.hpp"
+#include "Browser/detail/PageScript.hpp"
+#include "Browser/detail/ValueWire.hpp"
 #include "GSRoot/GSException.hpp"
 #include "JS/Array.hpp"
-#include "JS/Describe.hpp"
 #include "JS/Object.hpp"
 #include "JS/Value.hpp"
+#include "JS/detail/Describe.hpp"
 
 namespace {
 

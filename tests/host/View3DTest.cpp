@@ -20,12 +20,12 @@
 #include "ACAPI/View3D.hpp"
 #include "DG/MainFrame.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/AddOnRegistry.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/AddOnRegistry.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
 #include "IFCAPI/ObjectAccessor.hpp"
 #include "InputOutput/FileSystem.hpp"
-#include "Testing/HostTest.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace {
 

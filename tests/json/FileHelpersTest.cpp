@@ -8,11 +8,11 @@
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "InputOutput/FileSystem.hpp"
 #include "Json/FileHelpers.hpp"
 #include "Json/Report.hpp"
-#include "Testing/TempRoot.hpp"
+#include "Testing/detail/TempRoot.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/TimeFunctions.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "JsonTestSupport.hpp"
 #include "TestRecords.hpp"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "Json/Serialization.hpp"
 #include "Models/IssueRecords.hpp"
 #include "TestTables.hpp"

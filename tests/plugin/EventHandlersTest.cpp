@@ -5,11 +5,11 @@
 #include "ACAPI/APIErrors.hpp"
 #include "Events/ElementEventHandler.hpp"
 #include "Events/ProjectEventHandler.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Model.hpp"
 #include "Rotation/RotationProvider.hpp"
 #include "Spheres/SphereLib.hpp"
 #include "Spheres/SphereTracker.hpp"
-#include "Testing/HostTest.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 using mirlec::services::RotationProvider;
 using mirlec::services::SphereTracker;

@@ -11,8 +11,8 @@
 #include "ACAPI/APIErrors.hpp"
 #include "Commands/CallbackHandlers.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "PluginTestSupport.hpp"
 
 using namespace vessik::plugintest;

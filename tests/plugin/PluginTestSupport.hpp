@@ -9,9 +9,9 @@
 
 #include "ACAPI/ModuleCommand.hpp"
 #include "Commands/CommandResult.hpp"
-#include "Host/Host.hpp"
-#include "Host/Model.hpp"
-#include "Testing/HostTest.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/Model.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace vessik::plugintest {
 

@@ -7,7 +7,7 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "Commands/CallbackHandlers.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "PluginTestSupport.hpp"
 
 using namespace vessik::plugintest;

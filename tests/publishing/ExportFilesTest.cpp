@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Exporter/ExportFiles.hpp"
-#include "Testing/TempRoot.hpp"
+#include "Testing/detail/TempRoot.hpp"
 
 namespace {
 

@@ -9,13 +9,13 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
 #include "Ifc/IfcTranslatorList.hpp"
 #include "Ifc/TemporaryExportFolder.hpp"
 #include "InputOutput/FileSystem.hpp"
-#include "Testing/HostTest.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 using mirlec::publishing::IfcTranslatorList;
 

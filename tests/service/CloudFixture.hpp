@@ -11,7 +11,7 @@
 #include "CloudServer.hpp"
 #include "Configuration/DeploymentSettings.hpp"
 #include "GSRoot/Guid.hpp"
-#include "Testing/TempRoot.hpp"
+#include "Testing/detail/TempRoot.hpp"
 
 namespace vessik::servicetest {
 

@@ -10,7 +10,7 @@
 #include "GSRoot/MemoryManager.hpp"
 #include "Json/FileHelpers.hpp"
 #include "Json/Serialization.hpp"
-#include "Testing/TempRoot.hpp"
+#include "Testing/detail/TempRoot.hpp"
 
 namespace {
 

@@ -18,10 +18,11 @@
 #include "CloudFixture.hpp"
 #include "Configuration/ConfigService.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "HTTP/Client/TlsContext.hpp"
+#include "HTTP/Client/detail/TlsContext.hpp"
 #include "HTTP/HTTPException.hpp"
 #include "HttpClient/SimpleClient.hpp"
 #include "Https/HttpsRequest.hpp"
+#include "Https/TlsContext.hpp"
 #include "Pellaro/PellaroClient.hpp"
 
 extern char** environ;
@@ -37,12 +38,18 @@ using vessik::cloud::RouteMatch;
 namespace Method = HTTP::MessageHeader::Method;
 
 // One of the two clients, seen the same way: a GET and a POST answering a status (-1 for a
-// failed exchange), and the idle bound.
+// failed exchange), the idle bound, and its TLS set-up (each client has its own).
 struct Client {
     const char* name;
     std::function<int(const std::string& url, const std::string& target)> get;
     std::function<int(const std::string& url, const std::string& target)> post;
     std::function<void(std::chrono::milliseconds)> setIdleBound;
+    std::function<void()> forgetTlsSessions;
+    std::function<std::shared_ptr<boost::asio::ssl::context>(const std::string& extraCa)> context;
+    std::function<std::string(const std::string& extraCa, const std::string& host,
+                              const std::string& port)>
+        sessionOrigin;
+    std::function<void(SSL*, const std::string*)> resumeSessions;
 };
 
 std::vector<Client> BothClients(SimpleClient& simple, const std::string& hostPort) {
@@ -63,7 +70,9 @@ std::vector<Client> BothClients(SimpleClient& simple, const std::string& hostPor
                  return simple.Send(GS::UniString(url), "{}", 2, "application/json", Method::Post);
              });
          },
-         [&simple](std::chrono::milliseconds bound) { simple.SetIdleBound(bound); }},
+         [&simple](std::chrono::milliseconds bound) { simple.SetIdleBound(bound); },
+         HTTP::Client::detail::ForgetTlsSessions, HTTP::Client::detail::SharedTlsContext,
+         HTTP::Client::detail::SessionOrigin, HTTP::Client::detail::ResumeSessions},
         {"https client",
          [hostPort](const std::string&, const std::string& target) {
              return HttpsRequest(hostPort, target, "443", 11).Get().status;
@@ -71,7 +80,9 @@ std::vector<Client> BothClients(SimpleClient& simple, const std::string& hostPor
          [hostPort](const std::string&, const std::string& target) {
              return HttpsRequest(hostPort, target, "443", 11).Post("{}").status;
          },
-         [](std::chrono::milliseconds bound) { SetHttpsIdleBound(bound); }},
+         [](std::chrono::milliseconds bound) { SetHttpsIdleBound(bound); },
+         mirlec::network::ForgetTlsSessions, mirlec::network::SharedTlsContext,
+         mirlec::network::SessionOrigin, mirlec::network::ResumeSessions},
     };
 }
 
@@ -84,8 +95,8 @@ std::set<std::uint64_t> ConnectionIds(const std::vector<vessik::cloud::LoggedReq
 class ConnectionReuseTest : public vessik::servicetest::CloudTest {
 protected:
     void TearDown() override {
-        simple.SetIdleBound(HTTP::Client::DefaultIdleBound);
-        SetHttpsIdleBound(HTTP::Client::DefaultIdleBound);
+        simple.SetIdleBound(mirlec::network::DefaultIdleBound);
+        SetHttpsIdleBound(mirlec::network::DefaultIdleBound);
         CloudTest::TearDown();
     }
     std::vector<Client> Clients() { return BothClients(simple, cloud->HostPort()); }
@@ -143,7 +154,7 @@ TEST_F(ConnectionReuseTest, ANewConnectionResumesTheTlsSessionOfItsOriginAndOfNo
     for (std::size_t i = 0; i < ours.size(); ++i) {
         SCOPED_TRACE(ours[i].name);
         ours[i].setIdleBound(std::chrono::milliseconds(0));
-        HTTP::Client::ForgetTlsSessions();
+        ours[i].forgetTlsSessions();
         cloud->ClearRequests();
         EXPECT_EQ(ours[i].get(Url(target), target), 401);
         EXPECT_EQ(others[i].get("https://" + other + target, target), 401);
@@ -164,20 +175,20 @@ TEST_F(ConnectionReuseTest, AKeptSessionIsOfferedToOneConnectionOnly) {
     // connections shaking hands at once must never be handed the same one.
     const std::string hostPort = cloud->HostPort();
     const std::string host = hostPort.substr(0, hostPort.rfind(':'));
-    const std::string origin =
-        HTTP::Client::SessionOrigin(caFile.string(), host, std::to_string(cloud->Port()));
-    const auto context = HTTP::Client::SharedTlsContext(caFile.string());
     for (const Client& client : Clients()) {
         SCOPED_TRACE(client.name);
+        const std::string origin =
+            client.sessionOrigin(caFile.string(), host, std::to_string(cloud->Port()));
+        const auto context = client.context(caFile.string());
         client.setIdleBound(std::chrono::milliseconds(0));
-        HTTP::Client::ForgetTlsSessions();
+        client.forgetTlsSessions();
         EXPECT_EQ(client.get(Url(target), target), 401);  // its session is kept
         SSL* first = SSL_new(context->native_handle());
         SSL* second = SSL_new(context->native_handle());
         ASSERT_NE(first, nullptr);
         ASSERT_NE(second, nullptr);
-        HTTP::Client::ResumeSessions(first, &origin);
-        HTTP::Client::ResumeSessions(second, &origin);
+        client.resumeSessions(first, &origin);
+        client.resumeSessions(second, &origin);
         EXPECT_NE(SSL_get_session(first), nullptr);
         EXPECT_EQ(SSL_get_session(second), nullptr);
         SSL_free(first);

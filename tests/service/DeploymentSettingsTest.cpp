@@ -8,7 +8,6 @@
 namespace {
 
 using mirlec::services::configuration::DeploymentSettings;
-using mirlec::services::configuration::SplitHostPort;
 
 const char* const allVariables[] = {"VESSIK_API_HOST",
                                     "VESSIK_IDENTITY_HOST",
@@ -91,28 +90,6 @@ TEST_F(DeploymentSettingsTest, BadNumbersKeepTheirDefaults) {
             EXPECT_EQ(s.readTimeout.count(), 30000);
             EXPECT_EQ(s.downloadLimit, 64u * 1024 * 1024);
         }
-    }
-}
-
-TEST(HostText, SplitsNameAndPort) {
-    struct Row {
-        const char* text;
-        const char* name;
-        const char* port;
-    };
-    const Row rows[] = {
-        {"api.example.com", "api.example.com", "443"},
-        {"127.0.0.1:8443", "127.0.0.1", "8443"},
-        {"localhost:1", "localhost", "1"},
-        {"[::1]:99", "::1", "99"},
-        {"::1", "::1", "443"},
-        {"", "", "443"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
-        const auto split = SplitHostPort(row.text);
-        EXPECT_EQ(split.name, row.name);
-        EXPECT_EQ(split.port, row.port);
     }
 }
 

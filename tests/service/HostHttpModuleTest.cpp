@@ -10,7 +10,6 @@
 
 #include "CloudFixture.hpp"
 #include "HTTP/Client/ClientConnection.hpp"
-#include "HTTP/Client/TlsContext.hpp"
 #include "LoopbackListeners.hpp"
 #include "RawTlsCapture.hpp"
 
@@ -194,32 +193,6 @@ TEST_F(HostHttpModuleTest, RefusedCertificatesRaiseSecurityExceptions) {
     const std::string port = std::to_string(cloud->Port());
     EXPECT_EQ(Exchange(MH::Method::Get, "https://localhost:" + port + "/v3/hubs").status, 401);
     EXPECT_EQ(Exchange(MH::Method::Get, "https://127.0.0.1:" + port + "/v3/hubs").status, 401);
-}
-
-// A bundle read only when a chain first needs it still trusts exactly its own authorities.
-TEST_F(HostHttpModuleTest, ABundleReadOnFirstNeedTrustsItsAuthoritiesOnly) {
-    const auto otherCa = Root() / "other-ca.pem";
-    {
-        vessik::cloud::CloudServer other;
-        other.Start();
-        other.WriteCaPem(otherCa);
-        other.Stop();
-    }
-    const auto handshake = [&](const std::filesystem::path& bundle) {
-        namespace ssl = boost::asio::ssl;
-        ssl::context context(ssl::context::tls_client);
-        context.set_verify_mode(ssl::verify_peer);
-        TrustBundleOnFirstNeed(context.native_handle(), bundle.string());
-        boost::asio::io_context ioc;
-        ssl::stream<boost::asio::ip::tcp::socket> stream(ioc, context);
-        stream.lowest_layer().connect({boost::asio::ip::make_address("127.0.0.1"), cloud->Port()});
-        boost::system::error_code ec;
-        stream.handshake(ssl::stream_base::client, ec);
-        return !ec;
-    };
-    EXPECT_TRUE(handshake(caFile));
-    EXPECT_FALSE(handshake(otherCa));
-    EXPECT_FALSE(handshake(Root() / "missing.pem"));
 }
 
 TEST_F(HostHttpModuleTest, TransportFailuresRaiseHostExceptions) {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ElementTypes/ElementTypeInfo.hpp"
-#include "Host/Host.hpp"
-#include "Host/Model.hpp"
-#include "Testing/HostTest.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/Model.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 TEST(ElementTypeNames, FollowTheHostsNumbering) {
     const std::vector<std::pair<API_ElemTypeID, const char*>> cases = {

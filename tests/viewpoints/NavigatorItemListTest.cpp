@@ -9,11 +9,11 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "ACAPI/APIGuid.hpp"
-#include "Host/Host.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/Model.hpp"
 #include "Navigator/NavigatorItemList.hpp"
 #include "Navigator/NavigatorItemName.hpp"
-#include "Testing/HostTest.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Host/Renderer.hpp"
+#include "Host/detail/Renderer.hpp"
 
 namespace vessik::viewpointstest {
 

@@ -15,7 +15,7 @@
 
 #include "Capture/ViewpointService.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/Renderer.hpp"
+#include "Host/detail/Renderer.hpp"
 #include "Json/Serialization.hpp"
 #include "KR_DTO/Snapshot.hpp"
 #include "KR_DTO/SnapshotHolder.hpp"

@@ -9,7 +9,7 @@
 
 #include "DG/MainFrame.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/Renderer.hpp"
+#include "Host/detail/Renderer.hpp"
 #include "KR_DTO/Snapshot.hpp"
 #include "KR_DTO/SnapshotHolder.hpp"
 #include "PngPicture.hpp"

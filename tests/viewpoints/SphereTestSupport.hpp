@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ACAPI/Undo.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "Spheres/SphereLib.hpp"
 #include "Spheres/SphereTracker.hpp"
 #include "ViewpointTestSupport.hpp"

@@ -15,7 +15,7 @@
 #include "ACAPI/APIErrors.hpp"
 #include "Capture/ViewpointService.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "Json/Serialization.hpp"
 #include "Models/IssueRecords.hpp"
 #include "ViewpointTestSupport.hpp"

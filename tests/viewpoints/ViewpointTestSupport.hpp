@@ -6,13 +6,13 @@
 #include <optional>
 
 #include "ACAPI/GeoLocation.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
 #include "MathTestSupport.hpp"
 #include "Models/ViewpointRecords.hpp"
 #include "Rotation/RotationProvider.hpp"
-#include "Testing/HostTest.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace vessik::viewpointstest {
 

@@ -1,7 +1,7 @@
 #include "HTTP/Client/ClientConnection.hpp"
 
-#include "HTTP/Client/IdlePool.hpp"
-#include "HTTP/Client/TlsContext.hpp"
+#include "HTTP/Client/detail/IdleSocket.hpp"
+#include "HTTP/Client/detail/TlsContext.hpp"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -32,6 +32,10 @@ namespace ssl = boost::asio::ssl;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
+using detail::IdleSocketStillOpen;
+using detail::ResumeSessions;
+using detail::SessionOrigin;
+using detail::SharedTlsContext;
 using MessageHeader::Method::Id;
 
 namespace {

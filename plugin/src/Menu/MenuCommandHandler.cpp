@@ -10,7 +10,6 @@
 #include "Session/AppState.hpp"
 #include "Shared/Boundary.hpp"
 #include "Shell/OpenWithShell.hpp"
-#include "Windows/ShellApi.hpp"
 
 namespace {
 
@@ -49,8 +48,7 @@ void OpenLoginPage() {
             "the add-on started.");
         return;
     }
-    ShellExecuteA(nullptr, "open", address.ToCStr(CC_Default).Get(), nullptr, nullptr,
-                  SW_SHOWNORMAL);
+    OpenWithShell("open", address.ToCStr(CC_Default).Get());
 }
 
 bool Publish() {

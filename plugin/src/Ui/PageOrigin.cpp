@@ -1,31 +1,32 @@
 #include "Ui/PageOrigin.hpp"
 
+#include <cstdint>
 #include <string>
 
 #include "Callbacks/BrowserCallbacksJS.hpp"
 #include "Configuration/DeploymentSettings.hpp"
-#include "InputOutput/URI.hpp"
 #include "JS/Function.hpp"
 #include "Json/Report.hpp"
-#include "Windows/ShellApi.hpp"
+#include "Shell/OpenWithShell.hpp"
+#include "Url/Url.hpp"
 
 namespace mirlec::ui {
 
 namespace {
 
-std::string EffectivePort(UInt16 port) {
+std::string EffectivePort(std::uint16_t port) {
     return port == 0 ? std::string("443") : std::to_string(port);
 }
 
 }  // namespace
 
 bool IsOwnPage(const GS::UniString& address) {
-    const IO::URI::URI uri(address);
-    if (!uri.IsValid() || uri.GetScheme() != "https") return false;
-    const auto own = services::configuration::SplitHostPort(
+    const auto url = network::ParseUrl(address.ToUtf8());
+    if (!url || url->scheme != "https") return false;
+    const auto own = network::SplitHostPort(
         services::configuration::DeploymentSettings::Current().webPageHost.ToUtf8());
-    return uri.GetHost().IsEqual(GS::UniString(own.name), GS::CaseInsensitive) &&
-           EffectivePort(uri.GetPort()) == own.port;
+    return GS::UniString(url->host).IsEqual(GS::UniString(own.name), GS::CaseInsensitive) &&
+           EffectivePort(url->port) == own.port;
 }
 
 GS::Ref<JS::Object> GuardedByOrigin(const GS::Ref<JS::Object>& object,
@@ -55,7 +56,7 @@ GS::Ref<JS::Object> GuardedByOrigin(const GS::Ref<JS::Object>& object,
 
 bool KeepOnOwnPages(const DG::BrowserBase&, const DG::BrowserURLChangeArg& change) {
     if (IsOwnPage(change.url) || !IsOwnPage(change.previousUrl)) return true;
-    ShellExecuteA(nullptr, "open", change.url.ToUtf8().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    OpenWithShell("open", change.url.ToUtf8());
     return false;
 }
 

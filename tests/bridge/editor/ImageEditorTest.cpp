@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "../net/PageCloudTest.hpp"
-#include "Host/EventLoop.hpp"
-#include "Host/Host.hpp"
+#include "Host/detail/EventLoop.hpp"
+#include "Host/detail/Host.hpp"
 #include "ImageEditor/EditorWorkers.hpp"
 #include "InputOutput/FileSystem.hpp"
 #include "Json/Base64.hpp"

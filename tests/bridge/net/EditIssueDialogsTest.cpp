@@ -5,9 +5,9 @@
 
 #include <mutex>
 
-#include "Host/EventLoop.hpp"
-#include "Host/Host.hpp"
-#include "Host/Picture.hpp"
+#include "Host/detail/EventLoop.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/Picture.hpp"
 #include "JS/Array.hpp"
 #include "PageCloudTest.hpp"
 #include "Pellaro/PellaroClient.hpp"

@@ -2,8 +2,8 @@
 // pages make, through the page object against the stand-in cloud.
 
 #include "ACAPI/Element.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
 #include "PageCloudTest.hpp"
 
 namespace vessik::bridgetest {

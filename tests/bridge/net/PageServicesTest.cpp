@@ -6,7 +6,7 @@
 
 #include "ACAPI/Environment.hpp"
 #include "Configuration/ConfigService.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "PageCloudTest.hpp"
 
 namespace vessik::bridgetest {

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "ACAPI/Element.hpp"
-#include "Host/Host.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
 #include "Json/Base64.hpp"
 #include "PageCloudTest.hpp"
 #include "Pellaro/PellaroClient.hpp"

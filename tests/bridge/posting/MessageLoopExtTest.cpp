@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "GSRoot/GSException.hpp"
-#include "Host/HostChannels.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostChannels.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "Posting/MessageLoopExt.hpp"
-#include "Testing/HostTest.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 using mirlec::services::messageloop::GenEx;
 using mirlec::services::messageloop::MessageLoopExt;

@@ -14,18 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "Browser/Engine.hpp"
+#include "Browser/detail/Engine.hpp"
 #include "CloudServer.hpp"
 #include "DG/Browser.hpp"
 #include "DG/ModelessDialog.hpp"
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/RS.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "JS/Array.hpp"
-#include "JS/Describe.hpp"
 #include "JS/Object.hpp"
 #include "JS/Value.hpp"
-#include "Testing/HostTest.hpp"
+#include "JS/detail/Describe.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace {
 

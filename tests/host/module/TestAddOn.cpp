@@ -17,7 +17,7 @@
 #include "GSRoot/MemoryManager.hpp"
 #include "GSRoot/MessageLoopExecutor.hpp"
 #include "GSRoot/RS.hpp"
-#include "Host/CallerCommandResult.hpp"
+#include "Host/detail/CallerCommandResult.hpp"
 #include "Windows/ShellApi.hpp"
 
 namespace {

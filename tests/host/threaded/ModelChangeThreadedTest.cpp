@@ -12,9 +12,9 @@
 #include "ACAPI/Undo.hpp"
 #include "ACAPI/UserInput.hpp"
 #include "ACAPI/View3D.hpp"
-#include "Host/HostLog.hpp"
-#include "Host/Model.hpp"
-#include "Testing/HostTest.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "ACAPI/Element.hpp"
 #include "ACAPI/ModuleCommand.hpp"
 #include "GSRoot/RS.hpp"
-#include "Host/HostLog.hpp"
-#include "Testing/HostTest.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <thread>
 
 #include "DG/Browser.hpp"
-#include "DG/HostUi.hpp"
 #include "DG/ModelessDialog.hpp"
+#include "DG/detail/HostUi.hpp"
 #include "GSRoot/RS.hpp"
-#include "Host/HostLog.hpp"
-#include "Testing/HostTest.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace {
 

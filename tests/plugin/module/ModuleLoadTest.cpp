@@ -18,11 +18,11 @@
 #include "../TestPorts.hpp"
 #include "ACAPI/ModuleCommand.hpp"
 #include "CloudServer.hpp"
-#include "Host/AddOnModule.hpp"
-#include "Host/AddOnRegistry.hpp"
-#include "Host/CallerCommandResult.hpp"
-#include "Host/HostLog.hpp"
-#include "Testing/HostTest.hpp"
+#include "Host/detail/AddOnModule.hpp"
+#include "Host/detail/AddOnRegistry.hpp"
+#include "Host/detail/CallerCommandResult.hpp"
+#include "Host/detail/HostLog.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

@@ -8,7 +8,7 @@
 
 #include "ACAPI/APIGuid.hpp"
 #include "Handlers/CreateIssueDialogs.hpp"
-#include "Host/Model.hpp"
+#include "Host/detail/Model.hpp"
 #include "Ui/BrowserDialog.hpp"
 #include "Ui/BrowserPalette.hpp"
 #include "WindowTestSupport.hpp"

@@ -11,8 +11,8 @@
 
 #include "ACAPI/AddOn.hpp"
 #include "Authentication/AuthToken.hpp"
-#include "Host/AddOnRegistry.hpp"
-#include "Host/HostChannels.hpp"
+#include "Host/detail/AddOnRegistry.hpp"
+#include "Host/detail/HostChannels.hpp"
 #include "Menu/MenuCommandHandler.hpp"
 #include "Ui/BrowserPalette.hpp"
 #include "WindowTestSupport.hpp"

@@ -13,15 +13,15 @@
 #include "Controllers/BrowserWindows.hpp"
 #include "Controllers/PaletteController.hpp"
 #include "DG/Browser.hpp"
-#include "DG/HostUi.hpp"
 #include "DG/ModalDialog.hpp"
-#include "Host/HostLog.hpp"
-#include "JS/Describe.hpp"
+#include "DG/detail/HostUi.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "JS/Value.hpp"
+#include "JS/detail/Describe.hpp"
 #include "Resources/AddOnResources.hpp"
 #include "Session/AppState.hpp"
 #include "Spheres/SphereLib.hpp"
-#include "Testing/HostTest.hpp"
+#include "Testing/detail/HostTest.hpp"
 
 namespace vessik::windowtest {
 

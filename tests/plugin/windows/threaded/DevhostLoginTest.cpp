@@ -18,7 +18,7 @@
 
 #include "CloudServer.hpp"
 #include "TestPorts.hpp"
-#include "Testing/TempRoot.hpp"
+#include "Testing/detail/TempRoot.hpp"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "GSRoot/Guid.hpp"
-#include "Host/Picture.hpp"
+#include "Host/detail/Picture.hpp"
 
 namespace vhost {
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string_view>
 
 #include <boost/asio/connect.hpp>
@@ -15,10 +17,10 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include "Configuration/DeploymentSettings.hpp"
-#include "HTTP/Client/IdlePool.hpp"
-#include "HTTP/Client/TlsContext.hpp"
 #include "HTTP/HTTPException.hpp"
+#include "Https/IdlePool.hpp"
+#include "Https/TlsContext.hpp"
+#include "Url/Url.hpp"
 
 namespace net = boost::asio;
 namespace ssl = boost::asio::ssl;
@@ -27,6 +29,21 @@ namespace http = beast::http;
 using tcp = net::ip::tcp;
 
 namespace {
+
+std::mutex transportMutex;
+std::function<HttpsTransport()>& TransportSource() {
+    static std::function<HttpsTransport()> source;
+    return source;
+}
+
+HttpsTransport CurrentTransport() {
+    std::function<HttpsTransport()> source;
+    {
+        std::lock_guard lock(transportMutex);
+        source = TransportSource();
+    }
+    return source ? source() : HttpsTransport{};
+}
 
 // The default header limit of the HTTP library for an answer.
 constexpr std::uint32_t headerLimit = 8 * 1024;
@@ -84,12 +101,16 @@ bool IsRequestTarget(const std::string& target) {
 
 }  // namespace
 
+void SetHttpsTransportSource(std::function<HttpsTransport()> source) {
+    std::lock_guard lock(transportMutex);
+    TransportSource() = std::move(source);
+}
+
 void LoadRootCertificates(ssl::context& context) {
     beast::error_code ec;
     context.set_default_verify_paths(ec);
     // A machine without a system store still trusts the extra file below.
-    const auto settings = mirlec::services::configuration::DeploymentSettings::Current();
-    const std::string& extra = settings.extraCaFile.ToUtf8();
+    const std::string extra = CurrentTransport().extraCaFile;
     if (extra.empty()) return;
     context.load_verify_file(extra, ec);
     if (ec)
@@ -101,9 +122,19 @@ HttpsConnection::HttpsConnection(std::shared_ptr<ssl::context> context)
     : tls(std::move(context)), stream(ioc, *tls) {}
 
 bool HttpsConnection::StillOpen() {
-    return open && reusable && buffer.size() == 0 &&
-           HTTP::Client::IdleSocketStillOpen(
-               beast::get_lowest_layer(stream).socket().native_handle());
+    if (!open || !reusable || buffer.size() != 0) return false;
+    // An idle HTTP connection receives nothing: the peer's close or any stray byte means it is
+    // done for. A look that does not wait, and takes nothing off the socket, tells.
+    tcp::socket& socket = beast::get_lowest_layer(stream).socket();
+    beast::error_code ec;
+    socket.non_blocking(true, ec);
+    if (ec) return false;
+    char byte = 0;
+    socket.receive(net::buffer(&byte, 1), tcp::socket::message_peek, ec);
+    const bool idle = ec == net::error::would_block;
+    beast::error_code ignored;
+    socket.non_blocking(false, ignored);
+    return idle;
 }
 
 void HttpsConnection::Close() {
@@ -155,7 +186,7 @@ void sessionX::Run(const char* host, const char* port, const char* target, const
     }
     connection.stream.set_verify_mode(ssl::verify_peer);
     if (!connection.sessionOrigin.empty())
-        HTTP::Client::ResumeSessions(ssl, &connection.sessionOrigin);
+        mirlec::network::ResumeSessions(ssl, &connection.sessionOrigin);
 
     // An address with a port number needs no lookup (nor the lookup's thread).
     const std::string_view service(port);
@@ -281,8 +312,8 @@ HttpsResult sessionX::TakeResult() {
 
 namespace {
 
-HTTP::Client::IdlePool<HttpsConnection>& KeptConnections() {
-    static HTTP::Client::IdlePool<HttpsConnection> pool;
+mirlec::network::IdlePool<HttpsConnection>& KeptConnections() {
+    static mirlec::network::IdlePool<HttpsConnection> pool;
     return pool;
 }
 
@@ -304,15 +335,16 @@ void HttpsRequest::SetBodyLimit(std::uint64_t bytes) {
     bodyLimit = bytes;
 }
 
+std::pair<std::string, std::string> HttpsRequest::HostAndService() const {
+    // A host text with ":port" names the port itself.
+    if (host.find(':') == std::string::npos) return {host, port};
+    auto split = mirlec::network::SplitHostPort(host);
+    return {std::move(split.name), std::move(split.port)};
+}
+
 std::optional<std::string> HttpsRequest::Refusal() const {
     if (host.empty()) return std::string();
-    std::string name = host;
-    std::string service = port;
-    if (host.find(':') != std::string::npos) {
-        const auto split = mirlec::services::configuration::SplitHostPort(host);
-        name = split.name;
-        service = split.port;
-    }
+    const auto [name, service] = HostAndService();
     if (!IsHostName(name) || !IsPort(service)) return std::string("invalid host");
     if (!IsRequestTarget(target)) return std::string("invalid request target");
     for (const auto& [value, fieldName] : headers) {
@@ -334,22 +366,15 @@ HttpsRequest::Outcome HttpsRequest::Exchange(http::verb method,
         outcome.result.body = std::move(*refusal);
         return outcome;
     }
-    const auto settings = mirlec::services::configuration::DeploymentSettings::Current();
-    const HttpsTimeouts timeouts{settings.connectTimeout, settings.handshakeTimeout,
-                                 settings.readTimeout};
+    const HttpsTransport transport = CurrentTransport();
+    const HttpsTimeouts& timeouts = transport.timeouts;
+    const auto endpoint = HostAndService();
+    const std::string& name = endpoint.first;
+    const std::string& service = endpoint.second;
 
-    // A host text with ":port" names the port itself.
-    std::string name = host;
-    std::string service = port;
-    if (host.find(':') != std::string::npos) {
-        const auto split = mirlec::services::configuration::SplitHostPort(host);
-        name = split.name;
-        service = split.port;
-    }
-
-    // One verified context per set of trusted authorities, shared with the host's HTTP module.
-    const std::string extraCa = settings.extraCaFile.ToUtf8();
-    std::shared_ptr<ssl::context> tls = HTTP::Client::SharedTlsContext(extraCa);
+    // One verified context per set of trusted authorities, shared by every exchange.
+    const std::string& extraCa = transport.extraCaFile;
+    std::shared_ptr<ssl::context> tls = mirlec::network::SharedTlsContext(extraCa);
     const std::string origin = name + "\n" + service + "\n" + extraCa + "\n" +
                                std::to_string(reinterpret_cast<std::uintptr_t>(tls.get()));
 
@@ -369,7 +394,7 @@ HttpsRequest::Outcome HttpsRequest::Exchange(http::verb method,
     const bool kept = connection != nullptr;
     const auto newConnection = [&] {
         auto made = std::make_unique<HttpsConnection>(tls);
-        made->sessionOrigin = HTTP::Client::SessionOrigin(extraCa, name, service);
+        made->sessionOrigin = mirlec::network::SessionOrigin(extraCa, name, service);
         return made;
     };
     if (!connection) connection = newConnection();

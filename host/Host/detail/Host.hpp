@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "GSRoot/Definitions.hpp"
-#include "Host/EventLoop.hpp"
+#include "Host/detail/EventLoop.hpp"
 
 namespace vhost {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "DG/Records.hpp"
+#include "DG/detail/Records.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/UniString.hpp"

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <sys/socket.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -10,18 +7,10 @@
 #include <string>
 #include <vector>
 
-namespace HTTP::Client {
+namespace mirlec::network {
 
 // How long a kept-alive connection may wait unused before it is closed rather than reused.
 inline constexpr std::chrono::milliseconds DefaultIdleBound{20000};
-
-// True while nothing has arrived on the idle socket `fd`: neither the peer's close nor stray
-// bytes (an idle HTTP connection receives nothing, so anything there means it is done for).
-inline bool IdleSocketStillOpen(int fd) {
-    char byte = 0;
-    const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-}
 
 // Kept-alive connections waiting for their next request, by origin. A connection is taken out
 // for one exchange and put back after it, so two threads never share one. Connections idle
@@ -104,4 +93,4 @@ private:
     std::chrono::milliseconds idleBound_ = DefaultIdleBound;
 };
 
-}  // namespace HTTP::Client
+}  // namespace mirlec::network

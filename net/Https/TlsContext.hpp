@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace HTTP::Client {
+namespace mirlec::network {
 
 // The verified TLS client context for one set of trusted authorities: the system's, plus the PEM
 // file `extraCaFile` when it is not empty. Made once per set for the whole process and shared by
@@ -36,4 +36,4 @@ void ResumeSessions(SSL* ssl, const std::string* origin);
 // Drops every kept session (for tests).
 void ForgetTlsSessions();
 
-}  // namespace HTTP::Client
+}  // namespace mirlec::network

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "GSRoot/Guid.hpp"
-#include "Host/HostLog.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "InputOutput/FileSystem.hpp"
 
 namespace vhost::testing {

@@ -13,14 +13,14 @@
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/HashTable.hpp"
 #include "GSRoot/UniString.hpp"
-#include "Host/LayoutData.hpp"
-#include "Host/LibraryStore.hpp"
-#include "Host/Materials.hpp"
-#include "Host/PlanWindow.hpp"
-#include "Host/PointInput.hpp"
-#include "Host/ProjectSettings.hpp"
-#include "Host/UndoLog.hpp"
-#include "Host/Window3D.hpp"
+#include "Host/detail/LayoutData.hpp"
+#include "Host/detail/LibraryStore.hpp"
+#include "Host/detail/Materials.hpp"
+#include "Host/detail/PlanWindow.hpp"
+#include "Host/detail/PointInput.hpp"
+#include "Host/detail/ProjectSettings.hpp"
+#include "Host/detail/UndoLog.hpp"
+#include "Host/detail/Window3D.hpp"
 
 namespace vhost {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Browser/Engine.hpp"
-#include "Browser/Evaluation.hpp"
+#include "Browser/detail/Engine.hpp"
+#include "Browser/detail/Evaluation.hpp"
 
 namespace vhost {
 class EventLoop;

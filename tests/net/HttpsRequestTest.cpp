@@ -2,11 +2,12 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl.hpp>
 
 #include "CloudFixture.hpp"
 #include "HTTP/HTTPException.hpp"
 #include "Https/HttpsRequest.hpp"
+#include "Https/TlsContext.hpp"
 #include "LoopbackListeners.hpp"
 
 namespace {
@@ -175,6 +176,32 @@ TEST_F(HttpsRequestTest, RootCertificatesComeFromTheSystemAndTheExtraFile) {
         EXPECT_NE(e.GetMessage().ToUtf8().find("missing.pem"), std::string::npos);
     }
     EXPECT_EQ(cloud->RequestCount(), 0u);
+}
+
+// A bundle read only when a chain first needs it still trusts exactly its own authorities.
+TEST_F(HttpsRequestTest, ABundleReadOnFirstNeedTrustsItsAuthoritiesOnly) {
+    const auto otherCa = Root() / "other-ca.pem";
+    {
+        vessik::cloud::CloudServer other;
+        other.Start();
+        other.WriteCaPem(otherCa);
+        other.Stop();
+    }
+    const auto handshake = [&](const std::filesystem::path& bundle) {
+        namespace ssl = boost::asio::ssl;
+        ssl::context context(ssl::context::tls_client);
+        context.set_verify_mode(ssl::verify_peer);
+        mirlec::network::TrustBundleOnFirstNeed(context.native_handle(), bundle.string());
+        boost::asio::io_context ioc;
+        ssl::stream<boost::asio::ip::tcp::socket> stream(ioc, context);
+        stream.lowest_layer().connect({boost::asio::ip::make_address("127.0.0.1"), cloud->Port()});
+        boost::system::error_code ec;
+        stream.handshake(ssl::stream_base::client, ec);
+        return !ec;
+    };
+    EXPECT_TRUE(handshake(caFile));
+    EXPECT_FALSE(handshake(otherCa));
+    EXPECT_FALSE(handshake(Root() / "missing.pem"));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
-#include "Browser/ChromiumProcess.hpp"
-#include "Browser/DevToolsClient.hpp"
+#include "Browser/detail/ChromiumProcess.hpp"
+#include "Browser/detail/DevToolsClient.hpp"
 
 namespace vhost::browser {
 

@@ -7,9 +7,9 @@
 
 #include "GSRoot/Definitions.hpp"
 #include "GSRoot/UniString.hpp"
-#include "HttpClient/SimpleClient.hpp"
+#include "HTTP/Client/ClientConnection.hpp"
 
-namespace mirlec::services::multipart {
+namespace mirlec::network::multipart {
 
 // The fixed boundary of every body the service receives from this client.
 inline constexpr const char* ContentType =
@@ -34,7 +34,7 @@ public:
     void Closing();
 
     // The pieces to send, in order; they point into this body and the file's handle.
-    std::vector<httpclient::SimpleClient::BodyPiece> Pieces() const;
+    std::vector<HTTP::Client::ClientConnection::BodyPiece> Pieces() const;
     std::uint64_t Size() const;
 
 private:
@@ -44,4 +44,4 @@ private:
     std::string suffix;
 };
 
-}  // namespace mirlec::services::multipart
+}  // namespace mirlec::network::multipart

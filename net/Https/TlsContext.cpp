@@ -1,4 +1,4 @@
-#include "HTTP/Client/TlsContext.hpp"
+#include "Https/TlsContext.hpp"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -13,7 +13,7 @@
 
 #include "HTTP/HTTPException.hpp"
 
-namespace HTTP::Client {
+namespace mirlec::network {
 
 namespace ssl = boost::asio::ssl;
 
@@ -195,7 +195,7 @@ std::shared_ptr<ssl::context> MakeContext(const std::string& extraCaFile) {
         boost::system::error_code ec;
         context->load_verify_file(extraCaFile, ec);
         if (ec)
-            throw SecurityException(
+            throw HTTP::Client::SecurityException(
                 GS::UniString("cannot load the certificate authority file " + extraCaFile));
     }
     context->set_verify_mode(ssl::verify_peer);
@@ -256,4 +256,4 @@ void ForgetTlsSessions() {
     store.sessions.clear();
 }
 
-}  // namespace HTTP::Client
+}  // namespace mirlec::network

@@ -13,6 +13,7 @@
 #include <boost/beast/http/verb.hpp>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,19 +34,30 @@ struct HttpsGetResult {
     std::string body;
 };
 
-// Trusts the system's authorities plus the deployment's extra CA file. Raises
-// HTTP::Client::SecurityException (of the host family) when the extra file cannot be loaded.
-void LoadRootCertificates(boost::asio::ssl::context& context);
-
-// The largest answer body an exchange reads unless told otherwise.
-inline constexpr std::uint64_t DefaultHttpsBodyLimit = 8 * 1024 * 1024;
-
 // How long each step of an exchange may take.
 struct HttpsTimeouts {
     std::chrono::milliseconds connect{30000};
     std::chrono::milliseconds handshake{30000};
     std::chrono::milliseconds read{30000};
 };
+
+// What every exchange takes from the deployment: the PEM file of authorities trusted besides the
+// system's (none when empty) and the time-outs.
+struct HttpsTransport {
+    std::string extraCaFile;
+    HttpsTimeouts timeouts;
+};
+
+// Where the exchanges read their transport settings from, once per exchange (whoever owns the
+// deployment's settings sets it; without a source the built-in values above hold).
+void SetHttpsTransportSource(std::function<HttpsTransport()> source);
+
+// Trusts the system's authorities plus the deployment's extra CA file. Raises
+// HTTP::Client::SecurityException (of the host family) when the extra file cannot be loaded.
+void LoadRootCertificates(boost::asio::ssl::context& context);
+
+// The largest answer body an exchange reads unless told otherwise.
+inline constexpr std::uint64_t DefaultHttpsBodyLimit = 8 * 1024 * 1024;
 
 // A verified TLS connection of the HTTPS client with its own I/O context, kept alive between
 // exchanges while the server allows.
@@ -146,6 +158,8 @@ public:
 private:
     struct Outcome;
     Outcome Exchange(boost::beast::http::verb method, const std::string& body) const;
+    // The host name and the port or service to connect to.
+    std::pair<std::string, std::string> HostAndService() const;
     // Why the request cannot be sent; nothing when it can.
     std::optional<std::string> Refusal() const;
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "GSRoot/Guid.hpp"
-#include "Host/AddOnModule.hpp"
-#include "Host/Host.hpp"
+#include "Host/detail/AddOnModule.hpp"
+#include "Host/detail/Host.hpp"
 
 namespace devhost {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "DG/Records.hpp"
+#include "DG/detail/Records.hpp"
 
 namespace DG {
 class BrowserBase;

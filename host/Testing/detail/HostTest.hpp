@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "DG/HostUi.hpp"
-#include "Host/Host.hpp"
-#include "Testing/TempRoot.hpp"
+#include "DG/detail/HostUi.hpp"
+#include "Host/detail/Host.hpp"
+#include "Testing/detail/TempRoot.hpp"
 
 namespace vhost::testing {
 

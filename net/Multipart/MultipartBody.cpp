@@ -1,8 +1,8 @@
-#include "Pellaro/MultipartBody.hpp"
+#include "Multipart/MultipartBody.hpp"
 
 #include "GSRoot/MemoryManager.hpp"
 
-namespace mirlec::services::multipart {
+namespace mirlec::network::multipart {
 
 std::string HeaderText(const GS::UniString& text) {
     std::string out;
@@ -28,8 +28,8 @@ void Body::Closing() {
     Text(std::string("\r\n") + Delimiter + "--\r\n");
 }
 
-std::vector<httpclient::SimpleClient::BodyPiece> Body::Pieces() const {
-    std::vector<httpclient::SimpleClient::BodyPiece> pieces;
+std::vector<HTTP::Client::ClientConnection::BodyPiece> Body::Pieces() const {
+    std::vector<HTTP::Client::ClientConnection::BodyPiece> pieces;
     pieces.push_back({prefix.data(), prefix.size()});
     const GSSize fileSize = file != nullptr ? BMGetHandleSize(file) : 0;
     if (fileSize > 0) pieces.push_back({*file, static_cast<std::size_t>(fileSize)});
@@ -42,4 +42,4 @@ std::uint64_t Body::Size() const {
     return prefix.size() + static_cast<std::uint64_t>(fileSize) + suffix.size();
 }
 
-}  // namespace mirlec::services::multipart
+}  // namespace mirlec::network::multipart

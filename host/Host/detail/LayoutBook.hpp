@@ -6,7 +6,7 @@
 #include "ACAPI/Navigator.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/UniString.hpp"
-#include "Host/LayoutData.hpp"
+#include "Host/detail/LayoutData.hpp"
 
 namespace vhost {
 
