@@ -1,5 +1,8 @@
 #include "HTTP/Client/detail/TlsContext.hpp"
 
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <filesystem>
@@ -67,6 +70,22 @@ std::string AuthoritiesOf(const std::string& extraCaFile) {
            std::to_string(changed.time_since_epoch().count());
 }
 
+// Trusts the authorities of a PEM file. What each one's extensions say is worked out here, before
+// any handshake sees it: handshakes on several threads would otherwise all work it out on the
+// same shared certificate.
+bool TrustFile(X509_STORE* store, const std::string& file) {
+    const std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_file(file.c_str(), "r"), &BIO_free);
+    if (!in) return false;
+    int trusted = 0;
+    while (X509* authority = PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr)) {
+        X509_check_purpose(authority, -1, 0);
+        if (X509_STORE_add_cert(store, authority) == 1) ++trusted;
+        X509_free(authority);
+    }
+    ERR_clear_error();  // the end of the file reads as an error
+    return trusted > 0;
+}
+
 std::shared_ptr<boost::asio::ssl::context> NewContext(const std::string& extraCaFile) {
     namespace ssl = boost::asio::ssl;
     auto made = std::make_shared<ssl::context>(ssl::context::tls_client);
@@ -75,23 +94,10 @@ std::shared_ptr<boost::asio::ssl::context> NewContext(const std::string& extraCa
     made->set_options(ssl::context::default_workarounds | ssl::context::no_compression);
     boost::system::error_code ec;
     made->set_default_verify_paths(ec);  // a machine without a system store still has the file
-    if (!extraCaFile.empty()) {
-        made->load_verify_file(extraCaFile, ec);
-        if (ec)
-            throw SecurityException(
-                GS::UniString("cannot load the certificate authority file " + extraCaFile));
-    }
+    if (!extraCaFile.empty() && !TrustFile(SSL_CTX_get_cert_store(native), extraCaFile))
+        throw SecurityException(
+            GS::UniString("cannot load the certificate authority file " + extraCaFile));
     made->set_verify_mode(ssl::verify_peer);
-    // What each authority's extensions say is worked out now, once: handshakes on several threads
-    // would otherwise all work it out on the same shared certificates.
-    X509_STORE* store = SSL_CTX_get_cert_store(native);
-    X509_STORE_lock(store);
-    STACK_OF(X509_OBJECT)* held = X509_STORE_get0_objects(store);
-    for (int i = 0; i < sk_X509_OBJECT_num(held); ++i) {
-        if (X509* authority = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(held, i)))
-            X509_check_purpose(authority, -1, 0);
-    }
-    X509_STORE_unlock(store);
     SSL_CTX_set_session_cache_mode(native,
                                    SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
     SSL_CTX_sess_set_new_cb(native, OnNewSession);
