@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "Shared/Boundary.hpp"
+#include "Shared/Singleton.hpp"
 #include "Windows/ProcessApi.hpp"
 
 namespace mirlec::services::imageeditor {
@@ -13,12 +14,17 @@ std::atomic<bool> failNextStart{false};
 }
 
 EditorWorkers& EditorWorkers::Instance() {
-    // Never destroyed: FreeData joins the workers; a process exit must not race a destructor.
-    static EditorWorkers* instance = new EditorWorkers();
-    return *instance;
+    // Kept until the add-on is unloaded, as every singleton: FreeData joins the workers first.
+    return *shared::Singleton<EditorWorkers>::Get(
+        [] { return std::shared_ptr<EditorWorkers>(new EditorWorkers()); });
 }
 
 EditorWorkers::EditorWorkers() : stop(CreateEventA(nullptr, 1, 0, nullptr)) {}
+
+EditorWorkers::~EditorWorkers() {
+    StopAndJoinAll();
+    if (stop != nullptr) CloseHandle(stop);
+}
 
 bool EditorWorkers::Start(std::function<void(HANDLE stop)> work) {
     std::list<Worker> done;

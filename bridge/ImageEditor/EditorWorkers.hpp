@@ -20,6 +20,10 @@ public:
     static constexpr std::chrono::milliseconds EditorGrace{2000};
 
     static EditorWorkers& Instance();
+    // Joins what still runs (StopAndJoinAll) and closes the stop event.
+    ~EditorWorkers();
+    EditorWorkers(const EditorWorkers&) = delete;
+    EditorWorkers& operator=(const EditorWorkers&) = delete;
 
     // Runs `work` on a new thread, giving it the stop event to wait on besides its editor.
     // False, and `work` never runs, when the thread cannot be started.

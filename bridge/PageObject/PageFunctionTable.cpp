@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <utility>
 
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/UniString.hpp"
 #include "PageObject/BridgePageFunctions.hpp"
+#include "Shared/Singleton.hpp"
 
 namespace mirlec::controllers {
 
@@ -18,15 +20,14 @@ struct Table {
     std::vector<PageFunctionRow> rows;
 };
 
-// Never destroyed: a window may still build its page object while the process ends.
-Table& TheTable() {
-    static Table* table = [] {
-        auto* made = new Table();
+// Kept until the add-on is unloaded, as every singleton; a caller holds it while it reads.
+std::shared_ptr<Table> TheTable() {
+    return shared::Singleton<Table>::Get([] {
+        auto made = std::make_shared<Table>();
         const PageFunctionTable::Layer bridge = BridgePageFunctions();
         made->rows.assign(bridge.begin(), bridge.end());
         return made;
-    }();
-    return *table;
+    });
 }
 
 [[noreturn]] void Refuse(const PageFunctionRow& row, const char* why) {
@@ -60,15 +61,15 @@ std::vector<PageFunctionRow> Merge(std::initializer_list<PageFunctionTable::Laye
 
 void PageFunctionTable::Compose(std::initializer_list<Layer> layers) {
     std::vector<PageFunctionRow> rows = Merge(layers);
-    Table& table = TheTable();
-    std::lock_guard lock(table.mutex);
-    table.rows = std::move(rows);
+    const std::shared_ptr<Table> table = TheTable();
+    std::lock_guard lock(table->mutex);
+    table->rows = std::move(rows);
 }
 
 std::vector<PageFunctionRow> PageFunctionTable::Rows() {
-    Table& table = TheTable();
-    std::lock_guard lock(table.mutex);
-    return table.rows;
+    const std::shared_ptr<Table> table = TheTable();
+    std::lock_guard lock(table->mutex);
+    return table->rows;
 }
 
 std::vector<Int32> PageFunctionTable::MissingNumbers() {

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <linux/close_range.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +55,28 @@ std::optional<DevToolsEndpoint> ReadEndpoint(const std::filesystem::path& file) 
     // A file read while it is written may hold part of the browser's id only.
     if (!path.starts_with("/devtools/browser/") || path.size() < 18 + 36) return {};
     return DevToolsEndpoint{static_cast<std::uint16_t>(port), path};
+}
+
+// The keeper's life after fork: only async-signal-safe calls. It waits for the end of the pipe
+// that only the host holds, then kills its own process group, the engine's, itself included.
+[[noreturn]] void KeepGroup(int hostEnd) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Nothing of the host stays open here: its output pipes must end when the host ends.
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2 && null >= 0; ++fd) ::dup2(null, fd);
+    if (hostEnd != 3) {
+        ::dup2(hostEnd, 3);
+        hostEnd = 3;
+    }
+    ::close_range(4, ~0U, 0);
+    char byte;
+    while (::read(hostEnd, &byte, 1) != 0) {
+        if (errno != EINTR) break;
+    }
+    ::kill(0, SIGKILL);
+    ::_exit(0);
 }
 
 }  // namespace
@@ -113,10 +137,11 @@ ChromiumProcess::ChromiumProcess(const std::filesystem::path& program,
     posix_spawn_file_actions_addopen(&actions, 2, errorFile_.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    StartKeeper();
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    // A process group of its own: ending it ends the renderer and helper processes too.
-    posix_spawnattr_setpgroup(&attributes, 0);
+    // The keeper's process group: ending it ends the renderer and helper processes too.
+    posix_spawnattr_setpgroup(&attributes, keeper_);
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
@@ -128,10 +153,51 @@ ChromiumProcess::ChromiumProcess(const std::filesystem::path& program,
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
         pid_ = -1;
+        EndKeeper();
         std::filesystem::remove_all(workDir_, ec);
         Fail("the browser engine " + program.string() +
              " cannot be started: " + std::strerror(error));
     }
+}
+
+void ChromiumProcess::StartKeeper() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        const std::string cause = std::strerror(errno);
+        std::error_code ec;
+        std::filesystem::remove_all(workDir_, ec);
+        Fail("the browser engine's keeper cannot be started: " + cause);
+    }
+    const pid_t keeper = ::fork();
+    if (keeper == 0) {
+        ::close(ends[1]);
+        ::setpgid(0, 0);
+        KeepGroup(ends[0]);
+    }
+    const int forkError = errno;
+    ::close(ends[0]);
+    if (keeper < 0) {
+        ::close(ends[1]);
+        std::error_code ec;
+        std::filesystem::remove_all(workDir_, ec);
+        Fail("the browser engine's keeper cannot be started: " +
+             std::string(std::strerror(forkError)));
+    }
+    // Set here too, so the group exists before the engine is spawned into it, whichever of the
+    // two runs first.
+    ::setpgid(keeper, keeper);
+    keeper_ = keeper;
+    keeperPipe_ = ends[1];
+}
+
+void ChromiumProcess::EndKeeper() {
+    if (keeper_ <= 0) return;
+    ::kill(keeper_, SIGKILL);
+    while (::waitpid(keeper_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ::close(keeperPipe_);
+    keeper_ = -1;
+    keeperPipe_ = -1;
 }
 
 ChromiumProcess::~ChromiumProcess() {
@@ -212,17 +278,18 @@ void ChromiumProcess::Stop() {
     std::lock_guard lock(mutex_);
     if (pid_ <= 0 || reaped_) return;
     if (!Ended()) {
-        ::kill(-pid_, SIGTERM);
+        ::kill(-keeper_, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         while (!Ended() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(kPollStep);
     }
-    // The group goes whole (helpers that outlived the browser process too) while the unreaped
-    // leader still holds the group's id.
-    ::kill(-pid_, SIGKILL);
+    // The group goes whole (helpers that outlived the browser process too, and the keeper) while
+    // the unreaped keeper still holds the group's id.
+    ::kill(-keeper_, SIGKILL);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
+    EndKeeper();
     reaped_ = true;
 }
 

@@ -1,7 +1,10 @@
 // The browser control's engine side: what happens when a browser engine shows its pages.
 
 #include <rapidjson/document.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
+#include <cstdint>
 #include <exception>
 #include <fstream>
 #include <string>
@@ -43,6 +46,74 @@ std::int64_t NumberOf(const rapidjson::Value& object, const char* name) {
 // A frame's address as the page shows it: the fragment belongs to it.
 std::string FrameUrl(const rapidjson::Value& frame) {
     return TextOf(frame, "url") + TextOf(frame, "urlFragment");
+}
+
+// How deep a page call's JSON may nest: the call object, then at most three levels (an object's
+// ["o", [[key, value]]]) for each level of a value the wire reader takes.
+constexpr int kCallNestingLimit = 1 + 3 * (vhost::browser::kWireDepthLimit + 1);
+
+// Builds a document from a page's text without recursion (the page chooses how deep it nests),
+// stopping at the first array or object nested beyond kCallNestingLimit.
+class BoundedDocumentBuilder {
+public:
+    explicit BoundedDocumentBuilder(rapidjson::Document& document) : document_(document) {}
+
+    bool Null() { return document_.Null(); }
+    bool Bool(bool b) { return document_.Bool(b); }
+    bool Int(int i) { return document_.Int(i); }
+    bool Uint(unsigned u) { return document_.Uint(u); }
+    bool Int64(std::int64_t i) { return document_.Int64(i); }
+    bool Uint64(std::uint64_t u) { return document_.Uint64(u); }
+    bool Double(double d) { return document_.Double(d); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool copy) {
+        return document_.RawNumber(text, length, copy);
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool copy) {
+        return document_.String(text, length, copy);
+    }
+    bool Key(const char* text, rapidjson::SizeType length, bool copy) {
+        return document_.Key(text, length, copy);
+    }
+    bool StartObject() { return Enter() && document_.StartObject(); }
+    bool EndObject(rapidjson::SizeType members) {
+        --depth_;
+        return document_.EndObject(members);
+    }
+    bool StartArray() { return Enter() && document_.StartArray(); }
+    bool EndArray(rapidjson::SizeType items) {
+        --depth_;
+        return document_.EndArray(items);
+    }
+
+    bool TooDeep() const { return tooDeep_; }
+
+private:
+    bool Enter() {
+        tooDeep_ = ++depth_ > kCallNestingLimit;
+        return !tooDeep_;
+    }
+
+    rapidjson::Document& document_;
+    int depth_ = 0;
+    bool tooDeep_ = false;
+};
+
+// The page call's JSON, or why it is not one.
+bool ReadPageCall(const std::string& payload, rapidjson::Document& call, std::string* why) {
+    BoundedDocumentBuilder builder(call);
+    bool read = false;
+    auto parse = [&](rapidjson::Document&) {
+        rapidjson::MemoryStream bytes(payload.data(), payload.size());
+        rapidjson::Reader reader;
+        read = !reader
+                    .Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(
+                        bytes, builder)
+                    .IsError();
+        return read;
+    };
+    call.Populate(parse);
+    if (!read) *why = builder.TooDeep() ? "nested too deeply" : "not JSON";
+    return read;
 }
 
 }  // namespace
@@ -187,8 +258,13 @@ void BrowserBase::OnPageNavigated(const GS::UniString& url) {
 
 void BrowserBase::OnPageCall(const std::string& payload, std::int64_t contextId) {
     rapidjson::Document call;
-    call.Parse<rapidjson::kParseValidateEncodingFlag>(payload.c_str(), payload.size());
-    const std::int64_t id = call.HasParseError() ? -1 : NumberOf(call, "id");
+    std::string unreadable;
+    if (!ReadPageCall(payload, call, &unreadable)) {
+        // Which call it was is not known: the page's promise is left to the page.
+        RecordEngineTrouble("malformed page call: " + unreadable);
+        return;
+    }
+    const std::int64_t id = NumberOf(call, "id");
     const std::string object = id < 0 ? std::string() : TextOf(call, "object");
     const std::string function = id < 0 ? std::string() : TextOf(call, "function");
     const rapidjson::Value* argumentTree = id < 0 ? nullptr : Member(call, "argument");

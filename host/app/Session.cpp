@@ -56,6 +56,7 @@ Session::~Session() {
 }
 
 bool Session::Load(const std::string& modulePath) {
+    modulePath_ = modulePath;
     out_ << "devhost: loading " << modulePath << "\n";
     std::string error;
     module_ = vhost::AddOnModule::Open(modulePath, &error);
@@ -163,6 +164,10 @@ void Session::Unload() {
     if (dropped != 0) out_ << "  devhost: dropped " << dropped << " pending tasks of the add-on\n";
     host_.AddOn().Clear();
     module_.reset();
+}
+
+bool Session::Reload() {
+    return Load(modulePath_);
 }
 
 std::string Session::ExpandNames(const std::string& text) const {

@@ -1,5 +1,5 @@
 // Lines about the session itself: echo, running and waiting on the loop, printing the recorded
-// channels, unloading the add-on.
+// channels, unloading and loading the add-on again.
 
 #include "Host/detail/HostChannels.hpp"
 #include "Host/detail/HostLog.hpp"
@@ -75,6 +75,13 @@ bool UnloadLine(Session& session, const ScriptLine&) {
     return true;
 }
 
+// load: opens and starts the module again after an unload, as a host loads an add-on anew.
+bool LoadLine(Session& session, const ScriptLine&) {
+    if (session.IsRunning()) return session.Fail("the add-on is loaded");
+    if (!session.Reload()) return session.Fail("the add-on did not start");
+    return true;
+}
+
 }  // namespace
 
 std::vector<Verb> SessionLines() {
@@ -87,6 +94,7 @@ std::vector<Verb> SessionLines() {
         {.name = "shell", .play = Shell, .whenUnloaded = true},
         {.name = "log", .play = Log, .minWords = 2, .maxWords = 2, .whenUnloaded = true},
         {.name = "unload", .play = UnloadLine, .maxWords = 1},
+        {.name = "load", .play = LoadLine, .maxWords = 1, .whenUnloaded = true},
     };
 }
 

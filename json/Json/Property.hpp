@@ -174,18 +174,21 @@ private:
 
 // A member holding a larger nested record: one word, the key while unset, else the nested record
 // (which carries the key beside it). An unset nested record costs nothing but that word.
+//
+// The word holds the box's address exactly as it was allocated, so whatever scans memory for
+// pointers (a leak checker) sees the box as held; the key's address carries the mark instead.
 template <typename T>
 requires detail::BoxedRecord<T>
 class Property<T> {
 public:
     using ValueType = T;
 
-    Property(Key key) noexcept : bits_(AddressOf(key.CStr())) {}
+    Property(Key key) noexcept : bits_(Unboxed(key.CStr())) {}
 
     Property(const Property& other)
         : bits_(other.IsSet() ? Boxed(new Box(*other.GetBox())) : other.bits_) {}
     Property(Property&& other) noexcept : bits_(other.bits_) {
-        if (other.IsSet()) other.bits_ = AddressOf(GetBox()->key.CStr());
+        if (other.IsSet()) other.bits_ = Unboxed(GetBox()->key.CStr());
     }
     Property& operator=(const Property& other) {
         if (this == &other) return *this;
@@ -204,7 +207,7 @@ public:
         if (this == &other) return *this;
         Release();
         bits_ = other.bits_;
-        if (other.IsSet()) other.bits_ = AddressOf(GetBox()->key.CStr());
+        if (other.IsSet()) other.bits_ = Unboxed(GetBox()->key.CStr());
         return *this;
     }
     ~Property() { Release(); }
@@ -251,7 +254,7 @@ public:
     void Reset() noexcept { Release(); }
 
     Key GetKey() const noexcept {
-        return IsSet() ? GetBox()->key : Key::FromStatic(reinterpret_cast<const char*>(bits_));
+        return IsSet() ? GetBox()->key : Key::FromStatic(UnsetKeyText());
     }
 
     void Read(const rapidjson::Value& object) {
@@ -300,22 +303,26 @@ private:
         T value;
     };
 
-    static constexpr std::uintptr_t SetBit = std::uintptr_t{1} << 63;
+    // User-space addresses on the 64-bit platforms the add-on runs on never have the top bit
+    // set, so it marks the word of an unset member.
+    static constexpr std::uintptr_t UnsetBit = std::uintptr_t{1} << 63;
+    static_assert(sizeof(std::uintptr_t) == 8, "the unset mark is the top bit of a pointer");
 
-    static std::uintptr_t AddressOf(const void* p) noexcept {
-        return reinterpret_cast<std::uintptr_t>(p);
+    static std::uintptr_t Boxed(Box* box) noexcept { return reinterpret_cast<std::uintptr_t>(box); }
+    static std::uintptr_t Unboxed(const char* keyText) noexcept {
+        return reinterpret_cast<std::uintptr_t>(keyText) | UnsetBit;
     }
-    static std::uintptr_t Boxed(Box* box) noexcept { return AddressOf(box) | SetBit; }
 
-    bool IsSet() const noexcept { return (bits_ & SetBit) != 0; }
-    Box* GetBox() const noexcept { return reinterpret_cast<Box*>(bits_ & ~SetBit); }
-    const char* KeyText() const noexcept {
-        return IsSet() ? GetBox()->key.CStr() : reinterpret_cast<const char*>(bits_);
+    bool IsSet() const noexcept { return (bits_ & UnsetBit) == 0; }
+    Box* GetBox() const noexcept { return reinterpret_cast<Box*>(bits_); }
+    const char* UnsetKeyText() const noexcept {
+        return reinterpret_cast<const char*>(bits_ & ~UnsetBit);
     }
+    const char* KeyText() const noexcept { return IsSet() ? GetBox()->key.CStr() : UnsetKeyText(); }
     void Release() noexcept {
         if (!IsSet()) return;
         Box* box = GetBox();
-        bits_ = AddressOf(box->key.CStr());
+        bits_ = Unboxed(box->key.CStr());
         delete box;
     }
 

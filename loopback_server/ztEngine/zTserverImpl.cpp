@@ -7,6 +7,7 @@
 #include <boost/signals2/signal.hpp>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -50,10 +51,17 @@ struct ProcessState {
     }
 };
 
-// Never destroyed: a server thread still running at process exit must not find it gone.
+// Made on first use, freed only by ReleaseProcessState: never by static destruction, as a server
+// thread still running at process exit must not find it gone.
+std::atomic<ProcessState*> processState{nullptr};
+
 ProcessState& State() {
-    static ProcessState* state = new ProcessState;
-    return *state;
+    ProcessState* state = processState.load(std::memory_order_acquire);
+    if (state != nullptr) return *state;
+    auto made = std::make_unique<ProcessState>();
+    if (processState.compare_exchange_strong(state, made.get(), std::memory_order_acq_rel))
+        return *made.release();
+    return *state;  // another thread made it first
 }
 
 }  // namespace
@@ -178,6 +186,18 @@ bool zTserverImpl::StopServer() {
     state.thread = std::thread();
     state.owner = nullptr;
     state.SetPhase(Phase::idle);
+    return true;
+}
+
+bool zTserverImpl::ReleaseProcessState() {
+    ProcessState* state = processState.load(std::memory_order_acquire);
+    if (state == nullptr) return true;
+    {
+        std::lock_guard lock(state->lifecycleMutex);
+        if (state->thread.joinable()) return false;
+        processState.store(nullptr, std::memory_order_release);
+    }
+    delete state;
     return true;
 }
 

@@ -36,6 +36,9 @@ public:
                      std::shared_ptr<RouteCallback> onRoute) override;
     // Ends the I/O context and joins the server thread. False when there was no thread.
     bool StopServer() override;
+    // Frees the process's server state (the add-on is unloading). False, and nothing freed,
+    // while a server thread exists; a later start makes the state anew.
+    static bool ReleaseProcessState();
 
     // The address the server listens on, once it does; waits at most `waitAtMost` for a start
     // in progress. Empty when no server is listening (not started, failed, stopped).

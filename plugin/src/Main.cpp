@@ -29,6 +29,7 @@
 #include "Resources/AddOnResources.hpp"
 #include "Session/AppState.hpp"
 #include "Shared/Boundary.hpp"
+#include "Shared/Singleton.hpp"
 #include "Web/PublishingPageFunctions.hpp"
 
 namespace mirlec::addon {
@@ -219,9 +220,10 @@ GSErrCode Initialize() {
 
 GSErrCode FreeData() {
     // The browser windows go first. The server's thread is joined before the module can go
-    // away; a server that never started answers false, which is fine. Last, the tasks still
+    // away; a server that never started answers false, which is fine. Then the tasks still
     // queued (also any posted meanwhile) are dropped: they belong to the add-on going away.
-    // Each step runs even when the one before it failed.
+    // Last, every singleton, the server and its state are freed. Each step runs even when the
+    // one before it failed.
     shared::RunGuarded("FreeData", shared::ToDebugOutput, [] {
         addon::Probe("FreeData");
         controllers::PaletteController::ReleaseAll();
@@ -234,5 +236,12 @@ GSErrCode FreeData() {
                        [] { services::imageeditor::EditorWorkers::Instance().StopAndJoinAll(); });
     shared::RunGuarded("FreeData", shared::ToDebugOutput,
                        [] { services::messageloop::MessageLoopExt::GetInstance()->DropQueued(); });
+    // Nothing of the add-on runs any more: what it made for the process goes now, so that a
+    // host that loads and unloads it again and again does not grow.
+    shared::RunGuarded("FreeData", shared::ToDebugOutput, [] {
+        addon::LoopbackServer().reset();
+        ztEngine::zTserverImpl::ReleaseProcessState();
+        shared::ReleaseSingletons();
+    });
     return NoError;
 }

@@ -153,6 +153,11 @@ TEST_F(DevhostTest, EachVerbTakesItsWordCountAndOnlySomeRunAfterUnload) {
         {"unload\nmenu Ping\n", 2, "> menu Ping\n  error: the add-on is unloaded\n"},
         {"unload\nno such line\n", 2, "> no such line\n  error: the add-on is unloaded\n"},
         {"unload\nwindows now\n", 2, "> windows now\n  error: the add-on is unloaded\n"},
+        {"load\n", 2, "> load\n  error: the add-on is loaded\n"},
+        {"load now\n", 2, "> load now\n  error: unknown line\n"},
+        {"unload\nload\nmenu Ping\nunload\n", 0,
+         "> load\ndevhost: loading " VK_TEST_ADDON_PATH
+         "\nadd-on: \"Test Add-On\" \"0.1\"\n  addon: CheckEnvironment -> 2\n"},
         // The browser engine's lines: a window to act on, and every wait bounded.
         {"js Main\n", 2, "> js Main\n  error: unknown line\n"},
         {"click Main\n", 2, "> click Main\n  error: unknown line\n"},

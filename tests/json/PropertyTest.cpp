@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "GSRoot/GSException.hpp"
 #include "Json/Serialization.hpp"
@@ -79,6 +84,28 @@ TEST(Property, EmplaceGivesFreshNestedRecord) {
 static_assert(sizeof(Property<IdName>) == sizeof(void*));
 static_assert(sizeof(Property<testrecords::InPlaceIdName>) ==
               sizeof(testrecords::InPlaceIdName) + sizeof(void*));
+
+#if defined(__SANITIZE_ADDRESS__)
+// A leak checker scanning memory for pointers finds the box of a set nested record held by its
+// member, however the member got it: a member kept in a process-wide place is no leak.
+TEST(Property, BoxedRecordsStayHeldAsTheLeakCheckerSeesThem) {
+    static Property<IdName>* kept[4] = {};  // process-wide: a root the checker scans
+    Property<IdName> original{"Nested"};
+    original.Emplace().Id.Set(1);
+    kept[0] = new Property<IdName>(original);
+    kept[1] = new Property<IdName>{"Other"};
+    *kept[1] = original;
+    kept[2] = new Property<IdName>(original);
+    *kept[2] = original;
+    kept[3] = new Property<IdName>(std::move(original));
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    for (Property<IdName>*& member : kept) {
+        EXPECT_EQ(member->Get().Id.Get(), 1);
+        delete member;
+        member = nullptr;
+    }
+}
+#endif
 
 TEST(Property, NestedRecordHeldInPlaceCopiesAndResetsAsAValue) {
     Property<testrecords::InPlaceIdName> p{"Nested"};

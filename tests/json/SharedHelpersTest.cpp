@@ -40,6 +40,38 @@ TEST(SingletonTest, GetCreatesOncePeekNeverCreatesResetStartsAnew) {
     Singleton<Counted>::Reset();
 }
 
+// Released newest first; an older one whose destructor asks for a newer one, released before
+// it, has that one released again, so nothing is left.
+std::vector<std::string> releaseOrder;
+struct Newer {
+    ~Newer() { releaseOrder.push_back("newer"); }
+};
+struct Older {
+    ~Older() {
+        releaseOrder.push_back("older");
+        Singleton<Newer>::Get();  // made again after its release
+    }
+};
+
+TEST(SingletonTest, ReleaseSingletonsDropsEveryInstanceNewestFirst) {
+    Singleton<Older>::Reset();  // known to the release in this order: Older, then Newer
+    Singleton<Newer>::Reset();
+    releaseOrder.clear();
+    const std::weak_ptr<Older> older = Singleton<Older>::Get();
+    const std::weak_ptr<Newer> newer = Singleton<Newer>::Get();
+
+    mirlec::shared::ReleaseSingletons();
+    EXPECT_TRUE(older.expired());
+    EXPECT_TRUE(newer.expired());
+    EXPECT_EQ(Singleton<Older>::Peek(), nullptr);
+    EXPECT_EQ(Singleton<Newer>::Peek(), nullptr);
+    EXPECT_EQ(releaseOrder, (std::vector<std::string>{"newer", "older", "newer"}));
+    // Asked for again, a singleton is made anew.
+    EXPECT_NE(Singleton<Older>::Get(), nullptr);
+    Singleton<Older>::Reset();
+    Singleton<Newer>::Reset();
+}
+
 TEST(SingletonTest, ConcurrentFirstUseMakesOneInstance) {
     struct Slow {};
     Singleton<Slow>::Reset();

@@ -1,6 +1,9 @@
 #include "ElementTypes/ElementTypeNames.hpp"
 
+#include <memory>
 #include <utility>
+
+#include "Shared/Singleton.hpp"
 
 namespace {
 
@@ -79,9 +82,10 @@ constexpr std::pair<API_ElemTypeID, const char*> kRows[] = {
 }  // namespace
 
 const ElementTypeNames* ElementTypeNames::GetInstance() {
-    // Never destroyed: the table is needed until the process ends.
-    static const ElementTypeNames* const table = new ElementTypeNames();
-    return table;
+    // Kept until the add-on is unloaded, as every singleton.
+    return mirlec::shared::Singleton<ElementTypeNames>::Get(
+               [] { return std::shared_ptr<ElementTypeNames>(new ElementTypeNames()); })
+        .get();
 }
 
 ElementTypeNames::ElementTypeNames() {

@@ -10,7 +10,7 @@
 // set decides which kinds of elements the hidden-component capture asks the host for.
 class ElementTypeNames {
 public:
-    // The table, made on the first call and kept for the life of the process.
+    // The table, made on the first call and kept until the add-on is unloaded.
     static const ElementTypeNames* GetInstance();
 
     // Every type id of the table, ascending.

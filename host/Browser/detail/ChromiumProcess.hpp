@@ -22,9 +22,12 @@ struct DevToolsEndpoint {
 // (HOME), whose certificate database trusts the one authority asked for, if any.
 //
 // The program is started with posix_spawn (an argument vector, no shell) in a process group of
-// its own, so ending it also ends its helper processes. Its standard error goes to a file beside
-// the profile, whose last lines explain a death. The destructor ends the group and removes the
-// folder. Main-thread owned; DeathCause may be called from any thread.
+// its own, so ending it also ends its helper processes. The group is a keeper's: a small child
+// forked first that does nothing but wait on a pipe only this process holds, and kills the whole
+// group when that pipe ends, so the engine ends with the host however the host ends (exit,
+// crash, SIGKILL). Its standard error goes to a file beside the profile, whose last lines explain
+// a death. The destructor ends the group and removes the folder. Main-thread owned; DeathCause
+// may be called from any thread.
 class ChromiumProcess {
 public:
     // Starts `program` with `extraArguments` after the fixed ones, trusting the authority of
@@ -41,6 +44,8 @@ public:
     DevToolsEndpoint WaitForEndpoint(std::chrono::milliseconds timeout);
 
     pid_t Pid() const { return pid_; }
+    // The engine's process group: the keeper, the browser process and its helpers.
+    pid_t ProcessGroup() const { return keeper_; }
     const std::filesystem::path& ProfileDir() const { return profileDir_; }
 
     // When the process has ended (waiting at most `grace` for it): "exited with status N" or
@@ -59,6 +64,10 @@ private:
     // Notes the process's ending without reaping it: the zombie keeps its id (and its group's)
     // reserved until Stop has ended the whole group.
     bool Ended();
+    // Forks the keeper into a new process group; throws GS::GeneralException when it cannot.
+    void StartKeeper();
+    // Kills and reaps the keeper and closes its pipe.
+    void EndKeeper();
     std::string LastErrorLines(std::size_t count) const;
 
     std::filesystem::path workDir_;  // holds the profile, the home folder and the error file
@@ -66,6 +75,8 @@ private:
     std::filesystem::path homeDir_;
     std::filesystem::path errorFile_;
     pid_t pid_ = -1;
+    pid_t keeper_ = -1;    // the keeper's id, which is the group's
+    int keeperPipe_ = -1;  // the end the keeper waits on, held here only
     mutable std::mutex mutex_;
     std::optional<Ending> ending_;  // under mutex_
     bool reaped_ = false;           // under mutex_

@@ -64,6 +64,8 @@ public:
     // Why the engine cannot be used any more, or empty while it can.
     std::string Failure() const;
     pid_t Pid() const { return process_->Pid(); }
+    // The process group of the engine and its helpers.
+    pid_t ProcessGroup() const { return process_->ProcessGroup(); }
     const std::filesystem::path& ProfileDir() const { return process_->ProfileDir(); }
     std::chrono::milliseconds CommandTimeout() const;
     // Bounds the commands sent from now on.

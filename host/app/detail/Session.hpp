@@ -45,6 +45,9 @@ public:
     void Dump(const std::string& channel);
     // FreeData, then drops whatever of the module is left and unmaps it.
     void Unload();
+    // After Unload: Load of the same module file.
+    bool Reload();
+    bool IsRunning() const { return running_; }
     // Runs the loop until done() or the time-out, with the script's next lines held back.
     bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     // Holds the script's next lines back while the loop runs on, at any depth (a modal dialog's
@@ -69,6 +72,7 @@ private:
 
     vhost::Host& host_;
     std::ostream& out_;
+    std::string modulePath_;
     std::unique_ptr<vhost::AddOnModule> module_;
     bool running_ = false;
     std::vector<std::string> lines_;

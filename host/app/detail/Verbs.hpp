@@ -26,7 +26,7 @@ struct Verb {
 std::vector<Verb> AddOnLines();    // AddOnLines.cpp: menu, commands, project events
 std::vector<Verb> ModelLines();    // ModelLines.cpp: elements, selection, views, translators
 std::vector<Verb> WindowLines();   // WindowLines.cpp: browser, page calls, windows
-std::vector<Verb> SessionLines();  // SessionLines.cpp: echo, pump, wait, channels, unload
+std::vector<Verb> SessionLines();  // SessionLines.cpp: echo, pump, wait, channels, (un)load
 std::vector<Verb> ViewLines();     // ViewLines.cpp: boxes, camera, cuts, stories, snapshots
 std::vector<Verb> LayoutLines();   // LayoutLines.cpp: layouts, drawings, schedules, markers
 std::vector<Verb> EngineLines();   // EngineLines.cpp: js, click, screenshot in the engine's pages

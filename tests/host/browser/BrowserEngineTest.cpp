@@ -1,17 +1,27 @@
 // The browser control with a real engine: headless Chromium showing pages of the stand-in cloud
 // over TLS on 127.0.0.1. One engine serves the whole program; the failure cases start their own.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Browser/detail/Engine.hpp"
@@ -26,6 +36,8 @@
 #include "JS/Value.hpp"
 #include "JS/detail/Describe.hpp"
 #include "Testing/detail/HostTest.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -92,6 +104,14 @@ GS::Ref<JS::Base> Item(const GS::Ref<JS::Base>& object, const char* name) {
 
 std::string DescribeItem(const GS::Ref<JS::Base>& object, const char* name) {
     return JS::Describe(Item(object, name));
+}
+
+// A script that calls the binding directly with a call whose argument is `depth` arrays deep.
+std::string DeepCallScript(int depth) {
+    const std::string n = std::to_string(depth);
+    return "__vhostCall('{\"id\": 1, \"object\": \"Probe\", \"function\": \"echo\", "
+           "\"argument\": ' + '['.repeat(" +
+           n + ") + ']'.repeat(" + n + ") + '}')";
 }
 
 class BrowserEngineTest : public vhost::testing::HostTest {
@@ -257,10 +277,17 @@ TEST_F(BrowserEngineTest, OnlyTheTopFrameReachesTheObjectsAndMalformedCallsAreRe
     // Malformed calls from the top frame are refused, and the page's promise is rejected.
     browser_->ExecuteJS("__vhostCall('not json')");
     ASSERT_TRUE(Loop().RunUntil([&] { return HasEvent(*browser_, "malformed page call"); }, kWait));
+    // A call nested 200,000 deep is refused before it is read any deeper than the bound.
+    browser_->ExecuteJS(DeepCallScript(200000));
+    ASSERT_TRUE(Loop().RunUntil([&] { return HasEvent(*browser_, "nested too deeply"); }, kWait));
     const GS::Ref<JS::Base> rejected = Report(
         R"(__vhostBridge.call('Probe', 'echo', [{toJSON() { throw new Error('x'); }, get a() { throw new Error('getter'); }}]).then(() => Probe.report('resolved'), (e) => Probe.report(e.message)))");
     EXPECT_EQ(JS::Describe(rejected), "\"getter\"");
     EXPECT_TRUE(probe_.echoed.empty());
+    // The bound leaves room for every value the page's own encoder sends: objects 64 deep.
+    const GS::Ref<JS::Base> deepest = Report(
+        R"(Probe.echo(JSON.parse('{"a":'.repeat(64) + '1' + '}'.repeat(64))).then((v) => Probe.report(JSON.stringify(v).length)))");
+    EXPECT_EQ(JS::Describe(deepest), "385");
 }
 
 TEST_F(BrowserEngineTest, ScriptsRunInThePageAndReloadLoadsItAgain) {
@@ -497,12 +524,12 @@ TEST_F(BrowserEngineFailureTest, AStalledOrKilledEngineFailsCallsWithTheCause) {
 
         // Stopped: the command times out, and says so.
         engine->SetCommandTimeout(std::chrono::milliseconds(1500));
-        ASSERT_EQ(::kill(-engine->Pid(), SIGSTOP), 0);
+        ASSERT_EQ(::kill(-engine->ProcessGroup(), SIGSTOP), 0);
         EXPECT_FALSE(browser.ExecuteJS("2 + 2"));
         EXPECT_TRUE(HasEvent(browser, "no reply to Runtime.evaluate within 1500 ms"));
 
         // Killed: every page hears why, and calls fail at once.
-        ASSERT_EQ(::kill(-engine->Pid(), SIGKILL), 0);
+        ASSERT_EQ(::kill(-engine->ProcessGroup(), SIGKILL), 0);
         ASSERT_TRUE(Loop().RunUntil([&] { return HasEvent(browser, "engine failed"); }, kWait));
         EXPECT_TRUE(HasEvent(browser, "killed by signal 9 (SIGKILL)"));
         EXPECT_FALSE(browser.ExecuteJS("3 + 3"));
@@ -512,6 +539,122 @@ TEST_F(BrowserEngineFailureTest, AStalledOrKilledEngineFailsCallsWithTheCause) {
     vhost::browser::UseEngine(nullptr);
     engine.reset();
     EXPECT_FALSE(std::filesystem::exists(profile.parent_path()));
+}
+
+// --- the engine ends with devhost, however devhost ends ---
+
+struct ProcessInfo {
+    pid_t pid = 0;
+    pid_t parent = 0;
+    pid_t group = 0;
+    char state = '?';
+};
+
+// Every process of the machine, from /proc.
+std::vector<ProcessInfo> Processes() {
+    std::vector<ProcessInfo> processes;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(in, stat)) continue;
+        // "pid (name) state parent group ...": the name may hold blanks and parentheses.
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        ProcessInfo info;
+        std::istringstream fields(stat.substr(close + 1));
+        fields >> info.state >> info.parent >> info.group;
+        info.pid = static_cast<pid_t>(std::atoi(stat.c_str()));
+        if (fields) processes.push_back(info);
+    }
+    return processes;
+}
+
+// Processes of the group that still run (a zombie waits for its reaper only).
+std::size_t RunningInGroup(pid_t group) {
+    std::size_t running = 0;
+    for (const ProcessInfo& process : Processes())
+        if (process.group == group && process.state != 'Z') ++running;
+    return running;
+}
+
+// Polls (bounded) until `done`.
+bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+TEST_F(BrowserEngineFailureTest,
+       DevhostKilledBySigkillTakesItsEngineAlongAndLivedThroughADeepCall) {
+    REQUIRE_CHROMIUM();
+    // The test add-on's dialog shows a page in the engine; the page sends a call nested 200,000
+    // deep, then answers once more; the screenshot tells the test that every line so far passed,
+    // and devhost waits to be killed.
+    const std::filesystem::path shot = Root() / "alive.png";
+    const std::string script =
+        "project-event new\n"
+        "js \"Test Dialog\" typeof __vhostCall\n"
+        "js \"Test Dialog\" (" +
+        DeepCallScript(200000) +
+        ", 'sent')\n"
+        "wait debug nested too deeply 60000\n"
+        "js \"Test Dialog\" (2 + 2)\n"
+        "screenshot \"Test Dialog\" " +
+        shot.string() +
+        "\n"
+        "wait debug never written 100000\n";
+    const std::filesystem::path scriptFile = Root() / "session.txt";
+    std::ofstream(scriptFile) << script;
+    const std::filesystem::path transcript = Root() / "transcript.txt";
+
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+    environment.push_back("VESSIK_HOST_BROWSER=chromium");
+    // The dialog's loop outlasts the script's last wait, and ends a script that failed.
+    environment.push_back("VESSIK_HOST_STALL_MS=120000");
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arguments = {VK_DEVHOST_PATH, VK_TEST_ADDON_PATH, scriptFile.string()};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, transcript.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t devhost = 0;
+    ASSERT_EQ(posix_spawn(&devhost, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const auto readTranscript = [&] {
+        std::ifstream in(transcript);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    int status = 0;
+    const bool alive = PollUntil(
+        [&] { return std::filesystem::exists(shot) || ::waitpid(devhost, &status, WNOHANG) != 0; },
+        std::chrono::seconds(300));
+    const bool reachedTheEnd = std::filesystem::exists(shot);
+    // The engine's group: that of devhost's children outside devhost's own group.
+    std::set<pid_t> groups;
+    for (const ProcessInfo& process : Processes())
+        if (process.parent == devhost && process.group != ::getpgid(devhost))
+            groups.insert(process.group);
+    ::kill(devhost, SIGKILL);
+    ::waitpid(devhost, &status, 0);
+    ASSERT_TRUE(alive && reachedTheEnd) << "devhost did not reach the end of its script:\n"
+                                        << readTranscript();
+    ASSERT_FALSE(groups.empty()) << "no engine process found";
+    for (const pid_t group : groups) {
+        EXPECT_TRUE(PollUntil([&] { return RunningInGroup(group) == 0; }, kWait))
+            << RunningInGroup(group) << " engine processes of group " << group << " left running";
+        if (RunningInGroup(group) != 0) ::kill(-group, SIGKILL);
+    }
 }
 
 }  // namespace

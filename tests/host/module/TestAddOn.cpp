@@ -13,6 +13,7 @@
 #include "ACAPI/Notification.hpp"
 #include "ACAPI/Reporting.hpp"
 #include "ACAPI/Undo.hpp"
+#include "DG/Browser.hpp"
 #include "DG/ModalDialog.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "GSRoot/MessageLoopExecutor.hpp"
@@ -102,7 +103,10 @@ GSErrCode ProjectEventHandler(API_NotifyEventID event, Int32) {
     if (event == APINotify_New) {
         // A modal dialog: the script's next lines play inside its loop, above this handler.
         const GSResModule own = ACAPI_GetOwnResModule();
-        DG::ModalDialog(own, 32600, own).Invoke();
+        DG::ModalDialog dialog(own, 32600, own);
+        // Its page shows in the browser engine when devhost runs one.
+        DG::Browser browser(dialog, 1);
+        dialog.Invoke();
         DBPrintf("modal dialog closed");
     }
     return NoError;

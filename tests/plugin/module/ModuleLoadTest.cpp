@@ -151,12 +151,10 @@ TEST_F(ModuleLoadTest, LoadsStartsServesAndUnloadsCleanly) {
     EXPECT_EQ(vhost::StopAddOn(module->GetEntryPoints()), NoError);
     // FreeData joined the server thread: nothing listens on the login port any more.
     EXPECT_FALSE(vessik::plugintest::AcceptsConnections(loopbackPort));
-#if defined(__SANITIZE_ADDRESS__)
-    // The loopback server keeps one small block for the life of the process on purpose (a
-    // server thread may still run while static objects go away at exit). Once the module is
-    // unmapped nothing points at that block any more, so look for leaks now, while it is still
-    // mapped; the check at process exit is then skipped.
-    __lsan_do_leak_check();
-#endif
     module.reset();
+#if defined(__SANITIZE_ADDRESS__)
+    // The module is unmapped: whatever it still held for the process would have lost its last
+    // pointer now. FreeData released it all.
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }

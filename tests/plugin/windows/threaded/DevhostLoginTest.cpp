@@ -30,9 +30,10 @@ struct DevhostRun {
 };
 
 // Runs devhost (no shell) with `environment` added to this process's, and collects its standard
-// output; kills it after the time-out.
+// output and error; kills it after the time-out.
 DevhostRun RunDevhost(const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment) {
+                      const std::vector<std::string>& environment,
+                      std::chrono::seconds timeout = std::chrono::seconds(120)) {
     std::vector<std::string> envText;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry(*e);
@@ -54,6 +55,7 @@ DevhostRun RunDevhost(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -62,7 +64,7 @@ DevhostRun RunDevhost(const std::vector<std::string>& arguments,
         close(out[0]);
         return run;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     char buffer[4096];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -85,20 +87,47 @@ DevhostRun RunDevhost(const std::vector<std::string>& arguments,
     return run;
 }
 
-class DevhostLoginTest : public vhost::testing::TempRootTest {};
+class DevhostLoginTest : public vhost::testing::TempRootTest {
+protected:
+    // The stand-in cloud, with its OAuth client redirecting to a loopback port of this test.
+    void SetUp() override {
+        TempRootTest::SetUp();
+        cloud.Start();
+        caFile = (Root() / "ca.pem").string();
+        cloud.WriteCaPem(caFile);
+        port = reservedPort.Get();
+        ASSERT_NE(port, 0);
+        redirect = "http://127.0.0.1:" + std::to_string(port);
+        client = cloud.GetOAuthClient();
+        cloud.SetOAuthClient({client.clientId, client.clientSecret, redirect});
+    }
+    void TearDown() override {
+        cloud.Stop();
+        TempRootTest::TearDown();
+    }
+
+    // devhost's environment: the add-on pointed at the stand-in cloud.
+    std::vector<std::string> Environment(const std::string& asanOptions) const {
+        return {"VESSIK_API_HOST=" + cloud.HostPort(),
+                "VESSIK_IDENTITY_HOST=" + cloud.HostPort(),
+                "VESSIK_WEB_HOST=" + cloud.HostPort(),
+                "VESSIK_CA_FILE=" + caFile,
+                "VESSIK_CLIENT_ID=" + client.clientId,
+                "VESSIK_CLIENT_SECRET=" + client.clientSecret,
+                "VESSIK_LOOPBACK_PORT=" + std::to_string(port),
+                "VESSIK_HOST_ROOT=" + Root().string(),
+                "ASAN_OPTIONS=" + asanOptions};
+    }
+
+    vessik::cloud::CloudServer cloud;
+    std::string caFile;
+    vessik::plugintest::ReservedLoopbackPort reservedPort;
+    std::uint16_t port = 0;
+    std::string redirect;
+    vessik::cloud::OAuthClient client;
+};
 
 TEST_F(DevhostLoginTest, TheBrowserPlayLogsInAndThePageReachesTheMainPalette) {
-    vessik::cloud::CloudServer cloud;
-    cloud.Start();
-    const std::string caFile = (Root() / "ca.pem").string();
-    cloud.WriteCaPem(caFile);
-    const vessik::plugintest::ReservedLoopbackPort reservedPort;
-    const std::uint16_t port = reservedPort.Get();
-    ASSERT_NE(port, 0);
-    const std::string redirect = "http://127.0.0.1:" + std::to_string(port);
-    const vessik::cloud::OAuthClient client = cloud.GetOAuthClient();
-    cloud.SetOAuthClient({client.clientId, client.clientSecret, redirect});
-
     const std::string script = Root() / "session.devhost";
     std::ofstream(script) << R"(browser play
 menu Login
@@ -113,17 +142,9 @@ page Issues hideAllClashPinPoints
 windows
 page "No Such Window" getVersionInfo
 )";
-    const DevhostRun run = RunDevhost(
-        {VESSIK_DEVHOST, VESSIK_ADDON_MODULE, script},
-        {"VESSIK_API_HOST=" + cloud.HostPort(), "VESSIK_IDENTITY_HOST=" + cloud.HostPort(),
-         "VESSIK_WEB_HOST=" + cloud.HostPort(), "VESSIK_CA_FILE=" + caFile,
-         "VESSIK_CLIENT_ID=" + client.clientId, "VESSIK_CLIENT_SECRET=" + client.clientSecret,
-         "VESSIK_LOOPBACK_PORT=" + std::to_string(port), "VESSIK_HOST_ROOT=" + Root().string(),
-         // The module's process-lifetime blocks lose their last pointer when devhost unmaps
-         // it; the module test looks for leaks while it is still mapped.
-         "ASAN_OPTIONS=detect_leaks=0"});
+    const DevhostRun run =
+        RunDevhost({VESSIK_DEVHOST, VESSIK_ADDON_MODULE, script}, Environment("detect_leaks=1"));
     const std::string base = cloud.BaseUrl();
-    cloud.Stop();
 
     EXPECT_EQ(run.exitCode, 2) << run.out;  // the last line names no window
     const std::string expected =
@@ -167,6 +188,45 @@ page "No Such Window" getVersionInfo
     EXPECT_NE(run.out.find(rest), std::string::npos) << run.out;
     // No login code or token in the transcript.
     EXPECT_EQ(run.out.find("code="), std::string::npos) << run.out;
+}
+
+// A host that loads and unloads the add-on again and again: each time a real login and a
+// project chosen in the main palette. Unloading leaves nothing of the add-on behind, as the leak
+// checker sees at devhost's exit.
+TEST_F(DevhostLoginTest, TenLoadsEachWithALoginAndAProjectLeaveNothingBehind) {
+    constexpr int Loads = 10;
+    std::string session = "browser play\n";
+    for (int load = 1; load <= Loads; ++load) {
+        if (load > 1) session += "load\n";
+        // The command channel is emptied after each login, so each wait sees its own.
+        session += R"(menu Login
+wait command KX10 60000
+log command
+page "Quenlar Vessik" setActiveProject "{\"Hub\": \"hub-north\", \"ProjectId\": 101}"
+page "Quenlar Vessik" getIssues "{\"Page\": 1}"
+unload
+)";
+    }
+    const std::string script = Root() / "loads.devhost";
+    std::ofstream(script) << session;
+    const DevhostRun run = RunDevhost({VESSIK_DEVHOST, VESSIK_ADDON_MODULE, script},
+                                      Environment("detect_leaks=1"), std::chrono::seconds(600));
+
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out.find("LeakSanitizer"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("  error: "), std::string::npos) << run.out;
+    // Every load logged in and chose the project.
+    const auto count = [&run](const std::string& text) {
+        std::size_t found = 0;
+        for (std::size_t at = run.out.find(text); at != std::string::npos;
+             at = run.out.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    const std::size_t logins = count("> wait command KX10 60000\n  seen\n");
+    const std::size_t chosen = count("  page: setActiveProject -> true\n");
+    EXPECT_EQ(logins, static_cast<std::size_t>(Loads)) << run.out;
+    EXPECT_EQ(chosen, static_cast<std::size_t>(Loads)) << run.out;
 }
 
 }  // namespace
