@@ -32,9 +32,9 @@ struct MethodRow {
 };
 
 TEST_F(PageServicesTest, FetchSendsTheMethodOfTheTableInAnyLetterCase) {
-    const MethodRow rows[] = {{"post", "POST"}, {"Put", "PUT"},         {"delete", "DELETE"},
-                              {"GET", "GET"},   {"options", "OPTIONS"}, {"propfind", "PROPFIND"},
-                              {"head", "HEAD"}, {nullptr, "GET"}};
+    const MethodRow rows[] = {{"post", "POST"},      {"Put", "PUT"},   {"delete", "DELETE"},
+                              {"GET", "GET"},        {"head", "HEAD"}, {nullptr, "GET"},
+                              {"options", "OPTIONS"}};
     for (const MethodRow& row : rows) {
         SCOPED_TRACE(row.method ? row.method : "(none)");
         cloud->ClearRequests();
@@ -87,6 +87,11 @@ TEST_F(PageServicesTest, UnsafeFetchRequestsAreRefusedAndNothingIsSent) {
     const std::string plainHttp = "http://" + cloud->HostPort();
     const RefusedRow rows[] = {
         {"PATCH", FetchText("/pages/x", R"("method":"PATCH")")},
+        {"TRACE", FetchText("/pages/x", R"("method":"TRACE")")},
+        {"CONNECT", FetchText("/pages/x", R"("method":"connect")")},
+        {"a WebDAV method", FetchText("/pages/x", R"("method":"PROPFIND")")},
+        {"another WebDAV method", FetchText("/pages/x", R"("method":"Mkcol")")},
+        {"the host's UNKNOWN", FetchText("/pages/x", R"("method":"UNKNOWN")")},
         {"an empty method", FetchText("/pages/x", R"("method":"")")},
         {"an unknown method", FetchText("/pages/x", R"("method":"GETS")")},
         {"a method with a line break", FetchText("/pages/x", R"("method":"GET\r\nX: 1")")},
