@@ -18,15 +18,12 @@ struct MethodName {
     Method::Id id;
 };
 
+// The methods a page may send. No page needs the rest of the host's list: CONNECT opens a tunnel,
+// TRACE echoes the request with its credentials, the WebDAV methods act on a server's files, and
+// UNKNOWN is no method at all.
 constexpr MethodName Methods[] = {
-    {"DELETE", Method::Delete},     {"GET", Method::Get},
-    {"HEAD", Method::Head},         {"POST", Method::Post},
-    {"PUT", Method::Put},           {"CONNECT", Method::Connect},
-    {"OPTIONS", Method::Options},   {"TRACE", Method::Trace},
-    {"COPY", Method::Copy},         {"LOCK", Method::Lock},
-    {"MKCOL", Method::Mkcol},       {"MOVE", Method::Move},
-    {"PROPFIND", Method::Propfind}, {"PROPPATCH", Method::Proppatch},
-    {"UNLOCK", Method::Unlock},     {"UNKNOWN", Method::Unknown},
+    {"DELETE", Method::Delete}, {"GET", Method::Get}, {"HEAD", Method::Head},
+    {"POST", Method::Post},     {"PUT", Method::Put}, {"OPTIONS", Method::Options},
 };
 
 std::optional<Method::Id> MethodOf(const GS::UniString& text) {

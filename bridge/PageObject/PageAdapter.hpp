@@ -2,7 +2,9 @@
 
 // The common work of every page function, generated from its handler's signature: read the one
 // JavaScript argument as the handler's parameter asks, call the handler, write its result as the
-// page's answer. Nothing here catches; `PageFunctionRow::Invoke` runs it inside the guard.
+// page's answer. An argument that cannot be read so raises `UnreadableArgument` before the handler
+// runs; `PageFunctionRow::Invoke` runs all of it inside the guard and answers a refusal with the
+// function's failure answer (`FailureAnswer`).
 
 #include <optional>
 #include <tuple>
@@ -11,6 +13,7 @@
 
 #include "Callbacks/BrowserCallbacksJS.hpp"
 #include "GSRoot/Array.hpp"
+#include "GSRoot/GSException.hpp"
 #include "GSRoot/Ref.hpp"
 #include "GSRoot/UniString.hpp"
 #include "JS/Base.hpp"
@@ -44,23 +47,40 @@ inline constexpr bool IsRecordArray<GS::Array<T>> = true;
 template <typename T>
 inline constexpr bool Unsupported = false;
 
+// A page argument that cannot be read as what the handler takes. The handler is not run: the
+// page gets the function's failure answer and the reason goes to the host's debug output.
+class UnreadableArgument : public GS::IllegalArgumentException {
+public:
+    using GS::IllegalArgumentException::IllegalArgumentException;
+};
+
 // The argument as a handler parameter of type T: text, integer, identifier array, or a page
-// request record read from the argument's text (text that does not parse gives a record whose
-// members have no value). Conversion failures raise what the BrowserCallbacksJS converters raise.
+// request record read from the argument's text. A text or integer parameter takes a value of
+// another kind as "" or 0; an argument that is no plain value (or, for identifiers, no array) and
+// a record's text that is not a JSON object raise UnreadableArgument.
 template <typename T>
 T ReadArgument(Answer argument) {
     using B = BrowserCallbacksJS;
-    if constexpr (std::is_same_v<T, GS::UniString>) {
-        return B::ArgToString(std::move(argument));
-    } else if constexpr (std::is_same_v<T, Int32>) {
-        return B::ArgToInt(std::move(argument));
-    } else if constexpr (std::is_same_v<T, GS::Array<Int32>>) {
-        return B::ArgToIdArray(std::move(argument));
-    } else if constexpr (Mirlec::Json::Record<T>) {
-        return Mirlec::Json::Deserialize<T>(B::ArgToString(std::move(argument)));
-    } else {
-        static_assert(Unsupported<T>,
-                      "a page function reads text, Int32, GS::Array<Int32> or a record");
+    try {
+        if constexpr (std::is_same_v<T, GS::UniString>) {
+            return B::ArgToString(std::move(argument));
+        } else if constexpr (std::is_same_v<T, Int32>) {
+            return B::ArgToInt(std::move(argument));
+        } else if constexpr (std::is_same_v<T, GS::Array<Int32>>) {
+            return B::ArgToIdArray(std::move(argument));
+        } else if constexpr (Mirlec::Json::Record<T>) {
+            std::optional<T> record =
+                Mirlec::Json::TryDeserialize<T>(B::ArgToString(std::move(argument)));
+            if (!record) throw UnreadableArgument("the argument is not the JSON text of a record");
+            return std::move(*record);
+        } else {
+            static_assert(Unsupported<T>,
+                          "a page function reads text, Int32, GS::Array<Int32> or a record");
+        }
+    } catch (const GS::ClassCastException&) {
+        throw UnreadableArgument("the argument is not of the kind the function takes");
+    } catch (const GS::NullPointerException&) {
+        throw UnreadableArgument("the function takes an argument and was given none");
     }
 }
 
@@ -86,6 +106,20 @@ Answer WriteAnswer(const R& result) {
         static_assert(Unsupported<R>,
                       "a page function answers bool, Int32, text, a record, a record array, an "
                       "optional of these, or nothing");
+    }
+}
+
+// The answer of a function whose argument could not be read, by its handler's result type R:
+// false, 0, the empty text, an empty array, the answer for an absent optional, or an empty value
+// for a handler without a result; a single record answers the empty text.
+template <AnswerForm Form, typename R>
+Answer FailureAnswer() {
+    if constexpr (std::is_void_v<R>) {
+        return BrowserCallbacksJS::EmptyResult();
+    } else if constexpr (Mirlec::Json::Record<R>) {
+        return BrowserCallbacksJS::StringResult(GS::UniString());
+    } else {
+        return WriteAnswer<Form>(R{});
     }
 }
 
@@ -137,6 +171,12 @@ Answer Call(const PageContext& page, Answer argument) {
     } else {
         return WriteAnswer<Form>(RunHandler<Handler>(page, std::move(argument)));
     }
+}
+
+template <auto Handler, AnswerForm Form>
+Answer Refused() {
+    return FailureAnswer<Form, decltype(RunHandler<Handler>(std::declval<const PageContext&>(),
+                                                            std::declval<Answer>()))>();
 }
 
 }  // namespace page

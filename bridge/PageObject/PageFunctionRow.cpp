@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "ACAPI/Reporting.hpp"
 #include "Callbacks/BrowserCallbacksJS.hpp"
 #include "Shared/Boundary.hpp"
 
@@ -12,8 +13,16 @@ GS::Ref<JS::Base> PageFunctionRow::Invoke(const PageContext& page,
                                           GS::Ref<JS::Base> argument) const noexcept {
     // Engaged with the function's answer, which may itself be no value; empty on failure.
     using Answered = std::optional<GS::Ref<JS::Base>>;
-    Answered answer = shared::RunGuarded(name, shared::ToUserReport, Answered(),
-                                         [&] { return Answered(call(page, std::move(argument))); });
+    Answered answer = shared::RunGuarded(name, shared::ToUserReport, Answered(), [&] {
+        try {
+            return Answered(call(page, std::move(argument)));
+        } catch (const page::UnreadableArgument& refusal) {
+            // The debug output, not the user: a page that keeps passing what cannot be read
+            // would raise a dialog per call.
+            DBPrintf("%s refused: %s\n", name, refusal.GetMessage().ToUtf8().c_str());
+            return Answered(refused());
+        }
+    });
     if (answer) return std::move(*answer);
     try {
         return BrowserCallbacksJS::EmptyResult();

@@ -10,14 +10,17 @@ namespace mirlec::controllers {
 // One function of the "ACAPI" page object.
 struct PageFunctionRow {
     using Call = GS::Ref<JS::Base> (*)(const PageContext&, GS::Ref<JS::Base>);
+    using Failure = GS::Ref<JS::Base> (*)();
 
     Int32 number;      // place in the object's registration order (PageFunctionTable)
     const char* name;  // the name the page calls
     Call call;         // reads the argument, runs the handler, writes the answer; may throw
+    Failure refused;   // the answer when the argument cannot be read
 
     // Runs `call` as the page's call. Nothing leaves it: the browser control cannot act on an
-    // exception, so a failure (a bad argument included) is reported once as "failed\n <message>"
-    // and answered with an empty value.
+    // exception. An argument that cannot be read is refused before anything is done: the page
+    // gets `refused()` and the host's debug output the reason. Any other failure is reported once
+    // to the user as "failed\n <message>" and answered with an empty value.
     GS::Ref<JS::Base> Invoke(const PageContext& page, GS::Ref<JS::Base> argument) const noexcept;
 };
 
@@ -26,7 +29,7 @@ struct PageFunctionRow {
 //     Row<&WebIncommingInteractions::EditDialogCancel>(48, "editDialogCancel")
 template <auto Handler, AnswerForm Form = AnswerForm{}>
 constexpr PageFunctionRow Row(Int32 number, const char* name) {
-    return PageFunctionRow{number, name, &page::Call<Handler, Form>};
+    return PageFunctionRow{number, name, &page::Call<Handler, Form>, &page::Refused<Handler, Form>};
 }
 
 }  // namespace mirlec::controllers

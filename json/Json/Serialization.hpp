@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -125,27 +127,49 @@ GS::UniString SerializeArray(const GS::Array<T>& records, bool omitUnset) {
     return maker.Text();
 }
 
+namespace detail {
+
+// The record of JSON text whose root is an object; nothing when the text (up to its first NUL
+// byte) does not parse, its root is not an object, it passes the limits, or its reading runs out
+// of memory.
+template <Record T>
+std::optional<T> ReadRecord(const char* text, const ReadLimits& limits) {
+    return GuardedRead<std::optional<T>>(
+        [&]() -> std::optional<T> {
+            ParsedText parsed;
+            if (!parsed.Parse(text, limits) || !parsed.Root().IsObject()) return std::nullopt;
+            std::optional<T> result(std::in_place);
+            const WellFormedTextScope scope(parsed.WellFormed());
+            result->Read(parsed.Root());
+            return result;
+        },
+        +[] { return std::optional<T>(); });
+}
+
+}  // namespace detail
+
 // A record read from NUL-terminated UTF-8 JSON text (up to the first NUL byte). Text that does
 // not parse, whose root is not an object, that passes the limits, or whose reading runs out of
 // memory, gives the default record.
 template <Record T>
 T Deserialize(const char* text, const ReadLimits& limits = {}) {
-    return detail::GuardedRead<T>(
-        [&] {
-            T result;
-            detail::ParsedText parsed;
-            if (parsed.Parse(text, limits) && parsed.Root().IsObject()) {
-                const detail::WellFormedTextScope scope(parsed.WellFormed());
-                result.Read(parsed.Root());
-            }
-            return result;
-        },
-        +[] { return T(); });
+    std::optional<T> record = detail::ReadRecord<T>(text, limits);
+    return record ? std::move(*record) : T();
 }
 
 template <Record T>
 T Deserialize(const GS::UniString& text, const ReadLimits& limits = {}) {
     return Deserialize<T>(text.ToCStr(CC_UTF8).Get(), limits);
+}
+
+// The record of the whole text, for input that must be read as given or refused: nothing when
+// the text does not parse (a zero byte anywhere in it, which JSON text never holds, included),
+// its root is not an object, it passes the limits, or its reading runs out of memory.
+template <Record T>
+std::optional<T> TryDeserialize(const GS::UniString& text, const ReadLimits& limits = {}) {
+    const std::string& utf8 = text.ToUtf8();
+    if (utf8.find('\0') != std::string::npos) return std::nullopt;
+    return detail::ReadRecord<T>(utf8.c_str(), limits);
 }
 
 // Records read from the text of a JSON array, one per element in order. Text that does not parse,

@@ -2,9 +2,11 @@
 
 #include <mutex>
 
+#include "ACAPI/APIGuid.hpp"
 #include "ACAPI/HostFolders.hpp"
 #include "ACAPI/Reporting.hpp"
 #include "GSRoot/MemoryManager.hpp"
+#include "Ifc/IfcTranslatorList.hpp"
 #include "InputOutput/FileSystem.hpp"
 #include "Process/ProcessWindow.hpp"
 
@@ -57,28 +59,41 @@ void RawExporter::ReleaseTranslator() {
     translator = API_IFCTranslatorIdentifier{};
 }
 
-bool RawExporter::Configure(const API_Guid& ifcView, const GS::Array<Int32>& chosenDisciplines,
-                            const GS::Array<API_Guid>& layouts, const GS::UniString& name,
-                            const API_IFCTranslatorIdentifier* chosenTranslator, Int32 revision,
-                            std::optional<Int32> targetFolder) {
+void RawExporter::ChooseTranslator(const std::optional<GS::UniString>& name) {
+    ReleaseTranslator();
+    // The list releases its handles; the exporter keeps a copy of the chosen one.
+    const publishing::IfcTranslatorList translators;
+    if (translators.Entries().IsEmpty()) return;
+    const API_IFCTranslatorIdentifier* chosen = &translators.Entries()[0];
+    if (name.has_value()) {
+        for (const API_IFCTranslatorIdentifier& entry : translators.Entries()) {
+            if (entry.name == *name) {
+                chosen = &entry;
+                break;
+            }
+        }
+    }
+    if (chosen->innerReference != nullptr)
+        BMHandleToHandle(chosen->innerReference, &translator.innerReference);
+    translator.name = chosen->name;
+}
+
+bool RawExporter::Configure(const RawExporterns::Web::Export& request) {
+    ChooseTranslator(request.TranslatorId.AsOptional());
     publishing::OpenProcessWindow("Pellaro Exporter", 5);
 
-    targetFolderId = targetFolder;
-    revisionId = revision;
-    ifcViewGuid = ifcView;
-    disciplines = chosenDisciplines;
-    pdfLayouts = layouts;
-    modelName = name;
-    ReleaseTranslator();
-    if (chosenTranslator != nullptr) {
-        if (chosenTranslator->innerReference != nullptr)
-            BMHandleToHandle(chosenTranslator->innerReference, &translator.innerReference);
-        translator.name = chosenTranslator->name;
-    }
+    targetFolderId = request.TargetFolderId.AsOptional();
+    revisionId = request.RevisionId.ValueOr(-1);
+    ifcViewGuid = request.IfcId.HasValue() ? APIGuidFromString(request.IfcId.Get().ToUtf8().c_str())
+                                           : API_Guid{};
+    disciplines = request.Disciplines.Items();
+    pdfLayouts.Clear();
+    for (const GS::UniString& id : request.Pdfs)
+        pdfLayouts.Push(APIGuidFromString(id.ToUtf8().c_str()));
+    modelName = request.ModelName.AsOptional();
 
     workItems.clear();
     readyDrawings.Clear();
-    lastReadyCount = 0;
     fileNames = publishing::ExportFileNames();
     publicationFiles.clear();
 

@@ -14,6 +14,7 @@
 #include "GSRoot/UniString.hpp"
 #include "InputOutput/Location.hpp"
 #include "Models/Requests/ViewpointBodies.hpp"
+#include "WebModels/ExportRecords.hpp"
 
 namespace mirlec::services {
 
@@ -33,14 +34,12 @@ public:
     // Copies of the work items, in the order they were added.
     GS::Array<RawExporterns::WorkItem> GetWorkItems() const;
 
-    // Resets the exporter for a new publication: opens the host's process window, keeps the
-    // choices (a copy of the translator when one is given), makes a new private export folder and
-    // drops the work items and the drawings found so far. False, with a report, when the folder
-    // cannot be made; the publication must not go on then.
-    bool Configure(const API_Guid& ifcView, const GS::Array<Int32>& chosenDisciplines,
-                   const GS::Array<API_Guid>& layouts, const GS::UniString& name,
-                   const API_IFCTranslatorIdentifier* chosenTranslator, Int32 revision,
-                   std::optional<Int32> targetFolder);
+    // Resets the exporter for the publication the page asked for: opens the host's process
+    // window, keeps the choices (the view and the layouts by their guids, the translator named
+    // by "TranslatorId" or else the host's first one, a revision of -1 for a new model), makes a
+    // new private export folder and drops the work items and the drawings found so far. False,
+    // with a report, when the folder cannot be made; the publication must not go on then.
+    bool Configure(const RawExporterns::Web::Export& request);
 
     // ---- Export (main thread, host calls).
 
@@ -77,7 +76,6 @@ public:
     // The choices, as Configure kept them.
     const IO::Location& ExportFolder() const { return exportFolder; }
     const API_Guid& IfcViewGuid() const { return ifcViewGuid; }
-    const GS::Array<API_Guid>& PdfLayouts() const { return pdfLayouts; }
     const GS::Array<API_Guid>& ReadyDrawings() const { return readyDrawings; }
     Int32 RevisionId() const { return revisionId; }
     std::optional<Int32> TargetFolderId() const { return targetFolderId; }
@@ -85,11 +83,10 @@ public:
     const GS::Array<Int32>& Disciplines() const { return disciplines; }
     bool HasTranslator() const { return translator.innerReference != nullptr; }
 
-    // The size of the drawings found up to date at the previous progress poll.
-    Int32 lastReadyCount = 0;
-
 private:
     void ReleaseTranslator();
+    // Keeps a copy of the host's translator named `name`, or of its first one.
+    void ChooseTranslator(const std::optional<GS::UniString>& name);
     // The file of an item, unique within the publication.
     IO::Location FileFor(const GS::UniString& displayName, const GS::UniString& extension);
     // Deletes the files this publication wrote.

@@ -21,9 +21,9 @@ mirlec::webmodels::response::Export GetModelName();
 // "exp_GetExportStatus": every exported file of the last publication with its status.
 GS::Array<ResultItem> GetExportStatus();
 
-// "exp_Publish": starts a publication from the page's request (JSON text of an Export). False
-// when it cannot start (no export folder); it is then reported and nothing was exported.
-bool Publish(const GS::UniString& request);
+// "exp_Publish": starts a publication of the page's request (Publication). False when it cannot
+// start (no export folder); it is then reported and nothing was exported.
+bool Publish(const Export& request);
 // "exp_ProgressUpdate": one progress poll; true once the publication has left the waiting stage.
 // False, posting nothing, before any publication.
 bool GetProgress();

@@ -2,6 +2,7 @@
 // its attachments.
 
 #include <algorithm>
+#include <string_view>
 
 #include "IssueOrder.hpp"
 #include "JsonHelpers.hpp"
@@ -164,7 +165,8 @@ CloudResponse ServiceData::AddComment(Value& comments, const RouteArgs& route) {
     for (const char* key : {"MentionedUsers", "MentionedTeams"})
         if (const Value* v = Get(body, key); v && !v->IsNull() && !v->IsArray())
             return CloudResponse::Error(400, std::string(key) + " must be an array");
-    comments.PushBack(MakeComment(userId, text->GetString(), NowIso(), nextCommentId_++),
+    const std::string_view comment(text->GetString(), text->GetStringLength());
+    comments.PushBack(MakeComment(userId, comment, NowIso(), nextCommentId_++),
                       store_.GetAllocator());
     return CloudResponse::Json(201, Render(comments[comments.Size() - 1]));
 }

@@ -138,9 +138,13 @@ TEST_F(BridgeTest, EveryFailureIsReportedOnceAndAnsweredWithAnEmptyValue) {
     EXPECT_TRUE(window.titles.empty());
 }
 
-TEST_F(BridgeTest, AnArgumentThatCannotBeConvertedIsReportedAndAnsweredWithAnEmptyValue) {
-    EXPECT_EQ(Call("setWindowTitle", ArrayOf({Text("title")})), "undefined");
-    EXPECT_EQ(Reports(), std::vector<std::string>{"failed\n Bad cast."});
+// Refused without a dialog: a page that keeps calling so would get one per call.
+TEST_F(BridgeTest, AnArgumentThatCannotBeConvertedIsRefusedWithTheFailureAnswer) {
+    EXPECT_EQ(Call("setWindowTitle", ArrayOf({Text("title")})), "false");
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(Debug(), std::vector<std::string>{
+                           "setWindowTitle refused: the argument is not of the kind the function "
+                           "takes\n"});
     EXPECT_TRUE(window.titles.empty());
 }
 

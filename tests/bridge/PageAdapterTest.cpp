@@ -86,6 +86,37 @@ void FailsWithNothing(const GS::Array<Int32>&) {
     failure();
 }
 
+// Handlers of each answer kind that take a record and answer something other than their failure
+// value; a refused argument must not run them.
+int runs = 0;
+bool BoolFor(const mirlec::webRequestModels::GetProject&) {
+    ++runs;
+    return true;
+}
+Int32 IntFor(const mirlec::webRequestModels::GetProject&) {
+    ++runs;
+    return 7;
+}
+GS::UniString TextFor(const mirlec::webRequestModels::GetProject&) {
+    ++runs;
+    return "ran";
+}
+IdName RecordFor(const mirlec::webRequestModels::GetProject&) {
+    ++runs;
+    return Named(1);
+}
+GS::Array<IdName> RecordsFor(const mirlec::webRequestModels::GetProject&) {
+    ++runs;
+    return TwoNamed();
+}
+std::optional<IdName> OptionalFor(const mirlec::webRequestModels::GetProject&) {
+    ++runs;
+    return Named(1);
+}
+void NothingFor(const mirlec::webRequestModels::GetProject&) {
+    ++runs;
+}
+
 constexpr AnswerForm NoValueWhenAbsent{.noValueWhenAbsent = true};
 constexpr AnswerForm UnsetAsNull{.unsetAsNull = true};
 
@@ -108,13 +139,27 @@ constexpr PageFunctionRow TestRows[] = {
     Row<&FailsWithBool>(20, "failsWithBool"),
     Row<&FailsWithoutValue, NoValueWhenAbsent>(21, "failsWithoutValue"),
     Row<&FailsWithNothing>(22, "failsWithNothing"),
+    Row<&BoolFor>(23, "boolFor"),
+    Row<&IntFor>(24, "intFor"),
+    Row<&TextFor>(25, "textFor"),
+    Row<&RecordFor>(26, "recordFor"),
+    Row<&RecordsFor>(27, "recordsFor"),
+    Row<&OptionalFor>(28, "optionalFor"),
+    Row<&OptionalFor, NoValueWhenAbsent>(29, "optionalForOrNoValue"),
+    Row<&NothingFor>(30, "nothingFor"),
 };
+
+// The reasons a refused argument leaves in the host's debug output.
+const std::string NotOfItsKind = "the argument is not of the kind the function takes";
+const std::string NoArgument = "the function takes an argument and was given none";
+const std::string NotARecord = "the argument is not the JSON text of a record";
 
 struct Case {
     const char* function;
     GS::Ref<JS::Base> argument;
     std::string answer;
-    std::string report;  // empty: none
+    std::string report;   // to the user; empty: none
+    std::string refusal;  // the reason in the debug output; empty: not refused
 };
 
 class PageAdapterTest : public BridgeTest {
@@ -126,18 +171,31 @@ protected:
         object = mirlec::controllers::BrowserCallbacksJS::GenerateCBObject("2.1.3", &window);
     }
 
-    // Calls each case's function as the page would; checks its answer and what was reported.
+    // Calls each case's function as the page would; checks its answer, what was reported and
+    // what was refused.
     void Play(const std::vector<Case>& cases) {
         for (const Case& c : cases) {
             vhost::ClearRecorded("report");
+            vhost::ClearRecorded("debug");
             const std::string what = std::string(c.function) + " " + JS::Describe(c.argument);
             EXPECT_EQ(Call(c.function, c.argument), c.answer) << what;
             EXPECT_EQ(Reports(), c.report.empty() ? std::vector<std::string>{}
                                                   : std::vector<std::string>{c.report})
                 << what;
+            EXPECT_EQ(Debug(),
+                      c.refusal.empty()
+                          ? std::vector<std::string>{}
+                          : std::vector<std::string>{c.function + std::string(" refused: ") +
+                                                     c.refusal + "\n"})
+                << what;
         }
     }
 };
+
+// A text value of exactly these bytes, zero bytes included.
+GS::Ref<JS::Base> Bytes(const std::string& text) {
+    return GS::Ref<JS::Base>(new JS::Value(GS::UniString(text)));
+}
 
 GS::Ref<JS::Base> List(std::vector<GS::Ref<JS::Base>> items) {
     GS::Ref<JS::Array> array(new JS::Array());
@@ -145,27 +203,54 @@ GS::Ref<JS::Base> List(std::vector<GS::Ref<JS::Base>> items) {
     return array;
 }
 
-TEST_F(PageAdapterTest, EachArgumentKindIsReadAsItsHandlerAsksAndABadOneIsReported) {
-    const std::string badCast = "failed\n Bad cast.";
+// What cannot be read as the handler's parameter is refused before the handler runs, without a
+// report to the user: a page that keeps calling so would get a dialog per call.
+TEST_F(PageAdapterTest, EachArgumentKindIsReadAsItsHandlerAsksAndABadOneIsRefused) {
     const GS::Ref<JS::Base> list = List({Number(3), Text("x"), Number(5), Number(3)});
+    const std::string nul(1, '\0');
     Play({
         {"text", Text("Issue 12"), "\"Issue 12\"", ""},
+        {"text", Bytes("a" + nul + "b"), "\"a\\u0000b\"", ""},
         {"text", Number(12), "\"\"", ""},
-        {"text", list, "undefined", badCast},
+        {"text", list, "\"\"", "", NotOfItsKind},
         {"number", Number(12), "\"12\"", ""},
         {"number", Text("12"), "\"0\"", ""},
-        {"number", list, "undefined", badCast},
+        {"number", list, "\"\"", "", NotOfItsKind},
         {"ids", list, "\"3 5 3 \"", ""},
-        {"ids", {}, "undefined", "failed\n Null pointer."},
-        {"ids", Number(3), "undefined", badCast},
+        {"ids", {}, "\"\"", "", NoArgument},
+        {"ids", Number(3), "\"\"", "", NotOfItsKind},
         {"project", Text(R"({"Hub":"h-1","ProjectId":7,"Other":1})"), "\"h-1 7\"", ""},
         {"project", Text(R"({"Hub":"h-1","ProjectId":"7"})"), "\"h-1 -1\"", ""},
-        {"project", Text("{not json"), "\"- -1\"", ""},
-        {"project", Number(7), "\"- -1\"", ""},
-        {"project", list, "undefined", badCast},
+        {"project", Text(R"({"Hub":"h\u0000-1","ProjectId":7})"), "\"h\\u0000-1 7\"", ""},
+        {"project", Text("{not json"), "\"\"", "", NotARecord},
+        {"project", Text(""), "\"\"", "", NotARecord},
+        {"project", Text(R"([{"Hub":"h-1"}])"), "\"\"", "", NotARecord},
+        // Not read up to the zero byte as if the text ended there.
+        {"project", Bytes(R"({"Hub":"h-1","ProjectId":7})" + nul + "}"), "\"\"", "", NotARecord},
+        {"project", Number(7), "\"\"", "", NotARecord},
+        {"project", list, "\"\"", "", NotOfItsKind},
         {"none", list, "\"ran\"", ""},
         {"none", {}, "\"ran\"", ""},
     });
+}
+
+TEST_F(PageAdapterTest, ARefusedRecordRunsNothingAndAnswersTheFunctionsFailureValue) {
+    runs = 0;
+    const GS::Ref<JS::Base> unreadable = Text("{not json");
+    Play({
+        {"boolFor", unreadable, "false", "", NotARecord},
+        {"intFor", unreadable, "0", "", NotARecord},
+        {"textFor", unreadable, "\"\"", "", NotARecord},
+        {"recordFor", unreadable, "\"\"", "", NotARecord},
+        {"recordsFor", unreadable, "\"[]\"", "", NotARecord},
+        {"optionalFor", unreadable, "\"\"", "", NotARecord},
+        {"optionalForOrNoValue", unreadable, "no value", "", NotARecord},
+        {"nothingFor", unreadable, "undefined", "", NotARecord},
+    });
+    EXPECT_EQ(runs, 0);
+    // Any JSON object is read: the members the page left out are the handler's to miss.
+    Play({{"boolFor", Text("{}"), "true", ""}, {"recordFor", Text("{}"), R"("{\"Id\":1}")", ""}});
+    EXPECT_EQ(runs, 2);
 }
 
 TEST_F(PageAdapterTest, EachAnswerKindIsWrittenFromItsHandlersResult) {

@@ -19,6 +19,7 @@ using Mirlec::Json::Deserialize;
 using Mirlec::Json::DeserializeArray;
 using Mirlec::Json::Serialize;
 using Mirlec::Json::SerializeArray;
+using Mirlec::Json::TryDeserialize;
 using testrecords::AllKinds;
 using testrecords::IdName;
 using testrecords::Point;
@@ -166,6 +167,24 @@ TEST(TextRead, CTextEndsAtFirstNul) {
     const char bytes[] = "{\"Id\":1}\0garbage";
     EXPECT_EQ(Deserialize<IdName>(bytes).Id.Get(), 1);
     EXPECT_FALSE(Deserialize<IdName>(static_cast<const char*>(nullptr)).Id.HasValue());
+}
+
+// Input that must be read as given or refused: the whole text, or nothing.
+TEST(TextRead, TryDeserializeReadsTheWholeTextOrGivesNothing) {
+    const std::string nul(1, '\0');
+    for (const std::string& refused :
+         {std::string(), std::string("{\"Id\":1"), std::string(R"([{"Id":1}])"), "{\"Id\":1}" + nul,
+          "{\"Id\":1}" + nul + "garbage", "{\"Name\":\"a" + nul + "b\"}"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(TryDeserialize<IdName>(GS::UniString(refused)).has_value());
+    }
+    const auto empty = TryDeserialize<IdName>(GS::UniString("{}"));
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_FALSE(empty->Id.HasValue());
+    const auto read = TryDeserialize<IdName>(GS::UniString(R"({"Id":1,"Name":"a\u0000b"})"));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->Id.Get(), 1);
+    EXPECT_EQ(read->Name.Get().ToUtf8(), "a" + nul + "b");
 }
 
 TEST(TextRead, TextWithNulEndsThere) {

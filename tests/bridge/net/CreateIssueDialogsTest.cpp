@@ -205,6 +205,30 @@ TEST_F(CreateIssueDialogsTest, CancelRemovesTheTemporarySphereInOneCommand) {
     EXPECT_EQ(removal.result, NoError);
 }
 
+// A request the page's text does not give is no confirmation: the dialog stays as it is, with its
+// sphere, and nothing is sent.
+TEST_F(CreateIssueDialogsTest, AnUnreadableRequestEndsNoDialogAndCreatesNothing) {
+    OpenFromLocation();
+    const GS::Guid sphere = TemporarySphere();
+    const std::vector<std::string> undo = UndoNames();
+    for (const char* function : {"confirmCreateIssueDialog", "crt_views_Publish"}) {
+        for (const GS::Ref<JS::Base>& request : {Text("{not json"), Text(""), Number(1)}) {
+            SCOPED_TRACE(std::string(function) + " " + JS::Describe(request));
+            vhost::ClearAllRecorded();
+            EXPECT_EQ(Call(function, request), "false");
+            EXPECT_TRUE(Reports().empty());
+            EXPECT_EQ(Debug().size(), 1u);
+        }
+    }
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(manager->calls.empty());
+    EXPECT_TRUE(manager->mainPalette->scripts.empty());
+    ASSERT_TRUE(State()->TemporarySphere.has_value());
+    EXPECT_EQ(TemporarySphere(), sphere);
+    EXPECT_NE(Model().FindElement(sphere), nullptr);
+    EXPECT_EQ(UndoNames(), undo);
+}
+
 TEST_F(CreateIssueDialogsTest, ACreationThatFailsRemovesTheSphereAndEndsTheDialog) {
     struct Case {
         const char* what;

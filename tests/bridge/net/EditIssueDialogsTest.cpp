@@ -240,7 +240,6 @@ TEST_F(EditIssueDialogsTest, TheDefaultViewpointIsThePagesWhenItGivesOne) {
     };
     const Case cases[] = {
         {R"({})", R"({"DefaultViewpointId":3001})"},
-        {"not JSON", R"({"DefaultViewpointId":3001})"},
         {R"({"DefaultViewpointId": 3002})", R"({"DefaultViewpointId":3002})"},
     };
     for (const Case& c : cases) {
@@ -263,6 +262,21 @@ TEST_F(EditIssueDialogsTest, ARefusedSingleUpdateSendsNoImageAndStillEndsTheDial
     EXPECT_EQ(manager->calls, std::vector<std::string>{"close 3"});
     EXPECT_EQ(Scripts(), std::vector<std::string>{"ApplyFilter();"});
     EXPECT_TRUE(State()->GetEditedImageIds().IsEmpty());
+}
+
+// Text that gives no update is no publication: the dialog, its issue and its images stay.
+TEST_F(EditIssueDialogsTest, AnUnreadableUpdateEndsNoDialogAndSendsNothing) {
+    EditOne(1001);
+    KeepEditedImage(3001, Png({0, 255, 0}));
+    vhost::ClearAllRecorded();
+    EXPECT_EQ(Publish("{not json"), "false");
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(Debug().size(), 1u);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(manager->calls.empty());
+    EXPECT_TRUE(Scripts().empty());
+    EXPECT_EQ(State()->GetEditedImageIds().GetSize(), 1u);
+    EXPECT_TRUE(State()->EditedIssue.has_value());
 }
 
 TEST_F(EditIssueDialogsTest, ASingleEditWithoutAnIssueUnderEditSendsNothingAndAnswersFalse) {

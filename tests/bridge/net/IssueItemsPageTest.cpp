@@ -103,20 +103,29 @@ TEST_F(IssueItemsPageTest, CommentsArePostedWithTheirMentionsAndAnswerTheNewComm
          R"({"IssueId":1001,"ViewpointId":3001,"Comment":"Seen","MentionedUsers":[2,3],"MentionedTeams":[1]})",
          Issue1001 + "/Viewpoints/3001/Comments",
          R"({"Comment":"Seen","MentionedUsers":[2,3],"MentionedTeams":[1]})"},
+        // Every character of the text, a zero among them, reaches the service and comes back.
+        {"createIssueComment", R"({"IssueId":1001,"Comment":"a\u0000b"})", Issue1001 + "/Comments",
+         R"({"Comment":"a\u0000b"})"},
     };
     for (const Post& post : posts) {
-        SCOPED_TRACE(post.function);
+        SCOPED_TRACE(post.request);
         cloud->ClearRequests();
         const rapidjson::Document answer = Json(post.function, Text(post.request));
         ASSERT_TRUE(answer.IsObject());
         EXPECT_TRUE(answer["Id"].IsInt());
+        rapidjson::Document request;
+        request.Parse(post.request);
+        const auto text = [](const rapidjson::Value& comment) {
+            return std::string(comment.GetString(), comment.GetStringLength());
+        };
+        EXPECT_EQ(text(answer["Comment"]), text(request["Comment"]));
         const auto sent = Sent();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].method, "POST");
         EXPECT_EQ(sent[0].path, post.target);
         EXPECT_EQ(std::string(sent[0].body), post.body);
     }
-    EXPECT_EQ(Ids(Json("getIssueComments", Number(1001))).size(), 3u);
+    EXPECT_EQ(Ids(Json("getIssueComments", Number(1001))).size(), 4u);
 }
 
 TEST_F(IssueItemsPageTest, ACommentTheServiceRefusesAnswersTheEmptyText) {

@@ -32,9 +32,9 @@ struct MethodRow {
 };
 
 TEST_F(PageServicesTest, FetchSendsTheMethodOfTheTableInAnyLetterCase) {
-    const MethodRow rows[] = {{"post", "POST"}, {"Put", "PUT"},         {"delete", "DELETE"},
-                              {"GET", "GET"},   {"options", "OPTIONS"}, {"propfind", "PROPFIND"},
-                              {"head", "HEAD"}, {nullptr, "GET"}};
+    const MethodRow rows[] = {{"post", "POST"},      {"Put", "PUT"},   {"delete", "DELETE"},
+                              {"GET", "GET"},        {"head", "HEAD"}, {nullptr, "GET"},
+                              {"options", "OPTIONS"}};
     for (const MethodRow& row : rows) {
         SCOPED_TRACE(row.method ? row.method : "(none)");
         cloud->ClearRequests();
@@ -87,13 +87,17 @@ TEST_F(PageServicesTest, UnsafeFetchRequestsAreRefusedAndNothingIsSent) {
     const std::string plainHttp = "http://" + cloud->HostPort();
     const RefusedRow rows[] = {
         {"PATCH", FetchText("/pages/x", R"("method":"PATCH")")},
+        {"TRACE", FetchText("/pages/x", R"("method":"TRACE")")},
+        {"CONNECT", FetchText("/pages/x", R"("method":"connect")")},
+        {"a WebDAV method", FetchText("/pages/x", R"("method":"PROPFIND")")},
+        {"another WebDAV method", FetchText("/pages/x", R"("method":"Mkcol")")},
+        {"the host's UNKNOWN", FetchText("/pages/x", R"("method":"UNKNOWN")")},
         {"an empty method", FetchText("/pages/x", R"("method":"")")},
         {"an unknown method", FetchText("/pages/x", R"("method":"GETS")")},
         {"a method with a line break", FetchText("/pages/x", R"("method":"GET\r\nX: 1")")},
         {"plain http", R"({"url":")" + plainHttp + R"(/pages/x"})"},
         {"another scheme", R"({"url":"file:///etc/passwd"})"},
         {"no address", R"({"method":"GET"})"},
-        {"not json", "fetch me"},
         {"a name with a line break", FetchText("/pages/x", R"("headers":{"X-A\r\nX-B":"1"})")},
         {"a value with a line feed", FetchText("/pages/x", R"("headers":{"X-A":"1\nHost: evil"})")},
         {"a value with a carriage return", FetchText("/pages/x", R"("headers":{"X-A":"1\r"})")},
@@ -108,6 +112,14 @@ TEST_F(PageServicesTest, UnsafeFetchRequestsAreRefusedAndNothingIsSent) {
         EXPECT_NE(Reports()[0].find("fetch refused"), std::string::npos) << Reports()[0];
         EXPECT_TRUE(Sent().empty());
     }
+
+    // A request that is no JSON object is not read at all: the failure value, no dialog.
+    vhost::ClearAllRecorded();
+    EXPECT_EQ(Call("fetch", Text("fetch me")), "\"\"");
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(Debug(), std::vector<std::string>{
+                           "fetch refused: the argument is not the JSON text of a record\n"});
+    EXPECT_TRUE(Sent().empty());
 }
 
 // The cloud hands out addresses under "localhost", so that an address under 127.0.0.1 redirected

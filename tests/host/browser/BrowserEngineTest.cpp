@@ -199,6 +199,7 @@ TEST_F(BrowserEngineTest, PageCallsCarryEveryArgumentKindToTheHostAndTheAnswerBa
         {"awkward text", R"("q\"b\\s 'é' 𝄞 \u2028\u2029 </script> ${x}")",
          "\"q\\\"b\\\\s 'é' 𝄞 \u2028\u2029 </script> ${x}\"", JS::Value::STRING, true},
         {"lone surrogates", R"("a\ud800b\udc00")", "\"a\uFFFDb\uFFFD\"", JS::Value::STRING, false},
+        {"text with a zero", R"("a\u0000b\u0000")", R"("a\u0000b\u0000")", JS::Value::STRING, true},
         {"integer", "-2147483648", "-2147483648", JS::Value::INTEGER, true},
         {"beyond Int32", "2147483648", "2147483648", JS::Value::DOUBLE, true},
         {"fraction", "1.5", "1.5", JS::Value::DOUBLE, true},

@@ -137,6 +137,31 @@ TEST_F(PublishCloudTest, WithoutAnExportFolderThePublicationStopsBeforeWritingAn
     EXPECT_TRUE(cloud->Requests().empty());
 }
 
+// Text that gives no request publishes nothing, however often the page sends it: no process
+// window, no file, no window closed, no wait, nothing sent, and no publication to poll.
+TEST_F(PublishCloudTest, AnUnreadableRequestStartsNoPublication) {
+    Build({});
+    vhost::ClearAllRecorded();
+    cloud->ClearRequests();
+    for (const GS::Ref<JS::Base>& request :
+         {Text("{not json"), Text("{not json"), Text(""), Text(R"(["$IFC"])"), Number(66)}) {
+        SCOPED_TRACE(JS::Describe(request));
+        EXPECT_EQ(Call("exp_Publish", request), "false");
+    }
+    Loop().RunUntilIdle();
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(Debug().size(), 5u);
+    EXPECT_TRUE(vhost::Recorded("process").empty());
+    EXPECT_FALSE(Project().GetProcessWindow().open);
+    EXPECT_TRUE(vhost::Recorded("save").empty());
+    EXPECT_TRUE(manager->calls.empty());
+    EXPECT_TRUE(manager->mainPalette->scripts.empty());
+    EXPECT_EQ(Call("exp_ProgressUpdate"), "\"false\"");
+    EXPECT_EQ(Loop().RunUntilIdle(), 0u);
+    EXPECT_TRUE(cloud->Requests().empty());
+    EXPECT_EQ(Call("exp_GetExportStatus"), "\"[]\"");
+}
+
 TEST_F(PublishCloudTest, TheDatabaseAndTheTranslatorHandlesAreLeftAsTheyWere) {
     Build({{1}, {3}, {1}});
     API_DatabaseInfo before{};
