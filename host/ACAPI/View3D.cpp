@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ACAPI/APIErrors.hpp"
@@ -85,16 +86,23 @@ GSErrCode ACAPI_View_Change3DCuttingPlanes(const API_3DCutPlanesInfo* cutInfo) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_View_Change3DCuttingPlanes")) {
         return err;
     }
-    if (cutInfo == nullptr || cutInfo->nShapes < 0 || cutInfo->nShapes > 1000) {
+    if (cutInfo == nullptr) return APIERR_BADPARS;
+    // What it refuses is also written to the debug output with the count it was given, so a
+    // test sees a request that should never have been made.
+    const auto refuse = [cutInfo](const char* why) {
+        vhost::Record(vhost::channel::Debug, "ACAPI_View_Change3DCuttingPlanes refused " +
+                                                 std::to_string(cutInfo->nShapes) +
+                                                 " planes: " + why);
         return APIERR_BADPARS;
-    }
+    };
+    if (cutInfo->nShapes < 0 || cutInfo->nShapes > 1000) return refuse("count out of range");
     const auto count = static_cast<std::size_t>(cutInfo->nShapes);
     std::vector<Geometry::PlaneEq> planes;
     if (count > 0) {
-        if (cutInfo->shapes == nullptr ||
-            BMGetHandleSize(cutInfo->shapes) <
-                static_cast<GSSize>(count * sizeof(API_3DCutShapeType))) {
-            return APIERR_BADPARS;
+        if (cutInfo->shapes == nullptr) return refuse("no memory handle");
+        if (BMGetHandleSize(cutInfo->shapes) <
+            static_cast<GSSize>(count * sizeof(API_3DCutShapeType))) {
+            return refuse("memory handle too small");
         }
         for (std::size_t i = 0; i < count; ++i) {
             API_3DCutShapeType entry{};

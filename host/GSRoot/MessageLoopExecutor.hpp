@@ -17,7 +17,7 @@ enum Priority : Int32 { LowPriority = -1, NormalPriority = 0, HighPriority = 3 }
 // Without a host instance the task is dropped and a debug entry says so.
 class MessageLoopExecutor {
 public:
-    MessageLoopExecutor() = default;
+    MessageLoopExecutor();
 
     void Execute(const Ref<Task>& task, Message::Priority priority = Message::NormalPriority);
 };

@@ -9,6 +9,8 @@
 namespace IO {
 
 // A file on a location. Opening for writing does not empty the file; SetDataLength does.
+// An injected failure of Open, Close, GetDataLength, SetDataLength or Flush is answered after
+// the work is done, so only a caller that checks the answer notices it.
 class File {
 public:
     enum OpenMode : Int32 { ReadMode = 0, WriteMode = 1, ReadWriteMode = 2, AppendMode = 3 };
@@ -16,7 +18,7 @@ public:
     explicit File(const Location& location) : location_(location) {}
     File(const File&) = delete;
     File& operator=(const File&) = delete;
-    ~File() { Close(); }
+    ~File() { CloseStream(); }
 
     GSErrCode Open(OpenMode mode, AccessDeniedTreatment treatment = AccessDeniedIsError);
     GSErrCode Close();
@@ -29,6 +31,8 @@ public:
     GSErrCode ClearWriteProtection();
 
 private:
+    GSErrCode CloseStream();
+
     Location location_;
     std::FILE* stream_ = nullptr;
 };

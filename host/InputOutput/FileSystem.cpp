@@ -111,36 +111,45 @@ GSErrCode FileSystem::Delete(const Location& location) {
 }
 
 GSErrCode File::Open(OpenMode mode, AccessDeniedTreatment) {
-    if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::File::Open")) return injected;
-    Close();
+    CloseStream();
     const char* fmode = mode == ReadMode ? "rb" : mode == AppendMode ? "ab" : "r+b";
     stream_ = std::fopen(location_.ToStdPath().c_str(), fmode);
-    return stream_ != nullptr ? NoError : GS::Error;
+    const GSErrCode result = stream_ != nullptr ? NoError : GS::Error;
+    const GSErrCode injected = vhost::TakeInjectedFailure("IO::File::Open");
+    return injected != NoError ? injected : result;
 }
 
-GSErrCode File::Close() {
+GSErrCode File::CloseStream() {
     if (stream_ == nullptr) return NoError;
     const int rc = std::fclose(stream_);
     stream_ = nullptr;
     return rc == 0 ? NoError : GS::Error;
 }
 
+GSErrCode File::Close() {
+    const GSErrCode result = CloseStream();
+    const GSErrCode injected = vhost::TakeInjectedFailure("IO::File::Close");
+    return injected != NoError ? injected : result;
+}
+
 GSErrCode File::GetDataLength(UInt64* length) const {
-    if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::File::GetDataLength")) {
-        return injected;
-    }
     std::error_code ec;
     const auto size = std::filesystem::file_size(location_.ToStdPath(), ec);
-    if (ec || length == nullptr) return ec ? LocationNotFound : GS::Error;
-    *length = size;
-    return NoError;
+    GSErrCode result = ec ? LocationNotFound : GS::Error;
+    if (!ec && length != nullptr) {
+        *length = size;
+        result = NoError;
+    }
+    const GSErrCode injected = vhost::TakeInjectedFailure("IO::File::GetDataLength");
+    return injected != NoError ? injected : result;
 }
 
 GSErrCode File::SetDataLength(UInt64 length) {
     if (stream_ != nullptr) std::fflush(stream_);
     std::error_code ec;
     std::filesystem::resize_file(location_.ToStdPath(), length, ec);
-    return ec ? GS::Error : NoError;
+    const GSErrCode injected = vhost::TakeInjectedFailure("IO::File::SetDataLength");
+    return injected != NoError ? injected : ec ? GS::Error : NoError;
 }
 
 GSErrCode File::ReadBin(char* destination, USize count, USize* read) {
@@ -161,8 +170,9 @@ GSErrCode File::WriteBin(const char* source, USize count, USize* written) {
 }
 
 GSErrCode File::Flush() {
-    if (stream_ == nullptr) return GS::Error;
-    return std::fflush(stream_) == 0 ? NoError : GS::Error;
+    const GSErrCode result = stream_ != nullptr && std::fflush(stream_) == 0 ? NoError : GS::Error;
+    const GSErrCode injected = vhost::TakeInjectedFailure("IO::File::Flush");
+    return injected != NoError ? injected : result;
 }
 
 GSErrCode File::ClearWriteProtection() {

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 
 #include "Host/detail/HostLog.hpp"
+#include "Windows/detail/FileApiTesting.hpp"
 #include "Windows/detail/KernelObject.hpp"
 
 namespace {
@@ -28,6 +30,9 @@ DWORD FromErrno(int error) {
             return ERROR_GEN_FAILURE;
     }
 }
+
+std::mutex hookMutex;
+std::function<void(const std::string&)> directoryCreatedHook;
 
 bool Injected(const char* name) {
     return vhost::TakeInjectedFailure(name) != NoError;
@@ -66,6 +71,13 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, SECURITY_ATTRIBU
         if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     } else if (creationDisposition == CREATE_NEW && desiredAccess == GENERIC_WRITE) {
         fd = open(fileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } else if ((creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS) &&
+               desiredAccess == GENERIC_WRITE) {
+        // As on Windows, an existing file, or what a link there points to, is opened.
+        fd = open(
+            fileName,
+            O_WRONLY | O_CREAT | (creationDisposition == CREATE_ALWAYS ? O_TRUNC : 0) | O_CLOEXEC,
+            0600);
     } else {
         Fail(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -115,8 +127,16 @@ BOOL DeleteFileA(LPCSTR fileName) {
 BOOL CreateDirectoryA(LPCSTR pathName, SECURITY_ATTRIBUTES*) {
     if (pathName == nullptr || *pathName == '\0') return Fail(ERROR_INVALID_PARAMETER);
     if (Injected("CreateDirectoryA")) return Fail(ERROR_GEN_FAILURE);
-    if (mkdir(pathName, 0700) == 0) return 1;
-    return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : FromErrno(errno));
+    if (mkdir(pathName, 0700) != 0) {
+        return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : FromErrno(errno));
+    }
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(hookMutex);
+        hook = directoryCreatedHook;
+    }
+    if (hook) hook(pathName);
+    return 1;
 }
 
 BOOL RemoveDirectoryA(LPCSTR pathName) {
@@ -141,3 +161,12 @@ BOOL GetFileAttributesExA(LPCSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID 
     data->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFULL);
     return 1;
 }
+
+namespace vhost::windows {
+
+void SetDirectoryCreatedHook(std::function<void(const std::string& path)> hook) {
+    std::lock_guard lock(hookMutex);
+    directoryCreatedHook = std::move(hook);
+}
+
+}  // namespace vhost::windows

@@ -13,7 +13,9 @@ inline constexpr DWORD GENERIC_READ = 0x80000000;
 inline constexpr DWORD GENERIC_WRITE = 0x40000000;
 inline constexpr DWORD FILE_SHARE_READ = 0x1;
 inline constexpr DWORD CREATE_NEW = 1;
+inline constexpr DWORD CREATE_ALWAYS = 2;
 inline constexpr DWORD OPEN_EXISTING = 3;
+inline constexpr DWORD OPEN_ALWAYS = 4;
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 inline constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x100;
@@ -44,7 +46,9 @@ struct SECURITY_ATTRIBUTES {
 
 // OPEN_EXISTING opens an existing regular file (never a folder, device or pipe; a symbolic link
 // is followed) for GENERIC_READ. CREATE_NEW creates a file that must not exist yet (a symbolic
-// link in its place counts as existing) for GENERIC_WRITE. INVALID_HANDLE_VALUE on failure.
+// link in its place counts as existing) for GENERIC_WRITE. CREATE_ALWAYS (emptied) and
+// OPEN_ALWAYS open for GENERIC_WRITE whatever is there, following a symbolic link, or create it.
+// INVALID_HANDLE_VALUE on failure.
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                    SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);

@@ -12,6 +12,10 @@ struct ServerLimits {
     // How long one exchange may take: the request to arrive, then its answers to be written
     // until the next read starts. A connection that overruns it is dropped unanswered.
     std::chrono::milliseconds sessionTimeout = std::chrono::seconds(1200);
+    // How long a connection may take to send a complete request head once the server waits for
+    // one (a new connection, or one idle after its answers); a connection that has not sent it
+    // by then is closed. At most sessionTimeout.
+    std::chrono::milliseconds requestHeadTimeout = std::chrono::seconds(10);
     // Connections held at once (at least 1). Accepting one more closes the connection that has
     // waited longest for its peer, idle between requests or slow to send one, so such
     // connections cannot use up the descriptors the browser's redirect needs.
@@ -20,6 +24,10 @@ struct ServerLimits {
     // doubling after each further failure up to acceptRetryMax; an accepted connection resets it.
     std::chrono::milliseconds acceptRetryFirst{50};
     std::chrono::milliseconds acceptRetryMax{1000};
+    // Keep spare descriptors for when the process has none left (see DescriptorReserve). Out of
+    // descriptors, a failed accept first closes the connection that has waited longest, else
+    // frees the listener's spare, and only when neither is there waits as above.
+    bool spareDescriptors = true;
 };
 
 // Sees each failed accept and the wait before the next one, on the server thread.

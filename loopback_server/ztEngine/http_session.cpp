@@ -1,5 +1,6 @@
 #include "ztEngine/http_session.hpp"
 
+#include <algorithm>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/bind_handler.hpp>
@@ -61,12 +62,23 @@ void http_session::queue::operator()(answer&& msg) {
 }
 
 http_session::http_session(net::ip::tcp::socket&& socket, const zTserverImpl* server,
-                           std::chrono::milliseconds timeout)
+                           const ServerLimits& limits, std::shared_ptr<DescriptorReserve> reserve)
     : stream(std::move(socket)),
       queue_(*this),
       server(server),
-      timeout(timeout),
+      timeout(limits.sessionTimeout),
+      headTimeout(std::min(limits.requestHeadTimeout, limits.sessionTimeout)),
+      reserve(std::move(reserve)),
       waitingSince(std::chrono::steady_clock::now().time_since_epoch().count()) {}
+
+http_session::~http_session() {
+    // The descriptor is free once the socket is closed; the reserve takes it back first.
+    beast::error_code ec;
+    stream.socket().close(ec);
+    if (reserve) {
+        reserve->refill();
+    }
+}
 
 std::chrono::steady_clock::time_point http_session::waiting_since() const {
     return std::chrono::steady_clock::time_point(
@@ -77,8 +89,17 @@ void http_session::mark_waiting() {
     waitingSince = std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
-void http_session::close_from_outside() {
-    net::post(stream.get_executor(), [self = shared_from_this()] { self->stream.close(); });
+void http_session::close_from_outside(std::function<void()> afterClose) {
+    net::post(stream.get_executor(), [self = shared_from_this(), then = std::move(afterClose)] {
+        beast::error_code ec;
+        self->stream.socket().close(ec);
+        if (self->reserve) {
+            self->reserve->refill();
+        }
+        if (then) {
+            then();
+        }
+    });
 }
 
 void http_session::run() {
@@ -90,9 +111,25 @@ void http_session::do_read() {
     parser.emplace();
     parser->body_limit(bodyLimit);
     parser->header_limit(headerLimit);
-    // Covers this read and the writes that follow it until the next read.
-    stream.expires_after(timeout);
+    // A peer that opens a connection, or keeps one open, without asking anything is closed soon.
+    stream.expires_after(headTimeout);
     mark_waiting();
+    http::async_read_header(
+        stream, buffer, *parser,
+        beast::bind_front_handler(&http_session::on_header, shared_from_this()));
+}
+
+void http_session::on_header(beast::error_code ec, std::size_t bytes) {
+    if (ec) {
+        on_read(ec, bytes);
+        return;
+    }
+    // Covers the body and the writes that follow it until the next read.
+    stream.expires_after(timeout);
+    if (parser->is_done()) {
+        on_read(ec, 0);
+        return;
+    }
     http::async_read(stream, buffer, *parser,
                      beast::bind_front_handler(&http_session::on_read, shared_from_this()));
 }
@@ -106,7 +143,7 @@ void http_session::on_read(beast::error_code ec, std::size_t /*bytes*/) {
         // Time-out, a limit exceeded or a malformed request: drop the connection unanswered.
         return;
     }
-    handle_request(*server, parser->release(), queue_);
+    handle_request(*server, parser->release(), queue_, reserve.get());
     if (!queue_.is_full()) {
         do_read();
     }
@@ -131,7 +168,7 @@ void http_session::do_close() {
 }
 
 void handle_request(const zTserverImpl& server, http::request<http::string_body>&& req,
-                    http_session::queue& send) {
+                    http_session::queue& send, DescriptorReserve* reserve) {
     const std::string target(req.target());
     const std::string path = target.empty() ? std::string{} : target.substr(1);
     std::map<std::string, std::string> query;
@@ -148,10 +185,18 @@ void handle_request(const zTserverImpl& server, http::request<http::string_body>
     }
 
     if (const auto route = server.CurrentRouteCallback(); route && *route) {
+        // The route may need a descriptor of its own (the login exchanges its code over a new
+        // connection) when the process has none left.
+        if (reserve) {
+            reserve->release_for_route();
+        }
         try {
             (*route)(*routed);
         } catch (...) {
             // A failing route must neither end the server nor leave the browser without its page.
+        }
+        if (reserve) {
+            reserve->refill();
         }
     }
 

@@ -9,9 +9,13 @@
 #include <boost/beast/http/string_body.hpp>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "ztEngine/DescriptorReserve.hpp"
+#include "ztEngine/ServerLimits.hpp"
 
 namespace mirlec::ztEngine {
 
@@ -43,18 +47,24 @@ public:
         std::vector<std::unique_ptr<work>> items;
     };
 
-    // `timeout` bounds each exchange (ServerLimits::sessionTimeout).
+    // `limits` bound each exchange (the session and request-head time-outs); `reserve`, when
+    // given, is refilled whenever this connection frees its descriptor.
     http_session(boost::asio::ip::tcp::socket&& socket, const zTserverImpl* server,
-                 std::chrono::milliseconds timeout);
+                 const ServerLimits& limits, std::shared_ptr<DescriptorReserve> reserve = nullptr);
+    ~http_session();
+    http_session(const http_session&) = delete;
+    http_session& operator=(const http_session&) = delete;
 
     // Starts reading on the connection's own strand.
     void run();
     // When the connection started waiting for its peer: the start of its current read (the
     // next request) or write (the peer taking an answer). Any thread may ask.
     std::chrono::steady_clock::time_point waiting_since() const;
-    // Closes the connection from another strand; its pending operations end.
-    void close_from_outside();
+    // Closes the connection from another strand; its pending operations end. `afterClose`, when
+    // given, runs on this connection's strand once the descriptor is free.
+    void close_from_outside(std::function<void()> afterClose = {});
     void do_read();
+    void on_header(boost::beast::error_code ec, std::size_t bytes);
     void on_read(boost::beast::error_code ec, std::size_t bytes);
     void on_write(bool close, boost::beast::error_code ec, std::size_t bytes);
     void do_close();
@@ -70,12 +80,15 @@ private:
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser;
     const zTserverImpl* server;
     const std::chrono::milliseconds timeout;
+    const std::chrono::milliseconds headTimeout;
+    const std::shared_ptr<DescriptorReserve> reserve;
     std::atomic<std::chrono::steady_clock::rep> waitingSince;
 };
 
 // Routes one request to the server's route callback, then queues the fixed page as its answer.
+// The reserve's descriptor, when one is given, is free while the route runs.
 void handle_request(const zTserverImpl& server,
                     boost::beast::http::request<boost::beast::http::string_body>&& req,
-                    http_session::queue& send);
+                    http_session::queue& send, DescriptorReserve* reserve = nullptr);
 
 }  // namespace mirlec::ztEngine

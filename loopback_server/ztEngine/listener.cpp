@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <boost/asio/error.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/bind_handler.hpp>
+#include <system_error>
 
 #include "ztEngine/http_session.hpp"
 
@@ -11,6 +13,16 @@ namespace mirlec::ztEngine {
 
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
+
+namespace {
+
+// The process (or the system) has no descriptor left for the accepted connection.
+bool out_of_descriptors(const boost::beast::error_code& ec) {
+    return ec == net::error::no_descriptors || ec == net::error::no_buffer_space ||
+           ec == std::errc::too_many_files_open_in_system;
+}
+
+}  // namespace
 
 listener::listener(const zTserverImpl* server, net::io_context& ioc, const tcp::endpoint& endpoint,
                    const std::function<void(std::string)>& errorSink, const ServerLimits& limits,
@@ -46,6 +58,13 @@ listener::listener(const zTserverImpl* server, net::io_context& ioc, const tcp::
         return;
     }
     ready = true;
+    reserve = std::make_shared<DescriptorReserve>(ioc, limits.spareDescriptors);
+}
+
+void listener::shut() {
+    if (reserve) {
+        reserve->shut();
+    }
 }
 
 tcp::endpoint listener::local_endpoint() const {
@@ -64,9 +83,23 @@ void listener::on_accept(boost::beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || !acceptor.is_open()) {
         return;
     }
+    if (ec && out_of_descriptors(ec)) {
+        // Free a descriptor and accept again at once: close the connection that has waited
+        // longest for its peer, or when none is held give up the listener's spare.
+        auto self = shared_from_this();
+        if (connections.evict_longest_waiting([self] {
+                net::post(self->acceptor.get_executor(), [self] { self->do_accept(); });
+            })) {
+            return;
+        }
+        if (reserve->release_for_accept()) {
+            do_accept();
+            return;
+        }
+    }
     if (ec) {
-        // Out of descriptors, for instance: accepting again at once would fail again at once
-        // and spin this thread. Wait, longer after each failure in a row.
+        // Nothing of the server's own left to free: accepting again at once would fail again at
+        // once and spin this thread. Wait, longer after each failure in a row.
         retryIn = retryIn.count() == 0 ? limits.acceptRetryFirst
                                        : std::min(retryIn * 2, limits.acceptRetryMax);
         if (onAcceptFailure) {
@@ -77,9 +110,10 @@ void listener::on_accept(boost::beast::error_code ec, tcp::socket socket) {
         return;
     }
     retryIn = std::chrono::milliseconds{0};
-    auto session = std::make_shared<http_session>(std::move(socket), server, limits.sessionTimeout);
+    auto session = std::make_shared<http_session>(std::move(socket), server, limits, reserve);
     connections.admit(session);
     session->run();
+    reserve->refill();
     do_accept();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ztEngine/ConnectionTable.hpp"
+#include "ztEngine/DescriptorReserve.hpp"
 #include "ztEngine/ServerLimits.hpp"
 
 namespace mirlec::ztEngine {
@@ -32,6 +33,8 @@ public:
     boost::asio::ip::tcp::endpoint local_endpoint() const;
 
     void do_accept();
+    // The server is stopping: the reserve frees its descriptor before the I/O context goes.
+    void shut();
 
 private:
     void on_accept(boost::beast::error_code ec, boost::asio::ip::tcp::socket socket);
@@ -44,6 +47,7 @@ private:
     const ServerLimits limits;
     const AcceptFailureHook onAcceptFailure;
     ConnectionTable connections;
+    std::shared_ptr<DescriptorReserve> reserve;
     // Delays the next accept after a failed one; on the acceptor's strand.
     boost::asio::steady_timer retry;
     std::chrono::milliseconds retryIn{0};

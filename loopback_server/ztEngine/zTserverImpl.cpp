@@ -127,6 +127,7 @@ void runit(const zTserverImpl* server, int threadCount, int port) {
 
     state.stopSignal.disconnect_all_slots();
     state.SetPhase(Phase::ended);
+    acceptorOwner->shut();
     acceptorOwner.reset();
     context.reset();
 }

@@ -105,6 +105,10 @@ void StartLoopbackServer(const std::shared_ptr<ztEngine::zTserverImpl>& server,
     serverSettings->port = static_cast<std::int32_t>(settings.loopbackPort.ValueOr(0));
     serverSettings->reserved = LoopbackServerReserved;
     server->serverSettings = std::move(serverSettings);
+    ztEngine::ServerLimits limits;
+    limits.requestHeadTimeout =
+        services::configuration::DeploymentSettings::Current().loopbackHeadTimeout;
+    server->SetLimits(limits);
 
     auto onError = std::make_shared<ztEngine::ErrorCallback>([](const std::string&) {});
     auto onRoute = std::make_shared<ztEngine::RouteCallback>(

@@ -75,6 +75,7 @@ DeploymentSettings DeploymentSettings::FromEnvironment() {
     OverrideTimeout(s.connectTimeout, "VESSIK_CONNECT_TIMEOUT_MS");
     OverrideTimeout(s.handshakeTimeout, "VESSIK_HANDSHAKE_TIMEOUT_MS");
     OverrideTimeout(s.readTimeout, "VESSIK_READ_TIMEOUT_MS");
+    OverrideTimeout(s.loopbackHeadTimeout, "VESSIK_LOOPBACK_HEAD_TIMEOUT_MS");
     if (const auto limit = Number("VESSIK_DOWNLOAD_LIMIT_BYTES", 1, 4ll * 1024 * 1024 * 1024))
         s.downloadLimit = static_cast<std::uint64_t>(*limit);
     return s;

@@ -25,6 +25,9 @@ struct DeploymentSettings {
     std::chrono::milliseconds connectTimeout{30000};    // VESSIK_CONNECT_TIMEOUT_MS
     std::chrono::milliseconds handshakeTimeout{30000};  // VESSIK_HANDSHAKE_TIMEOUT_MS
     std::chrono::milliseconds readTimeout{30000};       // VESSIK_READ_TIMEOUT_MS
+    // VESSIK_LOOPBACK_HEAD_TIMEOUT_MS: how long the loopback server waits for a connection's
+    // request head before it closes the connection.
+    std::chrono::milliseconds loopbackHeadTimeout{10000};
     // VESSIK_DOWNLOAD_LIMIT_BYTES: the largest file the REST client downloads (snapshots can be
     // large); from 1 byte to 4 GiB.
     std::uint64_t downloadLimit = 64ull * 1024 * 1024;

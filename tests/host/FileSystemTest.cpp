@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "ACAPI/Automation.hpp"
 #include "ACAPI/Reporting.hpp"
@@ -9,6 +13,8 @@
 #include "InputOutput/FileSystem.hpp"
 #include "InputOutput/Folder.hpp"
 #include "Testing/detail/TempRoot.hpp"
+#include "Windows/FileApi.hpp"
+#include "Windows/Handles.hpp"
 
 namespace {
 
@@ -95,3 +101,45 @@ TEST_F(FileSystemTest, ReportsDebugOutputAndAutomationAreRecorded) {
 }
 
 }  // namespace
+
+TEST_F(FileSystemTest, WindowsFileOpensReadOnlyRegularFilesAndCreateNewNothingThatExists) {
+    const auto file = Root() / "file.txt";
+    std::ofstream(file) << "bytes";
+    const auto folder = Root() / "folder";
+    std::filesystem::create_directories(folder);
+    const auto pipe = Root() / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const auto linkTo = [this](const char* name, const std::filesystem::path& target) {
+        const auto link = Root() / name;
+        std::filesystem::create_symlink(target, link);
+        return link;
+    };
+    const auto fileLink = linkTo("file-link", file);
+    const auto folderLink = linkTo("folder-link", folder);
+    const auto pipeLink = linkTo("pipe-link", pipe);
+
+    const auto openForReading = [](const std::filesystem::path& path) {
+        const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const bool opened = handle != INVALID_HANDLE_VALUE;
+        if (opened) CloseHandle(handle);
+        return opened;
+    };
+    EXPECT_TRUE(openForReading(file));
+    EXPECT_TRUE(openForReading(fileLink));
+    for (const auto& path : {folder, pipe, folderLink, pipeLink, Root() / "missing"}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(openForReading(path));
+    }
+
+    // A new file is made only where nothing is, a link included; what was there stays.
+    for (const auto& path : {file, fileLink, folder, pipe}) {
+        SCOPED_TRACE(path);
+        const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "bytes");
+}

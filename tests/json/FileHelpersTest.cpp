@@ -141,6 +141,8 @@ TEST_F(FileHelpers, ReadFileToHandle) {
 }
 
 TEST_F(FileHelpers, ReadFileToHandleFailsOnAnyFailedStep) {
+    // The host reports an injected failure of the open or the length after doing the work, so
+    // a helper that does not check the answer would go on and read the file.
     WriteFile(Root() / "in.bin", "content");
     const Int64 liveBefore = BMGetLiveHandleCount();
     for (const char* operation :
@@ -173,14 +175,17 @@ TEST_F(FileHelpers, WriteHandleToFileFailsOnAnyFailedStep) {
     EXPECT_FALSE(WriteHandleToFile(IO::Location(Root() / "nowhere" / "f"), handle));
     EXPECT_FALSE(WriteHandleToFile(IO::Location(Root() / "f"), nullptr));
 
+    // The host reports an injected failure of the open, the length, the flush or the close after
+    // doing the work, so only a helper that checks each answer returns false.
     WriteFile(Root() / "existing", "old");
     struct Case {
         const char* operation;
         bool appliesToExisting;
     };
-    for (const Case c :
-         {Case{"IO::FileSystem::GetType", true}, Case{"IO::FileSystem::CreateFile", false},
-          Case{"IO::File::Open", true}, Case{"IO::File::WriteBin", true}}) {
+    for (const Case c : {Case{"IO::FileSystem::GetType", true},
+                         Case{"IO::FileSystem::CreateFile", false}, Case{"IO::File::Open", true},
+                         Case{"IO::File::SetDataLength", true}, Case{"IO::File::WriteBin", true},
+                         Case{"IO::File::Flush", true}, Case{"IO::File::Close", true}}) {
         vhost::InjectFailure(c.operation, -1);
         EXPECT_FALSE(WriteHandleToFile(IO::Location(Root() / "new"), handle)) << c.operation;
         vhost::ClearInjectedFailures();

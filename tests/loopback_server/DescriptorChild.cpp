@@ -1,21 +1,37 @@
-// A child process for the accept back-off test: it serves with almost no descriptors left, so
-// every accept fails with "too many open files" until it frees them.
+// A child process whose server runs out of descriptors (the limit is process-wide).
 //
-// Protocol on stdout: "port <n>" once the descriptors are used up; after four failed accepts it
-// frees them and writes "failures <errno>... delays <ms>... gaps <ms>...": the error of each
-// failed accept, the wait the server chose after it, and the time between one failure and the
-// next. Then it serves until its stdin closes. Exit codes other than 0 say which step failed.
+// Without arguments (the plain back-off): the server keeps no spare descriptors, so every
+// accept fails with "too many open files" until the child frees them. Protocol on stdout:
+// "port <n>" once the descriptors are used up; after four failed accepts it frees them and
+// writes "failures <errno>... delays <ms>... gaps <ms>...": the error of each failed accept, the
+// wait the server chose after it, and the time between one failure and the next. Then it
+// serves until its stdin closes.
+//
+// With "exhausted <port>": the server keeps its spare descriptors and the child uses up every
+// other one. Its route, like the login's, opens a connection of its own: to 127.0.0.1:<port>,
+// where it writes the "code" of the request and a newline. It writes "port <n>" once the
+// descriptors are used up, then for the first request with a code "routed <code> ok" (or the
+// connection's error), and serves until its stdin closes.
+//
+// Exit codes other than 0 say which step failed.
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "ztEngine/zTserverImpl.hpp"
@@ -23,11 +39,80 @@
 using namespace std::chrono;
 using namespace mirlec::ztEngine;
 
-int main() {
+namespace {
+
+bool LowerDescriptorLimit() {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 2;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
     limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 128);
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 2;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+// Takes every descriptor left; empty when something other than the limit stopped it.
+std::optional<std::vector<int>> UseUpDescriptors() {
+    std::vector<int> fillers;
+    for (int fd; (fd = dup(STDERR_FILENO)) >= 0;) fillers.push_back(fd);
+    if (errno != EMFILE) return std::nullopt;
+    return fillers;
+}
+
+void WaitForStdinToClose() {
+    char byte;
+    while (read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+}
+
+int Exhausted(std::uint16_t exchangePort) {
+    if (!LowerDescriptorLimit()) return 2;
+    // Made now: the route must not need more than the one connection it opens.
+    boost::asio::io_context ioc;
+    { boost::asio::ip::tcp::socket warm(ioc); }  // sets up its reactor
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<std::string> routed;
+
+    zTserverImpl server("id.example.test");
+    server.serverSettings = std::make_unique<ServerSettings>(ServerSettings{1, 0, 0});
+    const auto route = [&](const IRoutedHttpRequest& request) {
+        const auto query = request.GetQuery();
+        const auto code = query.find("code");
+        if (code == query.end()) return;
+        boost::system::error_code ec;
+        boost::asio::ip::tcp::socket exchange(ioc);
+        exchange.connect({boost::asio::ip::address_v4::loopback(), exchangePort}, ec);
+        if (!ec) boost::asio::write(exchange, boost::asio::buffer(code->second + "\n"), ec);
+        std::lock_guard lock(mutex);
+        if (!routed) routed = code->second + (ec ? " " + ec.message() : " ok");
+        changed.notify_all();
+    };
+    if (!server.StartServer(nullptr, std::make_shared<RouteCallback>(route))) return 3;
+    const auto listening = server.WaitUntilListening(seconds(10));
+    if (!listening) return 3;
+
+    const auto fillers = UseUpDescriptors();
+    if (!fillers) return 4;
+    std::printf("port %u\n", static_cast<unsigned>(listening->port));
+    std::fflush(stdout);
+    {
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, seconds(60), [&] { return routed.has_value(); })) return 5;
+    }
+    for (const int fd : *fillers) close(fd);
+    std::printf("routed %s\n", routed->c_str());
+    std::fflush(stdout);
+
+    WaitForStdinToClose();
+    server.StopServer();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "exhausted") {
+        return Exhausted(static_cast<std::uint16_t>(std::stoi(argv[2])));
+    }
+    if (!LowerDescriptorLimit()) return 2;
 
     struct Failure {
         steady_clock::time_point at;
@@ -40,6 +125,9 @@ int main() {
 
     zTserverImpl server("id.example.test");
     server.serverSettings = std::make_unique<ServerSettings>(ServerSettings{1, 0, 0});
+    ServerLimits limits;
+    limits.spareDescriptors = false;
+    server.SetLimits(limits);
     server.SetAcceptFailureHook([&](const boost::system::error_code& ec, milliseconds retryIn) {
         std::lock_guard lock(mutex);
         failures.push_back({steady_clock::now(), ec.value(), retryIn});
@@ -49,9 +137,8 @@ int main() {
     const auto listening = server.WaitUntilListening(seconds(10));
     if (!listening) return 3;
 
-    std::vector<int> fillers;
-    for (int fd; (fd = dup(STDERR_FILENO)) >= 0;) fillers.push_back(fd);
-    if (errno != EMFILE) return 4;
+    const auto fillers = UseUpDescriptors();
+    if (!fillers) return 4;
     std::printf("port %u\n", static_cast<unsigned>(listening->port));
     std::fflush(stdout);
 
@@ -61,7 +148,7 @@ int main() {
         if (!changed.wait_for(lock, seconds(20), [&] { return failures.size() >= 4; })) return 5;
         seen.assign(failures.begin(), failures.begin() + 4);
     }
-    for (const int fd : fillers) close(fd);
+    for (const int fd : *fillers) close(fd);
 
     std::printf("failures");
     for (const Failure& f : seen) std::printf(" %d", f.error);
@@ -74,9 +161,7 @@ int main() {
     std::printf("\n");
     std::fflush(stdout);
 
-    char byte;
-    while (read(STDIN_FILENO, &byte, 1) > 0) {
-    }
+    WaitForStdinToClose();
     server.StopServer();
     return 0;
 }

@@ -17,10 +17,9 @@ using Response = boost::beast::http::response<boost::beast::http::string_body>;
 // A test client on one connection to 127.0.0.1. Every operation is bounded by `timeout`.
 class LoopbackClient {
 public:
-    static constexpr std::chrono::seconds timeout{10};
-
     // Connects; `error()` tells whether it worked.
-    explicit LoopbackClient(std::uint16_t port);
+    explicit LoopbackClient(std::uint16_t port,
+                            std::chrono::seconds timeout = std::chrono::seconds(10));
 
     const boost::beast::error_code& error() const { return lastError; }
 
@@ -36,6 +35,7 @@ public:
 private:
     void Run();
 
+    const std::chrono::seconds timeout;
     boost::asio::io_context ioc;
     boost::beast::tcp_stream stream{ioc};
     boost::beast::flat_buffer buffer;

@@ -2,14 +2,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
 #include <boost/beast/core/error.hpp>
 #include <chrono>
 #include <condition_variable>
@@ -503,6 +506,53 @@ TEST_F(LoopbackServer, AConnectionOverItsSessionTimeOutIsDropped) {
     EXPECT_EQ(Requests().size(), 1u);
 }
 
+TEST_F(LoopbackServer, AConnectionThatSendsNoRequestHeadSoonIsClosed) {
+    ServerLimits limits;
+    limits.requestHeadTimeout = 200ms;  // the session time-out stays at its 1200 s
+    server.SetLimits(limits);
+    Start();
+
+    // The head came in time; the body is slow but within the session time-out.
+    LoopbackClient slowBody(port);
+    ASSERT_FALSE(slowBody.error()) << slowBody.error().message();
+    ASSERT_TRUE(
+        slowBody.Write("POST /late HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 4\r\n\r\n"));
+
+    const struct {
+        const char* what;
+        std::string first;  // a whole request, answered at once, or nothing
+        std::string then;   // what the client sends before it waits
+    } cases[] = {
+        {"nothing sent", "", ""},
+        {"half a request head", "", "GET /slow HTTP/1.1\r\nHo"},
+        {"idle after an answer", Get("/first"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackClient client(port);
+        ASSERT_FALSE(client.error()) << client.error().message();
+        if (!c.first.empty()) {
+            ASSERT_TRUE(client.Write(c.first));
+            ExpectFixedPage(client.ReadResponse());
+        }
+        if (!c.then.empty()) {
+            ASSERT_TRUE(client.Write(c.then));
+        }
+        EXPECT_EQ(client.ReadToEnd(), "");
+        EXPECT_TRUE(client.error());
+        EXPECT_NE(client.error(), boost::beast::error::timeout) << "the server kept it open";
+    }
+
+    // Every idle connection above, opened after it, was closed first: the slow body is still
+    // read, and answered.
+    ASSERT_TRUE(slowBody.Write("abcd"));
+    ExpectFixedPage(slowBody.ReadResponse());
+    const auto seen = Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].path, "late");
+    EXPECT_EQ(seen[1].body, "abcd");
+}
+
 TEST_F(LoopbackServer, HoldsABoundedNumberOfConnectionsAndDropsTheLongestWaitingFirst) {
     // Idle or slow connections beyond the limit cannot keep the redirect from being answered:
     // each new connection closes the one that has waited longest for its peer.
@@ -570,7 +620,7 @@ struct Child {
     int in = -1;   // its stdin
     int out = -1;  // its stdout
 
-    explicit Child(const char* program) {
+    explicit Child(const char* program, std::vector<std::string> arguments = {}) {
         int toChild[2];
         int fromChild[2];
         if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
@@ -580,8 +630,10 @@ struct Child {
         posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, toChild[1]);
         posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-        char* argv[] = {const_cast<char*>(program), nullptr};
-        if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0) pid = -1;
+        std::vector<char*> argv{const_cast<char*>(program)};
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(toChild[0]);
         close(fromChild[1]);
@@ -668,6 +720,56 @@ TEST(LoopbackServerDescriptors, AcceptBacksOffWhileOutOfDescriptorsAndServesOnce
                   4 * defaults.acceptRetryFirst.count(), 8 * defaults.acceptRetryFirst.count()}));
     ASSERT_EQ(gaps.size(), 3u);
     for (std::size_t i = 0; i < gaps.size(); ++i) EXPECT_GE(gaps[i], delays[i]) << i;
+}
+
+TEST(LoopbackServerDescriptors, ServesTheRedirectOutOfDescriptorsBehindAThousandIdleConnections) {
+    // The process has no descriptor left, and a thousand connections that send nothing come
+    // first. The server still accepts, closes the longest-idle to make room, answers the
+    // redirect, and its route gets a descriptor for a connection of its own (the login's code
+    // exchange).
+    constexpr int idleCount = 1000;
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_cur < idleCount + 256) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, idleCount + 256);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    }
+
+    boost::asio::io_context ioc;
+    boost::asio::ip::tcp::acceptor exchange(
+        ioc, {boost::asio::ip::address_v4::loopback(), static_cast<unsigned short>(0)});
+    Child child(VK_DESCRIPTOR_CHILD,
+                {"exhausted", std::to_string(exchange.local_endpoint().port())});
+    ASSERT_GT(child.pid, 0);
+    const std::string portLine = child.ReadLine(bounded);
+    ASSERT_EQ(portLine.rfind("port ", 0), 0u) << portLine << " exit " << child.Finish();
+    const auto childPort = static_cast<std::uint16_t>(std::stoi(portLine.substr(5)));
+
+    std::vector<boost::asio::ip::tcp::socket> idle;
+    idle.reserve(idleCount);
+    for (int i = 0; i < idleCount; ++i) {
+        boost::system::error_code ec;
+        idle.emplace_back(ioc).connect({boost::asio::ip::address_v4::loopback(), childPort}, ec);
+        ASSERT_FALSE(ec) << i << ": " << ec.message();
+    }
+
+    LoopbackClient redirect(childPort, std::chrono::seconds(60));
+    ASSERT_FALSE(redirect.error()) << redirect.error().message();
+    ASSERT_TRUE(redirect.Write(Get("/?code=c0de&state=s1")));
+    const auto answer = redirect.ReadResponse();
+    ASSERT_TRUE(answer.has_value()) << redirect.error().message();
+    EXPECT_EQ(answer->result_int(), 200);
+    EXPECT_EQ(answer->body(), make_answer_page("id.example.test"));
+
+    ASSERT_EQ(child.ReadLine(std::chrono::seconds(60)), "routed c0de ok") << child.Finish();
+    // What the route's own connection carried (it is waiting in the backlog by now).
+    boost::asio::ip::tcp::socket routeConnection(ioc);
+    exchange.accept(routeConnection);
+    std::string carried;
+    boost::system::error_code ec;
+    boost::asio::read_until(routeConnection, boost::asio::dynamic_buffer(carried), '\n', ec);
+    EXPECT_EQ(carried, "c0de\n");
+    EXPECT_EQ(child.Finish(), 0);
 }
 
 }  // namespace

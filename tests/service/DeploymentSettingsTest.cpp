@@ -20,6 +20,7 @@ const char* const allVariables[] = {"VESSIK_API_HOST",
                                     "VESSIK_CONNECT_TIMEOUT_MS",
                                     "VESSIK_HANDSHAKE_TIMEOUT_MS",
                                     "VESSIK_READ_TIMEOUT_MS",
+                                    "VESSIK_LOOPBACK_HEAD_TIMEOUT_MS",
                                     "VESSIK_DOWNLOAD_LIMIT_BYTES"};
 
 class DeploymentSettingsTest : public ::testing::Test {
@@ -45,6 +46,7 @@ TEST_F(DeploymentSettingsTest, DefaultsHoldNoSecretAndBoundedTimeouts) {
     EXPECT_EQ(s.connectTimeout.count(), 30000);
     EXPECT_EQ(s.handshakeTimeout.count(), 30000);
     EXPECT_EQ(s.readTimeout.count(), 30000);
+    EXPECT_EQ(s.loopbackHeadTimeout.count(), 10000);
     EXPECT_EQ(s.downloadLimit, 64u * 1024 * 1024);
 }
 
@@ -60,6 +62,7 @@ TEST_F(DeploymentSettingsTest, EnvironmentOverridesEachValue) {
     setenv("VESSIK_CONNECT_TIMEOUT_MS", "100", 1);
     setenv("VESSIK_HANDSHAKE_TIMEOUT_MS", "200", 1);
     setenv("VESSIK_READ_TIMEOUT_MS", "300", 1);
+    setenv("VESSIK_LOOPBACK_HEAD_TIMEOUT_MS", "400", 1);
     setenv("VESSIK_DOWNLOAD_LIMIT_BYTES", "1048576", 1);
     DeploymentSettings::Reload();
     const auto s = DeploymentSettings::Current();
@@ -74,6 +77,7 @@ TEST_F(DeploymentSettingsTest, EnvironmentOverridesEachValue) {
     EXPECT_EQ(s.connectTimeout.count(), 100);
     EXPECT_EQ(s.handshakeTimeout.count(), 200);
     EXPECT_EQ(s.readTimeout.count(), 300);
+    EXPECT_EQ(s.loopbackHeadTimeout.count(), 400);
     EXPECT_EQ(s.downloadLimit, 1048576u);
 }
 

@@ -1,8 +1,12 @@
 // The login's records and PKCE pieces, without sockets.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <rapidjson/document.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -14,6 +18,8 @@
 #include "Authentication/WellKnow.hpp"
 #include "Configuration/DeploymentSettings.hpp"
 #include "Json/Serialization.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -234,6 +240,51 @@ TEST(PkceTest, VerifiersAreRandomAndOfTheS256Form) {
     // Made within the same second, yet all different: nothing is seeded with the clock.
     EXPECT_EQ(seen.size(), 64u);
     EXPECT_TRUE(GenerateCodeVerifier(0).empty());
+}
+
+// What one run of the verifier child wrote, without its newline.
+std::string VerifierOfAFreshProcess() {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char program[] = VESSIK_VERIFIER_CHILD;
+    char* argv[] = {program, nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+        else if (errno != EINTR)
+            break;
+    }
+    close(out[0]);
+    int status = 0;
+    if (spawned == 0) waitpid(pid, &status, 0);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+TEST(PkceTest, NoGeneratorStateIsSharedOrReplayed) {
+    // The runtime library's generator seeded the same way before each login.
+    std::srand(1);
+    const std::string first = GenerateCodeVerifier(32);
+    std::srand(1);
+    EXPECT_NE(GenerateCodeVerifier(32), first);
+
+    // Two processes started one after the other (a generator seeded once, from the clock or a
+    // constant, would draw the same).
+    const std::string one = VerifierOfAFreshProcess();
+    const std::string two = VerifierOfAFreshProcess();
+    EXPECT_EQ(one.size(), 43u);
+    EXPECT_EQ(two.size(), 43u);
+    EXPECT_NE(one, two);
 }
 
 }  // namespace

@@ -423,30 +423,54 @@ TEST_F(ViewpointRestoreTest, PlanesWithoutANormalOrWithNumbersOutOfRangeAreLeftO
 }
 
 TEST_F(ViewpointRestoreTest, UnreadableSettingsOrNoMemoryForThePlanesChangeNothing) {
-    Window().SetCutPlanes(true, {{1, 0, 0, -1}});
     GS::Array<ClippingPlane> planes;
     planes.Push(Plane({0, 0, 5}, {0, 0, 1}));
-    for (const char* failing : {"ACAPI_View_Get3DCuttingPlanes", "BMAllocateHandle"}) {
-        SCOPED_TRACE(failing);
-        vhost::InjectFailure(failing, APIERR_GENERAL);
+    const struct {
+        const char* failing;
+        bool on;  // the window's cutting planes before
+        std::vector<Geometry::PlaneEq> before;
+    } cases[] = {
+        {"ACAPI_View_Get3DCuttingPlanes", true, {{1, 0, 0, -1}}},
+        // No planes before, so reading the settings takes no memory: the allocation that fails
+        // is the one for the new planes.
+        {"BMAllocateHandle", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        Window().SetCutPlanes(c.on, c.before);
+        vhost::InjectFailure(c.failing, APIERR_GENERAL);
         const Int64 handles = BMGetLiveHandleCount();
         ViewpointService::ApplyClippingPlanes(planes);
         EXPECT_EQ(BMGetLiveHandleCount(), handles);
-        EXPECT_TRUE(SamePlanes(Window().ActiveCutPlanes(), {{1, 0, 0, -1}}));
+        EXPECT_EQ(Window().GetCutPlanesOn(), c.on);
+        EXPECT_TRUE(SamePlanes(Window().GetCutPlanes(), c.before));
+        // Not even asked: the host records a request it refuses.
+        EXPECT_TRUE(vhost::Recorded(vhost::channel::Debug).empty());
         vhost::ClearInjectedFailures();
     }
 }
 
 TEST_F(ViewpointRestoreTest, MorePlanesThanTheCountHoldsNeverOverrunTheirMemory) {
     // More than a 16-bit count holds: one bounded count sizes the record, the memory and the
-    // loop. The host takes no more than it can keep, so the planes stay as they were.
-    Window().SetCutPlanes(true, {{1, 0, 0, -1}});
-    GS::Array<ClippingPlane> planes;
-    for (int i = 0; i < 40000; ++i) planes.Push(Plane({0, 0, static_cast<double>(i)}, {0, 0, 1}));
-    const Int64 handles = BMGetLiveHandleCount();
-    ViewpointService::ApplyClippingPlanes(planes);
-    EXPECT_EQ(BMGetLiveHandleCount(), handles);
-    EXPECT_TRUE(SamePlanes(Window().ActiveCutPlanes(), {{1, 0, 0, -1}}));
+    // loop. The host takes no more than it can keep, so the planes stay as they were, and the
+    // count it was handed is the largest the record holds (a wrapped count would be negative,
+    // or a few planes that were never asked for).
+    for (const int count : {40000, 65536 + 3}) {
+        SCOPED_TRACE(count);
+        vhost::ClearRecorded(vhost::channel::Debug);
+        Window().SetCutPlanes(true, {{1, 0, 0, -1}});
+        GS::Array<ClippingPlane> planes;
+        for (int i = 0; i < count; ++i) {
+            planes.Push(Plane({0, 0, static_cast<double>(i)}, {0, 0, 1}));
+        }
+        const Int64 handles = BMGetLiveHandleCount();
+        ViewpointService::ApplyClippingPlanes(planes);
+        EXPECT_EQ(BMGetLiveHandleCount(), handles);
+        EXPECT_TRUE(SamePlanes(Window().ActiveCutPlanes(), {{1, 0, 0, -1}}));
+        EXPECT_EQ(vhost::Recorded(vhost::channel::Debug),
+                  std::vector<std::string>{
+                      "ACAPI_View_Change3DCuttingPlanes refused 32767 planes: count out of range"});
+    }
 }
 
 // ---- Floor plans

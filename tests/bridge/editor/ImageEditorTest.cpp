@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -19,6 +21,7 @@
 #include "InputOutput/FileSystem.hpp"
 #include "Json/Base64.hpp"
 #include "Pellaro/PellaroClient.hpp"
+#include "Windows/detail/FileApiTesting.hpp"
 
 namespace vessik::bridgetest {
 namespace {
@@ -217,6 +220,32 @@ TEST_F(ImageEditorTest, EachEditorOutcomeKeepsWhatWasSavedAndTellsThePageOnlyOfA
         EXPECT_EQ(manager->editWindow->scripts.size(), c.script ? 1u : 0u);
         EXPECT_TRUE(InEditor().empty());
         EXPECT_TRUE(TemporaryFolderIsEmpty());
+    }
+}
+
+TEST_F(ImageEditorTest, AFileOrLinkAlreadyInTheImagesPlaceIsNeverWrittenThrough) {
+    // Another program puts something where the image goes as soon as its folder is made.
+    const auto victim = Root() / "victim.txt";
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link to another file" : "a file");
+        std::ofstream(victim, std::ios::binary) << "victim";
+        vhost::windows::SetDirectoryCreatedHook([&](const std::string& folder) {
+            const auto image = std::filesystem::path(folder) / "image.png";
+            if (link) {
+                std::filesystem::create_symlink(victim, image);
+            } else {
+                std::ofstream(image, std::ios::binary) << "planted";
+            }
+        });
+        Mode("change");
+        EXPECT_EQ(Edit(3001), "");
+        ASSERT_TRUE(WorkersDone());
+        vhost::windows::SetDirectoryCreatedHook({});
+        std::ifstream in(victim, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "victim");
+        EXPECT_TRUE(LogLines().empty()) << "the editor ran on it";
+        EXPECT_EQ(State()->GetEditedImageIds().GetSize(), 0u);
+        EXPECT_TRUE(InEditor().empty());
     }
 }
 

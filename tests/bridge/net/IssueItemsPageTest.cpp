@@ -182,7 +182,11 @@ TEST_F(IssueItemsPageTest, AnAttachmentOfAnythingButAnExistingRegularFileSendsNo
         close(fd);
     }
     const auto missing = Root() / "new folder" / "deeper" / "file.txt";
-    for (const auto& path : {empty, folder, pipe, large, missing}) {
+    const auto folderLink = Root() / "folder-link";
+    std::filesystem::create_directory_symlink(folder, folderLink);
+    const auto pipeLink = Root() / "pipe-link";
+    std::filesystem::create_symlink(pipe, pipeLink);
+    for (const auto& path : {empty, folder, pipe, large, missing, folderLink, pipeLink}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(Attach(path), "");
     }

@@ -4,10 +4,14 @@
 #include <iterator>
 #include <limits>
 
+#include "ACAPI/APIErrors.hpp"
 #include "ACAPI/Environment.hpp"
 #include "Configuration/ConfigService.hpp"
+#include "Host/detail/Host.hpp"
 #include "Host/detail/HostLog.hpp"
+#include "Host/detail/Model.hpp"
 #include "PageCloudTest.hpp"
+#include "Spheres/SphereLib.hpp"
 
 namespace vessik::bridgetest {
 namespace {
@@ -210,7 +214,15 @@ TEST_F(PageServicesTest, LogoutEndsTheSessionAndKeepsOnlyThePageSizeAndTheClippi
     state->EditedIssue.emplace();
     state->MultipleEdit = true;
     state->MultipleEditIssueIds.Push(1001);
-    state->TemporarySphere = API_Guid{};
+    // A real temporary sphere in the model, and what the user captured and picked.
+    const API_Guid sphere = mirlec::services::SphereLib::GetInstance()->CreateSphere({1, 2, 3});
+    ASSERT_NE(vhost::Host::Current()->GetModel().FindElement(APIGuid2GSGuid(sphere)), nullptr);
+    state->TemporarySphere = sphere;
+    state->SetPickedLocation(1, 2, 3);
+    state->CurrentViewpoint.emplace();
+    GSHandle snapshot = nullptr;
+    BMPtrToHandle("png", &snapshot, 3);
+    state->SetSnapshotImage(snapshot);
     GSHandle image = nullptr;
     BMPtrToHandle("png", &image, 3);
     state->EditedImages.Add(3001, {image, "a.png"});
@@ -231,6 +243,11 @@ TEST_F(PageServicesTest, LogoutEndsTheSessionAndKeepsOnlyThePageSizeAndTheClippi
 
     EXPECT_FALSE(state->ActiveHub || state->ActiveProject || state->EditedIssue ||
                  state->CachedIssue || state->TemporarySphere);
+    EXPECT_EQ(vhost::Host::Current()->GetModel().FindElement(APIGuid2GSGuid(sphere)), nullptr)
+        << "the sphere stays";
+    EXPECT_FALSE(state->CurrentViewpoint.has_value());
+    EXPECT_FALSE(state->PickedLocation.has_value());
+    EXPECT_EQ(state->SnapshotImage, nullptr);
     EXPECT_FALSE(state->Active());
     EXPECT_TRUE(state->MultipleEditIssueIds.IsEmpty());
     EXPECT_TRUE(state->EditedImages.IsEmpty());
@@ -250,6 +267,20 @@ TEST_F(PageServicesTest, LogoutEndsTheSessionAndKeepsOnlyThePageSizeAndTheClippi
     // A provider that cannot be reached changes nothing of the answer.
     cloud->Misbehave({"GET", "/connect/endsession"}, Misbehaviour::Drop());
     EXPECT_EQ(Call("logout"), "true");
+}
+
+TEST_F(PageServicesTest, LogoutRemovesTheTemporarySphereAlsoWhenTheMarkerSweepCannotListTheModel) {
+    ASSERT_EQ(Choose("hub-north", 101), "true");
+    const API_Guid sphere = mirlec::services::SphereLib::GetInstance()->CreateSphere({1, 2, 3});
+    auto& model = vhost::Host::Current()->GetModel();
+    ASSERT_NE(model.FindElement(APIGuid2GSGuid(sphere)), nullptr);
+    State()->TemporarySphere = sphere;
+    // The sweep of every marker sphere finds nothing this time; the sphere the session placed
+    // is its own to remove.
+    vhost::InjectFailure("ACAPI_Element_GetElemList", APIERR_GENERAL);
+    EXPECT_EQ(Call("logout"), "true");
+    EXPECT_EQ(model.FindElement(APIGuid2GSGuid(sphere)), nullptr);
+    EXPECT_FALSE(State()->TemporarySphere.has_value());
 }
 
 }  // namespace

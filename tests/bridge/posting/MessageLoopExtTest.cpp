@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <latch>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "GSRoot/GSException.hpp"
+#include "GSRoot/detail/ExecutorCount.hpp"
 #include "Host/detail/HostChannels.hpp"
 #include "Host/detail/HostLog.hpp"
 #include "Posting/MessageLoopExt.hpp"
@@ -97,6 +99,27 @@ TEST_F(MessageLoopExtTest, PostsFromManyThreadsEachRunOnceOnTheMainThread) {
     EXPECT_EQ(Loop().RunUntilIdle(), static_cast<std::size_t>(threads * postsPerThread));
     EXPECT_FALSE(offMainThread);
     for (const int count : runs) EXPECT_EQ(count, 1);
+}
+
+TEST_F(MessageLoopExtTest, FirstPostsRacingFromManyThreadsMakeOneExecutor) {
+    // Each round a fresh service whose first posts start together on several threads.
+    constexpr int rounds = 50;
+    constexpr int threads = 8;
+    for (int round = 0; round < rounds; ++round) {
+        const auto service = std::make_shared<MessageLoopExt>();
+        const std::size_t before = vhost::MessageLoopExecutorsMade();
+        std::latch start(threads);
+        std::vector<std::thread> posters;
+        for (int t = 0; t < threads; ++t) {
+            posters.emplace_back([&] {
+                start.arrive_and_wait();
+                service->Post([] {}, GS::Message::NormalPriority);
+            });
+        }
+        for (std::thread& poster : posters) poster.join();
+        ASSERT_EQ(vhost::MessageLoopExecutorsMade() - before, 1u) << "round " << round;
+        EXPECT_EQ(Loop().RunUntilIdle(), static_cast<std::size_t>(threads));
+    }
 }
 
 TEST_F(MessageLoopExtTest, AFailingTaskIsReportedAndTheNextOnesStillRun) {

@@ -42,7 +42,8 @@ const char* const SettingNames[] = {"VESSIK_CA_FILE",
                                     "VESSIK_LOOPBACK_PORT",
                                     "VESSIK_CONNECT_TIMEOUT_MS",
                                     "VESSIK_HANDSHAKE_TIMEOUT_MS",
-                                    "VESSIK_READ_TIMEOUT_MS"};
+                                    "VESSIK_READ_TIMEOUT_MS",
+                                    "VESSIK_LOOPBACK_HEAD_TIMEOUT_MS"};
 
 void ResetAddOnState() {
     mirlec::services::configuration::DeploymentSettings::Reload();
@@ -70,6 +71,7 @@ protected:
         for (const char* name :
              {"VESSIK_CONNECT_TIMEOUT_MS", "VESSIK_HANDSHAKE_TIMEOUT_MS", "VESSIK_READ_TIMEOUT_MS"})
             setenv(name, "5000", 1);
+        setenv("VESSIK_LOOPBACK_HEAD_TIMEOUT_MS", "7000", 1);
         ResetAddOnState();
     }
 
@@ -211,6 +213,7 @@ TEST_F(StartupTest, InitializeInstallsHandlersAndStartsTheLoginServer) {
     ASSERT_TRUE(listening.has_value());
     EXPECT_EQ(listening->address, "127.0.0.1");
     EXPECT_EQ(listening->port, loopbackPort);
+    EXPECT_EQ(server->Limits().requestHeadTimeout, 7000ms);
     EXPECT_TRUE(vhost::Recorded(vhost::channel::Debug).empty());
 
     // The first post made the executor; its empty task runs from the loop.
