@@ -29,6 +29,7 @@
 #include "Resources/AddOnResources.hpp"
 #include "Session/AppState.hpp"
 #include "Shared/Boundary.hpp"
+#include "Snapshot/SnapshotExport.hpp"
 #include "Web/PublishingPageFunctions.hpp"
 
 namespace mirlec::addon {
@@ -234,5 +235,8 @@ GSErrCode FreeData() {
                        [] { services::imageeditor::EditorWorkers::Instance().StopAndJoinAll(); });
     shared::RunGuarded("FreeData", shared::ToDebugOutput,
                        [] { services::messageloop::MessageLoopExt::GetInstance()->DropQueued(); });
+    // The temporary image folder is found anew when the add-on is loaded again.
+    shared::RunGuarded("FreeData", shared::ToDebugOutput,
+                       [] { SnapshotExport::ReleaseTempImageFolder(); });
     return NoError;
 }
