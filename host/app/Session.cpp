@@ -8,6 +8,7 @@
 #include "Host/HostChannels.hpp"
 #include "Host/HostLog.hpp"
 #include "ScriptLine.hpp"
+#include "Testing/TimeScale.hpp"
 #include "Verbs.hpp"
 #include "Windows/ShellApi.hpp"
 
@@ -113,8 +114,9 @@ bool Session::FeedNextLine() {
 
 void Session::Await(std::function<std::optional<bool>()> poll, std::chrono::milliseconds timeout,
                     std::function<std::string()> whyTimedOut) {
-    awaited_ = Awaited{std::move(poll), std::chrono::steady_clock::now() + timeout,
-                       std::move(whyTimedOut)};
+    awaited_ =
+        Awaited{std::move(poll), std::chrono::steady_clock::now() + vhost::testing::Scaled(timeout),
+                std::move(whyTimedOut)};
 }
 
 bool Session::StillAwaiting() {
@@ -211,7 +213,7 @@ void Session::Remember(const std::vector<std::string>& words, std::size_t asInde
 
 bool Session::RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     ++feedingSuspended_;
-    const bool ok = host_.Loop().RunUntil(done, timeout);
+    const bool ok = host_.Loop().RunUntil(done, vhost::testing::Scaled(timeout));
     --feedingSuspended_;
     return ok;
 }

@@ -164,6 +164,23 @@ bool Windows(Session& session, const ScriptLine&) {
     return true;
 }
 
+// calls: every page call the browser controls took, also those of windows that are gone, in the
+// order the windows were made; a call that closed its own window is still there with its answer.
+bool Calls(Session& session, const ScriptLine&) {
+    std::ostream& out = session.Out();
+    for (const std::shared_ptr<const DG::BrowserRecord>& record : vhost::ui::BrowserRecords()) {
+        const std::string title = record->panel ? record->panel->title.ToUtf8() : std::string();
+        for (const DG::PageCallRecord& call : record->calls) {
+            out << "  call: \"" << title << "\" " << call.function.ToUtf8();
+            if (call.threw)
+                out << " threw " << call.exception << "\n";
+            else
+                out << " -> " << call.answer << "\n";
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<Verb> WindowLines() {
@@ -172,6 +189,7 @@ std::vector<Verb> WindowLines() {
         {.name = "browser", .play = BrowserLine},
         {.name = "page", .play = Page},
         {.name = "windows", .play = Windows, .minWords = 1, .maxWords = 1},
+        {.name = "calls", .play = Calls, .minWords = 1, .maxWords = 1},
     };
 }
 

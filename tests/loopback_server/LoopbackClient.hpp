@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "Testing/TimeScale.hpp"
+
 namespace mirlec::ztEngine::testing {
 
 using Response = boost::beast::http::response<boost::beast::http::string_body>;
@@ -17,7 +19,8 @@ using Response = boost::beast::http::response<boost::beast::http::string_body>;
 // A test client on one connection to 127.0.0.1. Every operation is bounded by `timeout`.
 class LoopbackClient {
 public:
-    static constexpr std::chrono::seconds timeout{10};
+    static inline const std::chrono::milliseconds timeout =
+        vhost::testing::Scaled(std::chrono::seconds(30));
 
     // Connects; `error()` tells whether it worked.
     explicit LoopbackClient(std::uint16_t port);

@@ -26,6 +26,7 @@
 #include "JS/Object.hpp"
 #include "JS/Value.hpp"
 #include "Testing/HostTest.hpp"
+#include "Testing/TimeScale.hpp"
 
 namespace {
 
@@ -34,7 +35,7 @@ using ::testing::HasSubstr;
 using vhost::browser::Engine;
 using vhost::browser::EngineOptions;
 
-constexpr std::chrono::milliseconds kWait{20000};
+const std::chrono::milliseconds kWait = vhost::testing::Scaled(std::chrono::seconds(20));
 
 std::filesystem::path ChromiumProgram() {
     return EngineOptions::FromEnvironment().program;
