@@ -33,6 +33,7 @@ protected:
         AppState::ResetForTesting();
         RotationProvider::ResetInstance();
         // The image folder the snapshots use is this test's own.
+        SnapshotExport::ReleaseTempImageFolder();
         ASSERT_EQ(SnapshotExport::GetTempImageFolder(), SnapshotExport::MakeTempImageFolder());
         handlesBefore = BMGetLiveHandleCount();
         TheHost().GetModel().SetFrontWindow(APIWind_3DModelID);
@@ -40,6 +41,7 @@ protected:
     void TearDown() override {
         AppState::ResetForTesting();
         RotationProvider::ResetInstance();
+        SnapshotExport::ReleaseTempImageFolder();
         vhost::ClearInjectedFailures();
         HostTest::TearDown();
     }
