@@ -228,7 +228,9 @@ GSErrCode FreeData() {
         controllers::PaletteController::ReleaseAll();
     });
     shared::RunGuarded("FreeData", shared::ToDebugOutput, [] {
-        if (const auto server = addon::GetLoopbackServer()) server->StopServer();
+        // Let go of as well: a later Initialize makes a new one.
+        if (const auto server = std::exchange(addon::LoopbackServer(), nullptr))
+            server->StopServer();
     });
     // The image-editor workers end their editors and are joined, as the server's thread is.
     shared::RunGuarded("FreeData", shared::ToDebugOutput,
