@@ -7,6 +7,9 @@
 #include "Host/detail/AddOnRegistry.hpp"
 #include "Host/detail/HostChannels.hpp"
 #include "Host/detail/HostLog.hpp"
+#include "ScriptLine.hpp"
+#include "Testing/detail/TimeScale.hpp"
+#include "Verbs.hpp"
 #include "Windows/ShellApi.hpp"
 #include "detail/ScriptLine.hpp"
 #include "detail/Verbs.hpp"
@@ -114,8 +117,9 @@ bool Session::FeedNextLine() {
 
 void Session::Await(std::function<std::optional<bool>()> poll, std::chrono::milliseconds timeout,
                     std::function<std::string()> whyTimedOut) {
-    awaited_ = Awaited{std::move(poll), std::chrono::steady_clock::now() + timeout,
-                       std::move(whyTimedOut)};
+    awaited_ =
+        Awaited{std::move(poll), std::chrono::steady_clock::now() + vhost::testing::Scaled(timeout),
+                std::move(whyTimedOut)};
 }
 
 bool Session::StillAwaiting() {
@@ -216,7 +220,7 @@ void Session::Remember(const std::vector<std::string>& words, std::size_t asInde
 
 bool Session::RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     ++feedingSuspended_;
-    const bool ok = host_.Loop().RunUntil(done, timeout);
+    const bool ok = host_.Loop().RunUntil(done, vhost::testing::Scaled(timeout));
     --feedingSuspended_;
     return ok;
 }

@@ -164,6 +164,36 @@ bool Windows(Session& session, const ScriptLine&) {
     return true;
 }
 
+// calls [function...]: every page call the browser controls took, also those of windows that are
+// gone, in the order the windows were made, as "answered" or "threw <what>"; with functions named
+// ("name" as the page calls it), only their calls, each with its answer. A call that closed its
+// own window is still there. Answers are printed only when asked for: some carry secrets.
+bool Calls(Session& session, const ScriptLine& line) {
+    std::ostream& out = session.Out();
+    const std::vector<std::string>& words = line.words;
+    const auto named = [&words](const std::string& function) {
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            if (function == words[i] || function == "ACAPI." + words[i]) return true;
+        }
+        return false;
+    };
+    for (const std::shared_ptr<const DG::BrowserRecord>& record : vhost::ui::BrowserRecords()) {
+        const std::string title = record->panel ? record->panel->title.ToUtf8() : std::string();
+        for (const DG::PageCallRecord& call : record->calls) {
+            const std::string function = call.function.ToUtf8();
+            if (words.size() > 1 && !named(function)) continue;
+            out << "  call: \"" << title << "\" " << function;
+            if (call.threw)
+                out << " threw " << call.exception << "\n";
+            else if (words.size() > 1)
+                out << " -> " << call.answer << "\n";
+            else
+                out << " answered\n";
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<Verb> WindowLines() {
@@ -172,6 +202,7 @@ std::vector<Verb> WindowLines() {
         {.name = "browser", .play = BrowserLine},
         {.name = "page", .play = Page},
         {.name = "windows", .play = Windows, .minWords = 1, .maxWords = 1},
+        {.name = "calls", .play = Calls},
     };
 }
 

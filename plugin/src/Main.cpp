@@ -30,6 +30,7 @@
 #include "Session/AppState.hpp"
 #include "Shared/Boundary.hpp"
 #include "Shared/Singleton.hpp"
+#include "Snapshot/SnapshotExport.hpp"
 #include "Web/PublishingPageFunctions.hpp"
 
 namespace mirlec::addon {
@@ -233,17 +234,21 @@ GSErrCode FreeData() {
         controllers::PaletteController::ReleaseAll();
     });
     shared::RunGuarded("FreeData", shared::ToDebugOutput, [] {
-        if (const auto server = addon::GetLoopbackServer()) server->StopServer();
+        // Let go of as well: a later Initialize makes a new one.
+        if (const auto server = std::exchange(addon::LoopbackServer(), nullptr))
+            server->StopServer();
     });
     // The image-editor workers end their editors and are joined, as the server's thread is.
     shared::RunGuarded("FreeData", shared::ToDebugOutput,
                        [] { services::imageeditor::EditorWorkers::Instance().StopAndJoinAll(); });
     shared::RunGuarded("FreeData", shared::ToDebugOutput,
                        [] { services::messageloop::MessageLoopExt::GetInstance()->DropQueued(); });
+    // The temporary image folder is found anew when the add-on is loaded again.
+    shared::RunGuarded("FreeData", shared::ToDebugOutput,
+                       [] { SnapshotExport::ReleaseTempImageFolder(); });
     // Nothing of the add-on runs any more: what it made for the process goes now, so that a
     // host that loads and unloads it again and again does not grow.
     shared::RunGuarded("FreeData", shared::ToDebugOutput, [] {
-        addon::LoopbackServer().reset();
         ztEngine::zTserverImpl::ReleaseProcessState();
         shared::ReleaseSingletons();
     });

@@ -17,6 +17,7 @@
 #include "JS/detail/Describe.hpp"
 #include "PageObject/PageFunctionTable.hpp"
 #include "Session/AppState.hpp"
+#include "Snapshot/SnapshotExport.hpp"
 #include "Spheres/SphereLib.hpp"
 #include "Testing/detail/HostTest.hpp"
 #include "Windows/IBrowserWindow.hpp"
@@ -68,8 +69,8 @@ private:
     }
 };
 
-// A fresh host, session state and marker library per test, and the page object of a recording
-// window, whose functions the test calls as the page would.
+// A fresh host, session state, marker library and temporary image folder per test, and the page
+// object of a recording window, whose functions the test calls as the page would.
 class BridgeTest : public vhost::testing::HostTest {
 protected:
     void SetUp() override {
@@ -89,6 +90,7 @@ protected:
         mirlec::services::ConfigService::ResetForTesting();
         mirlec::services::SphereLib::ResetForTesting();
         mirlec::controllers::PageFunctionTable::ResetForTesting();
+        SnapshotExport::ReleaseTempImageFolder();
     }
 
     // Calls the page function as a page would and answers JS::Describe of its answer.

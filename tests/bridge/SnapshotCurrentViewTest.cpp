@@ -32,15 +32,16 @@ protected:
         HostTest::SetUp();
         AppState::ResetForTesting();
         RotationProvider::ResetInstance();
-        // The image folder is found once per process, under the first test's root.
-        if (SnapshotExport::GetTempImageFolder() != SnapshotExport::MakeTempImageFolder())
-            GTEST_SKIP() << "needs a process of its own, as ctest runs it";
+        // The image folder the snapshots use is this test's own.
+        SnapshotExport::ReleaseTempImageFolder();
+        ASSERT_EQ(SnapshotExport::GetTempImageFolder(), SnapshotExport::MakeTempImageFolder());
         handlesBefore = BMGetLiveHandleCount();
         TheHost().GetModel().SetFrontWindow(APIWind_3DModelID);
     }
     void TearDown() override {
         AppState::ResetForTesting();
         RotationProvider::ResetInstance();
+        SnapshotExport::ReleaseTempImageFolder();
         vhost::ClearInjectedFailures();
         HostTest::TearDown();
     }

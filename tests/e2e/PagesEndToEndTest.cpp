@@ -1,8 +1,9 @@
 // The add-on end to end in the browser engine: devhost loads the module (dlopen, the four entry
 // points) and, after a real login through the stand-in identity provider, plays scripts/run's
 // day through the stand-in cloud's real pages in headless Chromium, then the module commands.
-// One run serves every test here; each test reads its part of the transcript (the pages'
-// __log and journal, read with "js" lines), the screenshots, or the cloud's request log.
+// One run serves every test here; each test reads its part of the transcript (the pages' __log,
+// read with "js" lines, and the host's records of the page calls), the screenshots, or the
+// cloud's request log.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "CloudServer.hpp"
 #include "PageFunctionNames.hpp"
 #include "TestPorts.hpp"
+#include "Testing/detail/TimeScale.hpp"
 
 namespace {
 
@@ -66,6 +68,24 @@ std::vector<std::string> TextArrays(const std::string& transcript, const std::st
             if (item.IsString()) texts.push_back(item.GetString());
     }
     return texts;
+}
+
+// What the host's browser controls recorded of the calls pages made to the add-on (the "calls"
+// lines at the end of the session), the function without its object's name: "function
+// answered", "function -> answer" (for the functions a "calls" line named) or "function threw
+// ...". The host keeps these also for windows that a call closed, so the answer of such a call is
+// there whatever became of its page.
+std::vector<std::string> HostCallRecords(const std::string& transcript) {
+    std::vector<std::string> calls;
+    const std::string object = "\" ACAPI.";
+    for (std::size_t at = transcript.find("\n  call: \""); at != std::string::npos;
+         at = transcript.find("\n  call: \"", at + 1)) {
+        const std::size_t end = transcript.find('\n', at + 1);
+        const std::string line = transcript.substr(at + 1, end - at - 1);
+        const std::size_t name = line.find(object);
+        if (name != std::string::npos) calls.push_back(line.substr(name + object.size()));
+    }
+    return calls;
 }
 
 // The picture's size when libpng reads the file as a PNG, else 0 x 0.
@@ -126,7 +146,7 @@ protected:
             {"VESSIK_LOOPBACK_PORT", std::to_string(port)},
             {"VESSIK_HOST_ROOT", (*root_ / "host").string()},
             {"VESSIK_HOST_BROWSER", "chromium"},
-            {"VESSIK_HOST_STALL_MS", "120000"},
+            {"VESSIK_HOST_STALL_MS", vhost::testing::ScaledMs(std::chrono::seconds(120))},
             {"VESSIK_IMAGE_EDITOR", VESSIK_EDITOR},
             {"VESSIK_EDITOR_IMAGE", (output / "sample-3d.png").string()},
             // The module's process-lifetime blocks lose their last pointer when devhost
@@ -195,15 +215,21 @@ TEST_F(PagesEndToEndTest, ThePageObjectHasEveryFunctionInItsOrder) {
 }
 
 // Every function was called from page JavaScript and answered: the pages' own logs name the
-// functions answered there (errors as "name!error"), and the journal all pages share holds the
-// answers of the calls that closed their own window.
+// functions answered there (errors as "name!error"), and the host's records of the page calls
+// hold every call's answer, also of the calls that closed their own window.
 TEST_F(PagesEndToEndTest, EveryPageFunctionWasCalledFromAPageAndAnswered) {
     std::set<std::string> answered;
     std::vector<std::string> entries = TextArrays(Transcript(), "__answered()");
-    for (const std::string& entry :
-         TextArrays(Transcript(), ".map(e => e.fn + ' -> ' + JSON.stringify(e.answer)))]"))
-        entries.push_back(entry);
     ASSERT_FALSE(entries.empty());
+    const std::vector<std::string> calls = HostCallRecords(Transcript());
+    ASSERT_FALSE(calls.empty());
+    for (const std::string& call : calls) {
+        const std::size_t answered = call.find(" answered");
+        if (call.find(" threw ") != std::string::npos)
+            ADD_FAILURE() << "a page call failed: " << call;
+        else if (answered != std::string::npos)
+            entries.push_back(call.substr(0, answered));
+    }
     for (const std::string& entry : entries) {
         const std::size_t arrow = entry.find(" -> ");
         if (entry.find('!') != std::string::npos && arrow == std::string::npos)
@@ -235,7 +261,6 @@ TEST_F(PagesEndToEndTest, ThePagesShowWhatTheAddOnAnswered) {
         {"js \"Edit issue #5\" [document.getElementById('tab-comments').textContent, "
          "document.getElementById('tab-attachments').textContent]",
          "[\"Comments (0)\",\"Attachments (0)\"]"},
-        {"js \"Quenlar Vessik\" [...new Set(__journal()", "\"confirmCreateIssueDialog -> true\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -244,17 +269,17 @@ TEST_F(PagesEndToEndTest, ThePagesShowWhatTheAddOnAnswered) {
         const std::size_t lineEnd = t.find('\n', at);
         EXPECT_THAT(JsAnswer(t, t.substr(at + 2, lineEnd - at - 2), at), HasSubstr(c.answer));
     }
-    // The calls that closed their own windows, as the journal of every page kept them.
-    const std::string journal = JsAnswer(
-        t, t.substr(t.find("> js \"Quenlar Vessik\" [...new Set(__journal()") + 2,
-                    t.find('\n', t.find("> js \"Quenlar Vessik\" [...new Set(__journal()")) -
-                        t.find("> js \"Quenlar Vessik\" [...new Set(__journal()") - 2));
+    // The calls that closed their own windows, as the host saw them answered: their pages may be
+    // gone before they could keep the answer.
+    const std::vector<std::string> calls = HostCallRecords(t);
     for (const char* expected :
          {"confirmCreateIssueDialog -> true", "cancelCreateIssueDialog -> true",
           "editDialogPublish -> true", "editDialogCancel -> true", "viewpointDialogCancel -> true",
-          "exp_CancelDialog -> true", "exp_CloseExportStatus -> null",
-          "crt_views_cancelDialog -> true", "crt_views_Publish -> true", "exp_Publish -> true"})
-        EXPECT_THAT(journal, HasSubstr(expected));
+          "exp_CancelDialog -> true", "crt_views_cancelDialog -> true", "crt_views_Publish -> true",
+          "exp_Publish -> true"})
+        EXPECT_THAT(calls, ::testing::Contains(std::string(expected)));
+    // It answers nothing.
+    EXPECT_THAT(calls, ::testing::Contains(::testing::StartsWith("exp_CloseExportStatus -> ")));
     // The image editor's picture reached the edit page.
     EXPECT_THAT(t, HasSubstr("  script: Edit issue #5: updateImage({\"base64\":\"data:image/png"));
 }

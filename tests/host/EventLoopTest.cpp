@@ -10,6 +10,7 @@
 #include "Host/detail/Host.hpp"
 #include "Host/detail/HostLog.hpp"
 #include "Testing/detail/HostTest.hpp"
+#include "Testing/detail/TimeScale.hpp"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(EventLoopTest, NestedLoopInsideATaskRunsLaterPosts) {
     Loop().Post([&] {
         Loop().Post([&] { depths.push_back(Loop().GetDepth()); });
         Loop().Post([&] { closed = true; });
-        EXPECT_TRUE(Loop().RunUntil([&] { return closed; }, 5s));
+        EXPECT_TRUE(Loop().RunUntil([&] { return closed; }, vhost::testing::Scaled(5s)));
     });
     EXPECT_EQ(Loop().RunUntilIdle(), 1u);
     EXPECT_TRUE(closed);
@@ -102,7 +103,7 @@ TEST_F(EventLoopTest, IdleHandlerFeedsWorkWhenTheQueueIsEmpty) {
             case 0:
                 ran.push_back("line 1 opens a dialog");
                 Loop().Post([&] { ran.push_back("task of line 1"); });
-                EXPECT_TRUE(Loop().RunUntil([&] { return closed; }, 5s));
+                EXPECT_TRUE(Loop().RunUntil([&] { return closed; }, vhost::testing::Scaled(5s)));
                 ran.push_back("dialog closed");
                 return true;
             case 1:
@@ -113,7 +114,8 @@ TEST_F(EventLoopTest, IdleHandlerFeedsWorkWhenTheQueueIsEmpty) {
                 return false;
         }
     });
-    EXPECT_TRUE(Loop().RunUntil([&] { return fed > 2; }, 5s));  // the third call finds no work
+    EXPECT_TRUE(Loop().RunUntil([&] { return fed > 2; },
+                                vhost::testing::Scaled(5s)));  // the third call finds no work
     Loop().SetIdleHandler({});
     EXPECT_EQ(ran, (std::vector<std::string>{"line 1 opens a dialog", "task of line 1",
                                              "line 2 closes it", "dialog closed"}));

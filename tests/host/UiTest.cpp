@@ -26,6 +26,7 @@
 #include "JS/Value.hpp"
 #include "JS/detail/Describe.hpp"
 #include "Testing/detail/HostTest.hpp"
+#include "Testing/detail/TimeScale.hpp"
 
 namespace {
 
@@ -453,7 +454,7 @@ TEST_F(UiTest, StallGuardEndsALoopThatNeverGetsItsCloseRequest) {
     dialog.SetTitle("Create Issue");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(dialog.Invoke());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, vhost::testing::Scaled(5s));
     EXPECT_TRUE(dialog.GetRecord().stalled);
     EXPECT_EQ(dialog.GetRecord().modalResult, DG::ModalDialog::Cancel);
     EXPECT_THAT(notes, ElementsAre("opened", "closed cancelled"));

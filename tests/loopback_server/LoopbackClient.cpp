@@ -14,7 +14,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace net = boost::asio;
 
-LoopbackClient::LoopbackClient(std::uint16_t port, std::chrono::seconds timeout)
+LoopbackClient::LoopbackClient(std::uint16_t port, std::chrono::milliseconds timeout)
     : timeout(timeout) {
     stream.expires_after(timeout);
     stream.async_connect(net::ip::tcp::endpoint{net::ip::address_v4::loopback(), port},

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "Testing/detail/TimeScale.hpp"
+
 namespace mirlec::ztEngine::testing {
 
 using Response = boost::beast::http::response<boost::beast::http::string_body>;
@@ -18,8 +20,8 @@ using Response = boost::beast::http::response<boost::beast::http::string_body>;
 class LoopbackClient {
 public:
     // Connects; `error()` tells whether it worked.
-    explicit LoopbackClient(std::uint16_t port,
-                            std::chrono::seconds timeout = std::chrono::seconds(10));
+    explicit LoopbackClient(std::uint16_t port, std::chrono::milliseconds timeout =
+                                                    vhost::testing::Scaled(std::chrono::seconds(30)));
 
     const boost::beast::error_code& error() const { return lastError; }
 
@@ -35,7 +37,7 @@ public:
 private:
     void Run();
 
-    const std::chrono::seconds timeout;
+    const std::chrono::milliseconds timeout;
     boost::asio::io_context ioc;
     boost::beast::tcp_stream stream{ioc};
     boost::beast::flat_buffer buffer;

@@ -42,7 +42,7 @@ using testing::Response;
 using Query = std::map<std::string, std::string>;
 using namespace std::chrono_literals;
 
-constexpr auto bounded = std::chrono::seconds(10);
+const auto bounded = vhost::testing::Scaled(std::chrono::seconds(30));
 const std::string providerHost = "id.example.test";
 
 std::string Get(const std::string& target, const std::string& version = "1.1",

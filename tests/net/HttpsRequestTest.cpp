@@ -141,7 +141,8 @@ TEST_F(HttpsRequestTest, FailedExchangesAreStatusMinusOneWithTheStepsText) {
     cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::Stall());
     const auto start = std::chrono::steady_clock::now();
     const auto stalled = To("/v3/hubs").Get();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              vhost::testing::Scaled(std::chrono::seconds(10)));
     EXPECT_EQ(stalled.status, -1);
     EXPECT_EQ(stalled.body.rfind("failed to read response", 0), 0u) << stalled.body;
     cloud->ReleaseStalls();

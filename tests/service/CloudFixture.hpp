@@ -12,14 +12,19 @@
 #include "Configuration/DeploymentSettings.hpp"
 #include "GSRoot/Guid.hpp"
 #include "Testing/detail/TempRoot.hpp"
+#include "Testing/detail/TimeScale.hpp"
 
 namespace vessik::servicetest {
 
 // The stand-in cloud on 127.0.0.1 with its test CA trusted through the deployment settings,
-// short time-outs, and a fresh host root per test.
+// time-outs that end only an exchange that would never end (scaled), and a fresh host root per
+// test.
 class CloudTest : public vhost::testing::TempRootTest {
 protected:
-    static constexpr std::chrono::milliseconds shortTimeout{1500};
+    // The time-out a test makes happen.
+    static std::chrono::milliseconds ShortTimeout() {
+        return vhost::testing::Scaled(std::chrono::milliseconds(1500));
+    }
 
     void SetUp() override {
         TempRootTest::SetUp();
@@ -29,9 +34,10 @@ protected:
         cloud->WriteCaPem(caFile);
         setenv("VESSIK_CA_FILE", caFile.c_str(), 1);
         setenv("VESSIK_API_HOST", cloud->HostPort().c_str(), 1);
-        setenv("VESSIK_CONNECT_TIMEOUT_MS", "5000", 1);
-        setenv("VESSIK_HANDSHAKE_TIMEOUT_MS", "5000", 1);
-        setenv("VESSIK_READ_TIMEOUT_MS", "5000", 1);
+        const std::string safetyLimit = vhost::testing::ScaledMs(std::chrono::seconds(30));
+        for (const char* name :
+             {"VESSIK_CONNECT_TIMEOUT_MS", "VESSIK_HANDSHAKE_TIMEOUT_MS", "VESSIK_READ_TIMEOUT_MS"})
+            setenv(name, safetyLimit.c_str(), 1);
         mirlec::services::configuration::DeploymentSettings::Reload();
     }
 
@@ -47,10 +53,10 @@ protected:
 
     virtual vessik::cloud::CloudServerOptions Options() const { return {}; }
 
-    // Makes every step of an exchange give up after `shortTimeout`.
+    // Makes every step of an exchange give up after `ShortTimeout()`.
     static void UseShortReadTimeout() {
-        setenv("VESSIK_READ_TIMEOUT_MS", std::to_string(shortTimeout.count()).c_str(), 1);
-        setenv("VESSIK_HANDSHAKE_TIMEOUT_MS", std::to_string(shortTimeout.count()).c_str(), 1);
+        setenv("VESSIK_READ_TIMEOUT_MS", std::to_string(ShortTimeout().count()).c_str(), 1);
+        setenv("VESSIK_HANDSHAKE_TIMEOUT_MS", std::to_string(ShortTimeout().count()).c_str(), 1);
         mirlec::services::configuration::DeploymentSettings::Reload();
     }
 

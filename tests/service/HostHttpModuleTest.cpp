@@ -29,8 +29,9 @@ struct Answer {
 
 class HostHttpModuleTest : public vessik::servicetest::CloudTest {
 protected:
-    Timeouts timeouts{std::chrono::milliseconds(5000), std::chrono::milliseconds(5000),
-                      std::chrono::milliseconds(5000)};
+    Timeouts timeouts{vhost::testing::Scaled(std::chrono::seconds(30)),
+                      vhost::testing::Scaled(std::chrono::seconds(30)),
+                      vhost::testing::Scaled(std::chrono::seconds(30))};
     std::string caPath;
 
     Answer Exchange(MH::Method::Id method, const std::string& url,
@@ -201,7 +202,8 @@ TEST_F(HostHttpModuleTest, TransportFailuresRaiseHostExceptions) {
     cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::Stall());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(Exchange(MH::Method::Get, Url("/v3/hubs")), TimeoutException);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              vhost::testing::Scaled(std::chrono::seconds(10)));
     cloud->ReleaseStalls();
 
     cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::Drop());

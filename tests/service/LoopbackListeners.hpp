@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "TestCa.hpp"
+#include "Testing/detail/TimeScale.hpp"
 
 namespace vessik::servicetest {
 
@@ -155,7 +156,8 @@ public:
     // The server names of the first `count` ClientHellos, waiting (bounded) for them.
     std::vector<std::string> Names(std::size_t count) {
         std::unique_lock lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(10), [&] { return names.size() >= count; });
+        changed.wait_for(lock, vhost::testing::Scaled(std::chrono::seconds(10)),
+                         [&] { return names.size() >= count; });
         return names;
     }
     int CompletedHandshakes() {

@@ -61,8 +61,8 @@ class RestorePictureTest : public ViewpointHostTest {
 protected:
     void SetUp() override {
         ViewpointHostTest::SetUp();
-        if (SnapshotExport::GetTempImageFolder() != SnapshotExport::MakeTempImageFolder())
-            GTEST_SKIP() << "needs a process of its own, as ctest runs it";
+        // The image folder the snapshots use is this test's own.
+        ASSERT_EQ(SnapshotExport::GetTempImageFolder(), SnapshotExport::MakeTempImageFolder());
         Project().SetFrontWindow(APIWind_3DModelID);
         UseGeoLocation(0.4, {3, -2, 1});
         ASSERT_TRUE(Window().SetSize(200, 150));

@@ -27,9 +27,8 @@ class SnapshotTest : public ViewpointHostTest {
 protected:
     void SetUp() override {
         ViewpointHostTest::SetUp();
-        // The image folder is found once per process, under the first test's root.
-        if (SnapshotExport::GetTempImageFolder() != SnapshotExport::MakeTempImageFolder())
-            GTEST_SKIP() << "needs a process of its own, as ctest runs it";
+        // The image folder the snapshots use is this test's own.
+        ASSERT_EQ(SnapshotExport::GetTempImageFolder(), SnapshotExport::MakeTempImageFolder());
         vhost::ClearRecorded(vhost::channel::Report);
         handlesBefore = BMGetLiveHandleCount();
     }

@@ -31,8 +31,8 @@ class SnapshotPictureTest : public ViewpointHostTest {
 protected:
     void SetUp() override {
         ViewpointHostTest::SetUp();
-        if (SnapshotExport::GetTempImageFolder() != SnapshotExport::MakeTempImageFolder())
-            GTEST_SKIP() << "needs a process of its own, as ctest runs it";
+        // The image folder the snapshots use is this test's own.
+        ASSERT_EQ(SnapshotExport::GetTempImageFolder(), SnapshotExport::MakeTempImageFolder());
     }
 
     GS::Guid AddBox(const API_Box3D& box, Int32 layer = 1, bool hiddenIn3D = false) {

@@ -12,6 +12,7 @@
 #include "MathTestSupport.hpp"
 #include "Models/ViewpointRecords.hpp"
 #include "Rotation/RotationProvider.hpp"
+#include "Snapshot/SnapshotExport.hpp"
 #include "Testing/detail/HostTest.hpp"
 
 namespace vessik::viewpointstest {
@@ -19,14 +20,16 @@ namespace vessik::viewpointstest {
 using namespace vessik::viewpointsmathtest;
 using vessik::viewpointsmathtest::Near;
 
-// A fresh host and no rotation provider per test.
+// A fresh host, no rotation provider and a temporary image folder of the test's own per test.
 class ViewpointHostTest : public vhost::testing::HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
         mirlec::services::RotationProvider::ResetInstance();
+        SnapshotExport::ReleaseTempImageFolder();
     }
     void TearDown() override {
+        SnapshotExport::ReleaseTempImageFolder();
         mirlec::services::RotationProvider::ResetInstance();
         vhost::ClearInjectedFailures();
         HostTest::TearDown();

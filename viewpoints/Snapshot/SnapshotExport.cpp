@@ -1,5 +1,8 @@
 #include "Snapshot/SnapshotExport.hpp"
 
+#include <mutex>
+#include <optional>
+
 #include "ACAPI/HostFolders.hpp"
 #include "ACAPI/ProjectOperation.hpp"
 #include "ACAPI/Reporting.hpp"
@@ -56,11 +59,21 @@ GSHandle ReadTiff(const IO::Location& location) {
     return tiff.Release();
 }
 
+// The folder GetTempImageFolder found, until ReleaseTempImageFolder.
+std::mutex keptFolderMutex;
+std::optional<IO::Location> keptFolder;
+
 }  // namespace
 
 const IO::Location& GetTempImageFolder() {
-    static const IO::Location folder = MakeTempImageFolder();
-    return folder;
+    std::lock_guard lock(keptFolderMutex);
+    if (!keptFolder) keptFolder.emplace(MakeTempImageFolder());
+    return *keptFolder;
+}
+
+void ReleaseTempImageFolder() {
+    std::lock_guard lock(keptFolderMutex);
+    keptFolder.reset();
 }
 
 IO::Location MakeTempImageFolder() {

@@ -8,8 +8,11 @@
 // temporary image folder, the file is read back and deleted, and the bytes are converted.
 namespace SnapshotExport {
 
-// The host's temporary image folder, found on first use and kept for the process.
+// The host's temporary image folder, found on first use and kept until the add-on is unloaded.
 const IO::Location& GetTempImageFolder();
+// Lets go of the kept folder (when the add-on is unloaded); a later use finds it anew. No
+// reference GetTempImageFolder gave may be in use.
+void ReleaseTempImageFolder();
 // The host's temporary image folder (special folder 7); empty when the host gives none.
 IO::Location MakeTempImageFolder();
 

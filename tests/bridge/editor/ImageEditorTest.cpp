@@ -21,6 +21,7 @@
 #include "InputOutput/FileSystem.hpp"
 #include "Json/Base64.hpp"
 #include "Pellaro/PellaroClient.hpp"
+#include "Testing/detail/TimeScale.hpp"
 #include "Windows/detail/FileApiTesting.hpp"
 
 namespace vessik::bridgetest {
@@ -95,7 +96,8 @@ protected:
 
     // Polls (bounded) while running the main loop, so posted work runs.
     static bool RunUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end =
+            std::chrono::steady_clock::now() + vhost::testing::Scaled(std::chrono::seconds(20));
         while (std::chrono::steady_clock::now() < end) {
             vhost::MainLoop()->RunUntilIdle();
             if (done()) return true;

@@ -33,9 +33,8 @@ class CreateIssueDialogsTest : public PageCloudTest {
 protected:
     void SetUp() override {
         PageCloudTest::SetUp();
-        // The snapshot's image folder is found once per process, under the first test's root.
-        if (SnapshotExport::GetTempImageFolder() != SnapshotExport::MakeTempImageFolder())
-            GTEST_SKIP() << "needs a process of its own, as ctest runs it";
+        // The image folder the snapshots use is this test's own.
+        ASSERT_EQ(SnapshotExport::GetTempImageFolder(), SnapshotExport::MakeTempImageFolder());
         Model().SetFrontWindow(APIWind_3DModelID);
         vhost::ElementSpec wall;
         wall.type = API_WallID;

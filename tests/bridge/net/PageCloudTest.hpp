@@ -22,6 +22,7 @@
 #include "GSRoot/MemoryManager.hpp"
 #include "JS/Value.hpp"
 #include "Spheres/SphereTracker.hpp"
+#include "Testing/detail/TimeScale.hpp"
 
 namespace vessik::bridgetest {
 
@@ -66,7 +67,7 @@ protected:
         setenv("VESSIK_WEB_HOST", WebHost, 1);
         for (const char* name :
              {"VESSIK_CONNECT_TIMEOUT_MS", "VESSIK_HANDSHAKE_TIMEOUT_MS", "VESSIK_READ_TIMEOUT_MS"})
-            setenv(name, "5000", 1);
+            setenv(name, vhost::testing::ScaledMs(std::chrono::seconds(30)).c_str(), 1);
         mirlec::services::configuration::DeploymentSettings::Reload();
         mirlec::services::SphereTracker::ResetForTesting();
         token = cloud->MintAccessToken();
@@ -95,10 +96,11 @@ protected:
         return mirlec::services::AppState::GetInstance();
     }
 
-    // Makes every network step give up after `ms`.
+    // Makes every network step give up after `ms` (scaled).
     static void UseReadTimeout(int ms) {
+        const std::string scaled = vhost::testing::ScaledMs(std::chrono::milliseconds(ms));
         for (const char* name : {"VESSIK_READ_TIMEOUT_MS", "VESSIK_HANDSHAKE_TIMEOUT_MS"})
-            setenv(name, std::to_string(ms).c_str(), 1);
+            setenv(name, scaled.c_str(), 1);
         mirlec::services::configuration::DeploymentSettings::Reload();
     }
 

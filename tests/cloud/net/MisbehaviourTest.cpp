@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "NetFixture.hpp"
+#include "Testing/detail/TimeScale.hpp"
 
 namespace vessik::cloud::testing {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(Misbehaving, StallHoldsTheAnswerUntilReleasedOrStopped) {
     WireResponse response;
     EXPECT_EQ(impatient.Exchange("GET", "/v3/hubs", Bearer(), {}, response),
               boost::beast::error::timeout);
-    ASSERT_TRUE(server_.WaitForStalled(1, 10s));
+    ASSERT_TRUE(server_.WaitForStalled(1, vhost::testing::Scaled(10s)));
     server_.ReleaseStalls();
 
     // A patient one gets the normal answer once released.
@@ -77,8 +78,8 @@ TEST_F(Misbehaving, StallHoldsTheAnswerUntilReleasedOrStopped) {
         releasedError =
             Fetch(server_.Port(), ClientOptions(), "GET", "/v3/hubs", Bearer(), {}, released);
     });
-    ASSERT_TRUE(server_.WaitForRequests(2, 10s));
-    ASSERT_TRUE(server_.WaitForStalled(1, 10s));
+    ASSERT_TRUE(server_.WaitForRequests(2, vhost::testing::Scaled(10s)));
+    ASSERT_TRUE(server_.WaitForStalled(1, vhost::testing::Scaled(10s)));
     server_.ReleaseStalls();
     patient.join();
     EXPECT_FALSE(releasedError) << releasedError.message();
@@ -92,8 +93,8 @@ TEST_F(Misbehaving, StallHoldsTheAnswerUntilReleasedOrStopped) {
         stoppedError =
             Fetch(server_.Port(), ClientOptions(), "GET", "/v3/hubs", Bearer(), {}, ignored);
     });
-    ASSERT_TRUE(server_.WaitForRequests(3, 10s));
-    ASSERT_TRUE(server_.WaitForStalled(1, 10s));
+    ASSERT_TRUE(server_.WaitForRequests(3, vhost::testing::Scaled(10s)));
+    ASSERT_TRUE(server_.WaitForStalled(1, vhost::testing::Scaled(10s)));
     server_.Stop();
     cut.join();
     EXPECT_TRUE(stoppedError);

@@ -8,6 +8,7 @@
 
 #include "ChildProcess.hpp"
 #include "NetFixture.hpp"
+#include "Testing/detail/TimeScale.hpp"
 
 namespace vessik::cloud::testing {
 namespace {
@@ -202,7 +203,7 @@ TEST_F(TightTransport, IdleConnectionsAndOversizedBodiesAreCutOff) {
     const auto ec = idle.Read(response);  // nothing sent: the server gives up first
     EXPECT_TRUE(ec);
     EXPECT_NE(ec, boost::beast::error::timeout);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, vhost::testing::Scaled(5s));
 
     EXPECT_EQ(Send("POST", "/pages/upload", {}, std::string(2048, 'x')).status, 413);
     EXPECT_EQ(Send("POST", "/pages/upload", {}, std::string(512, 'x')).status, 405);

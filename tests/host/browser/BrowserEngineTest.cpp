@@ -36,6 +36,7 @@
 #include "JS/Value.hpp"
 #include "JS/detail/Describe.hpp"
 #include "Testing/detail/HostTest.hpp"
+#include "Testing/detail/TimeScale.hpp"
 
 extern char** environ;
 
@@ -46,7 +47,7 @@ using ::testing::HasSubstr;
 using vhost::browser::Engine;
 using vhost::browser::EngineOptions;
 
-constexpr std::chrono::milliseconds kWait{20000};
+const std::chrono::milliseconds kWait = vhost::testing::Scaled(std::chrono::seconds(20));
 
 std::filesystem::path ChromiumProgram() {
     return EngineOptions::FromEnvironment().program;

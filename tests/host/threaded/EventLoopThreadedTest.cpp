@@ -11,6 +11,7 @@
 #include "Host/detail/Host.hpp"
 #include "Host/detail/HostLog.hpp"
 #include "Testing/detail/HostTest.hpp"
+#include "Testing/detail/TimeScale.hpp"
 
 namespace {
 
@@ -36,7 +37,8 @@ TEST_F(EventLoopThreadedTest, PostsFromManyThreadsAllRunOnTheMainThread) {
             }
         });
     }
-    EXPECT_TRUE(Loop().RunUntil([&] { return ran == threads * perThread; }, 10s));
+    EXPECT_TRUE(
+        Loop().RunUntil([&] { return ran == threads * perThread; }, vhost::testing::Scaled(10s)));
     for (auto& p : posters) p.join();
     EXPECT_EQ(offMain.load(), 0);
     EXPECT_EQ(Loop().GetPendingCount(), 0u);
@@ -48,7 +50,7 @@ TEST_F(EventLoopThreadedTest, WaitingLoopWakesForAPostFromAnotherThread) {
         GS::MessageLoopExecutor().Execute(GS::Ref<GS::Task>(new GS::RunnableTask(nullptr)));
         Loop().Post([&] { done = true; });
     });
-    EXPECT_TRUE(Loop().RunUntil([&] { return done; }, 10s));
+    EXPECT_TRUE(Loop().RunUntil([&] { return done; }, vhost::testing::Scaled(10s)));
     poster.join();
 }
 

@@ -13,6 +13,7 @@
 #include "GSRoot/RS.hpp"
 #include "Host/detail/HostLog.hpp"
 #include "Testing/detail/HostTest.hpp"
+#include "Testing/detail/TimeScale.hpp"
 
 namespace {
 
@@ -68,7 +69,8 @@ TEST_F(ModuleCommandThreadedTest, CallsQueuedFromOtherThreadsRunOnTheMainLoop) {
             }
         });
     }
-    EXPECT_TRUE(Loop().RunUntil([&] { return callbacks == threads * perThread; }, 20s));
+    EXPECT_TRUE(Loop().RunUntil([&] { return callbacks == threads * perThread; },
+                                vhost::testing::Scaled(20s)));
     for (auto& c : callers) c.join();
     EXPECT_EQ(refused.load(), 0);
     EXPECT_EQ(handlerRuns.load(), threads * perThread);

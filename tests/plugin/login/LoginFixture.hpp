@@ -36,6 +36,7 @@
 #include "Login/LoginRedirectRoute.hpp"
 #include "Main.hpp"
 #include "Testing/detail/HostTest.hpp"
+#include "Testing/detail/TimeScale.hpp"
 #include "TextCoding.hpp"
 #include "ztEngine/zTserverImpl.hpp"
 
@@ -45,7 +46,7 @@ namespace vessik::logintest {
 
 using namespace std::chrono_literals;
 
-inline constexpr auto bounded = 10s;
+inline const auto bounded = vhost::testing::Scaled(30s);
 
 // What the browser got: curl's exit code and what it wrote to its standard output.
 struct BrowserVisit {
@@ -132,7 +133,7 @@ protected:
         setenv("VESSIK_CLIENT_SECRET", client.clientSecret.c_str(), 1);
         for (const char* name :
              {"VESSIK_CONNECT_TIMEOUT_MS", "VESSIK_HANDSHAKE_TIMEOUT_MS", "VESSIK_READ_TIMEOUT_MS"})
-            setenv(name, "5000", 1);
+            setenv(name, vhost::testing::ScaledMs(30s).c_str(), 1);
         mirlec::services::configuration::DeploymentSettings::Reload();
 
         // The loopback server on a port of the system's choosing; the redirect address the

@@ -23,6 +23,7 @@
 #include "Host/detail/CallerCommandResult.hpp"
 #include "Host/detail/HostLog.hpp"
 #include "Testing/detail/HostTest.hpp"
+#include "Testing/detail/TimeScale.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -92,7 +93,8 @@ protected:
 
     // The login server starts listening on its own thread: poll it, within a bound.
     bool ServerComesUp() const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline =
+            std::chrono::steady_clock::now() + vhost::testing::Scaled(std::chrono::seconds(10));
         while (!vessik::plugintest::AcceptsConnections(loopbackPort)) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

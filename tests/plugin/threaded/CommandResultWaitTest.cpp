@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Commands/CommandResult.hpp"
+#include "Testing/detail/TimeScale.hpp"
 
 TEST(CommandResultWait, AWaiterOnAnotherThreadWakesWithTheAnswer) {
     CommandResult result;
@@ -16,7 +17,7 @@ TEST(CommandResultWait, AWaiterOnAnotherThreadWakesWithTheAnswer) {
     std::string seen;
     std::thread waiter([&] {
         std::unique_lock lock(*result.mutex);
-        woke = result.condition->wait_for(lock, std::chrono::seconds(10),
+        woke = result.condition->wait_for(lock, vhost::testing::Scaled(std::chrono::seconds(10)),
                                           [&] { return result.ready; });
         seen = result.value.text;
     });

@@ -21,13 +21,16 @@
 #include "Host/detail/AddOnRegistry.hpp"
 #include "Host/detail/HostChannels.hpp"
 #include "Host/detail/HostLog.hpp"
+#include "InputOutput/FileSystem.hpp"
 #include "Main.hpp"
 #include "PluginTestSupport.hpp"
 #include "Posting/MessageLoopExt.hpp"
 #include "Rotation/RotationProvider.hpp"
 #include "Session/AppState.hpp"
+#include "Snapshot/SnapshotExport.hpp"
 #include "Spheres/SphereTracker.hpp"
 #include "TestPorts.hpp"
+#include "Testing/detail/TimeScale.hpp"
 
 using namespace std::chrono_literals;
 using mirlec::services::AppState;
@@ -70,7 +73,7 @@ protected:
         setenv("VESSIK_LOOPBACK_PORT", std::to_string(loopbackPort).c_str(), 1);
         for (const char* name :
              {"VESSIK_CONNECT_TIMEOUT_MS", "VESSIK_HANDSHAKE_TIMEOUT_MS", "VESSIK_READ_TIMEOUT_MS"})
-            setenv(name, "5000", 1);
+            setenv(name, vhost::testing::ScaledMs(std::chrono::seconds(30)).c_str(), 1);
         setenv("VESSIK_LOOPBACK_HEAD_TIMEOUT_MS", "7000", 1);
         ResetAddOnState();
     }
@@ -209,7 +212,7 @@ TEST_F(StartupTest, InitializeInstallsHandlersAndStartsTheLoginServer) {
     EXPECT_EQ(DiscoveryRequests(), 1u);
     const auto server = mirlec::addon::GetLoopbackServer();
     ASSERT_NE(server, nullptr);
-    const auto listening = server->WaitUntilListening(5s);
+    const auto listening = server->WaitUntilListening(vhost::testing::Scaled(5s));
     ASSERT_TRUE(listening.has_value());
     EXPECT_EQ(listening->address, "127.0.0.1");
     EXPECT_EQ(listening->port, loopbackPort);
@@ -297,7 +300,8 @@ TEST_F(StartupTest, AMenuHandlerInstallFailureIsOnlyReported) {
     EXPECT_EQ(vhost::Recorded(vhost::channel::Debug),
               std::vector<std::string>{"failed to initialize menu handlers \n"});
     EXPECT_EQ(Registry().Menus()[0].handler, nullptr);
-    EXPECT_NE(mirlec::addon::GetLoopbackServer()->WaitUntilListening(5s), std::nullopt);
+    EXPECT_NE(mirlec::addon::GetLoopbackServer()->WaitUntilListening(vhost::testing::Scaled(5s)),
+              std::nullopt);
 }
 
 TEST_F(StartupTest, EveryEntryPointCatchesAnythingItsWorkRaises) {
@@ -335,7 +339,7 @@ TEST_F(StartupTest, AFailingFreeDataStepLeavesTheOthersToRun) {
     LoadUpToInitialize();
     ASSERT_EQ(Initialize(), NoError);
     const auto server = mirlec::addon::GetLoopbackServer();
-    ASSERT_TRUE(server->WaitUntilListening(5s).has_value());
+    ASSERT_TRUE(server->WaitUntilListening(vhost::testing::Scaled(5s)).has_value());
 
     bool ran = false;
     mirlec::services::messageloop::MessageLoopExt::GetInstance()->Post([&ran] { ran = true; },
@@ -367,6 +371,17 @@ TEST_F(StartupTest, TasksStillQueuedAtFreeDataNeverRunTheirWork) {
     posting->Post([&ran] { ran = true; }, GS::Message::NormalPriority);
     Loop().RunUntilIdle();
     EXPECT_TRUE(ran);
+}
+
+TEST_F(StartupTest, TheTemporaryImageFolderIsFoundAgainAfterFreeData) {
+    LoadUpToInitialize();
+    ASSERT_EQ(Initialize(), NoError);
+    const IO::Location first = SnapshotExport::GetTempImageFolder();
+    EXPECT_EQ(FreeData(), NoError);
+    // Loaded again by a host that keeps its temporary images elsewhere.
+    IO::FileSystem::SetRoot(Root() / "again");
+    EXPECT_NE(SnapshotExport::GetTempImageFolder(), first);
+    EXPECT_EQ(SnapshotExport::GetTempImageFolder(), SnapshotExport::MakeTempImageFolder());
 }
 
 TEST_F(StartupTest, ASettingsFolderThatCannotBeMadeEndsInitializeWithAnError) {

@@ -22,6 +22,7 @@
 #include "Rotation/RotationProvider.hpp"
 #include "Spheres/SphereTracker.hpp"
 #include "TestPorts.hpp"
+#include "Testing/detail/TimeScale.hpp"
 #include "Ui/BrowserPalette.hpp"
 #include "WindowTestSupport.hpp"
 
@@ -132,7 +133,8 @@ TEST_F(LoginWindowTest, ALoginThroughTheLoopbackRedirectOpensTheMainPalette) {
 
     // The browser is done once the loopback server answered, after the code exchange.
     ASSERT_EQ(Browse(opened[0].substr(5), caFile), 0);
-    ASSERT_TRUE(Loop().RunUntil([] { return MainPalette() != nullptr; }, 10s));
+    ASSERT_TRUE(
+        Loop().RunUntil([] { return MainPalette() != nullptr; }, vhost::testing::Scaled(10s)));
 
     EXPECT_EQ(vhost::Recorded(vhost::channel::Command),
               std::vector<std::string>{"KX10 v1 from the event loop -> 0"});
