@@ -2,8 +2,14 @@
 // and plays a session script, printing a readable transcript to stdout.
 //
 //   devhost <module.so> [script]      (the script is read from stdin when not given or "-")
+//
+// Lines over 300 characters print as a summary (Transcript.hpp); with VESSIK_HOST_ANSWERS
+// naming a folder, each such line is written whole to a numbered file there.
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -11,6 +17,7 @@
 
 #include "Host/Host.hpp"
 #include "Session.hpp"
+#include "Transcript.hpp"
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
@@ -29,6 +36,18 @@ int main(int argc, char** argv) {
     } else {
         while (std::getline(std::cin, line)) lines.push_back(line);
     }
+
+    std::optional<std::filesystem::path> answers;
+    if (const char* folder = std::getenv("VESSIK_HOST_ANSWERS"); folder != nullptr && *folder)
+        answers = folder;
+    // Everything printed to stdout passes through the transcript's line rewriting.
+    std::ostream plain(std::cout.rdbuf());
+    devhost::TranscriptBuffer transcript(plain, answers);
+    std::streambuf* const original = std::cout.rdbuf(&transcript);
+    struct Restore {
+        std::streambuf* original;
+        ~Restore() { std::cout.rdbuf(original); }
+    } restore{original};
 
     vhost::Host host;  // this thread is the host's main thread
     devhost::Session session(host, std::cout);

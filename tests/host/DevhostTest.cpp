@@ -275,8 +275,10 @@ snapshot )" + png + "\n");
     ASSERT_EQ(image.width, 160u);
     ASSERT_EQ(image.height, 120u);
     const UInt8* centre = &pixels[(60 * 160 + 80) * 3];
-    const vhost::Rgb front = vhost::ElementShades(cube, false)[2];
+    // The name the script gives the cube fixes its colour, whatever guid the session gave it.
+    const vhost::Rgb front = vhost::ShadesOf(vhost::ColourOf("cube"), false)[2];
     EXPECT_EQ((vhost::Rgb{centre[0], centre[1], centre[2]}), front);
+    EXPECT_NE(vhost::ElementShades(cube, false)[2], front);
 
     const struct {
         const char* line;
