@@ -25,7 +25,8 @@ struct NamedCode {
     const char* name;
 };
 
-#define VK_CODE(name) {name, #name}
+#define VK_CODE(name) \
+    { name, #name }
 constexpr NamedCode HostCodes[] = {
     VK_CODE(APIERR_GENERAL),
     VK_CODE(APIERR_MEMFULL),
@@ -152,7 +153,8 @@ std::optional<std::string> DescribeViewpoint(const Value& root) {
     if (const Value* scale = Member(*camera, "viewtoworldscale"); scale && scale->IsNumber())
         text += ", parallel, view to world scale " + Number(scale->GetDouble());
     const Value* planes = Find(root, [](const std::string& name) {
-        return name.find("clipping") != std::string::npos && name.find("plane") != std::string::npos;
+        return name.find("clipping") != std::string::npos &&
+               name.find("plane") != std::string::npos;
     });
     if (planes != nullptr && planes->IsArray()) {
         text += "; " + std::to_string(planes->Size()) + " clipping plane(s)";
@@ -247,8 +249,8 @@ std::optional<std::string> DescribeJson(const std::string& text) {
         if (!inner.HasParseError() && (inner.IsObject() || inner.IsArray()))
             return "JSON text, " + Describe(inner);
         if (doc.GetStringLength() > 0 && std::string(doc.GetString()).rfind("data:", 0) == 0)
-            return "a data address of " + std::to_string(doc.GetStringLength()) +
-                   " characters (" + Cut(doc.GetString(), 30) + ")";
+            return "a data address of " + std::to_string(doc.GetStringLength()) + " characters (" +
+                   Cut(doc.GetString(), 30) + ")";
     }
     return Describe(doc);
 }

@@ -173,7 +173,8 @@ TEST_F(ElementRecordTest, CreatesAnObjectFromDefaultsAndPartParametersInsideACom
     const vhost::Image front = vhost::Render3DWindow(Project(), false);
     std::size_t covered = 0;
     for (Int32 y = 0; y < front.height; ++y)
-        for (Int32 x = 0; x < front.width; ++x) covered += front.At(x, y) != vhost::BackgroundColour;
+        for (Int32 x = 0; x < front.width; ++x)
+            covered += front.At(x, y) != vhost::BackgroundColour;
     EXPECT_NEAR(static_cast<double>(covered) / (100 * 100), 3.14159265 / 4, 0.02);
     EXPECT_EQ(front.At(5, 5), vhost::BackgroundColour);  // the box's corner stays empty
     const vhost::Rgb middle = front.At(100, 100);

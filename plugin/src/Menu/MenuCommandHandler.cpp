@@ -47,7 +47,8 @@ void OpenLoginPage() {
         // The identity provider's metadata could not be loaded at start-up: there is no
         // address to open. The message names the cause when one is known.
         std::string cause = mirlec::authentication::Authenticator::GetInstance()->MetadataFailure();
-        if (cause.empty()) cause = "the identity provider could not be reached when the add-on started";
+        if (cause.empty())
+            cause = "the identity provider could not be reached when the add-on started";
         ReportMessage("Login is unavailable: %s. Restart the add-on after fixing it.",
                       cause.c_str());
         return;
