@@ -145,8 +145,8 @@ std::optional<std::string> DescribeViewpoint(const Value& root) {
         if (name.find("camera") != std::string::npos && it->value.IsObject()) camera = &it->value;
     }
     if (camera == nullptr || !camera->IsObject()) return std::nullopt;
-    std::string text = "a viewpoint: camera at " + Point(Member(*camera, "cameraposition")) +
-                       " looking " + Point(Member(*camera, "cameradirection")) + " up " +
+    std::string text = "viewpoint: camera " + Point(Member(*camera, "cameraposition")) +
+                       ", direction " + Point(Member(*camera, "cameradirection")) + ", up " +
                        Point(Member(*camera, "cameraupvector"));
     if (const Value* fov = Member(*camera, "fieldofview"); fov && fov->IsNumber())
         text += ", field of view " + Number(fov->GetDouble());
@@ -156,8 +156,8 @@ std::optional<std::string> DescribeViewpoint(const Value& root) {
         return name.find("clipping") != std::string::npos &&
                name.find("plane") != std::string::npos;
     });
-    if (planes != nullptr && planes->IsArray()) {
-        text += "; " + std::to_string(planes->Size()) + " clipping plane(s)";
+    if (planes != nullptr && planes->IsArray() && !planes->Empty()) {
+        text += "; clipping planes:";
         for (const Value& plane : planes->GetArray()) {
             text += " at " + Point(Member(plane, "location")) + " facing " +
                     Point(Member(plane, "direction"));
@@ -208,8 +208,8 @@ std::string Describe(const Value& value) {
     if (const Value* viewpoints = Member(value, "viewpoints");
         viewpoints != nullptr && viewpoints->IsArray() && !viewpoints->Empty()) {
         if (const auto first = DescribeViewpoint((*viewpoints)[0]))
-            return "an issue, " + Brief(value) + ", with " + std::to_string(viewpoints->Size()) +
-                   " viewpoint(s); the first is " + *first;
+            return "issue " + Brief(value) + ", " + std::to_string(viewpoints->Size()) +
+                   " viewpoint(s), the first " + *first;
     }
     if (value.IsArray()) {
         std::string text = "a list of " + std::to_string(value.Size()) + " item(s)";
@@ -246,8 +246,7 @@ std::optional<std::string> DescribeJson(const std::string& text) {
     if (doc.IsString()) {
         rapidjson::Document inner;
         inner.Parse(doc.GetString(), doc.GetStringLength());
-        if (!inner.HasParseError() && (inner.IsObject() || inner.IsArray()))
-            return "JSON text, " + Describe(inner);
+        if (!inner.HasParseError() && (inner.IsObject() || inner.IsArray())) return Describe(inner);
         if (doc.GetStringLength() > 0 && std::string(doc.GetString()).rfind("data:", 0) == 0)
             return "a data address of " + std::to_string(doc.GetStringLength()) + " characters (" +
                    Cut(doc.GetString(), 30) + ")";
