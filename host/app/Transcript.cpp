@@ -145,11 +145,11 @@ std::optional<std::string> DescribeViewpoint(const Value& root) {
         if (name.find("camera") != std::string::npos && it->value.IsObject()) camera = &it->value;
     }
     if (camera == nullptr || !camera->IsObject()) return std::nullopt;
-    std::string text = "viewpoint: camera " + Point(Member(*camera, "cameraposition")) +
-                       ", direction " + Point(Member(*camera, "cameradirection")) + ", up " +
+    std::string text = "viewpoint: camera at " + Point(Member(*camera, "cameraposition")) +
+                       " dir " + Point(Member(*camera, "cameradirection")) + " up " +
                        Point(Member(*camera, "cameraupvector"));
     if (const Value* fov = Member(*camera, "fieldofview"); fov && fov->IsNumber())
-        text += ", field of view " + Number(fov->GetDouble());
+        text += " fov " + Number(fov->GetDouble());
     if (const Value* scale = Member(*camera, "viewtoworldscale"); scale && scale->IsNumber())
         text += ", parallel, view to world scale " + Number(scale->GetDouble());
     const Value* planes = Find(root, [](const std::string& name) {
@@ -208,8 +208,8 @@ std::string Describe(const Value& value) {
     if (const Value* viewpoints = Member(value, "viewpoints");
         viewpoints != nullptr && viewpoints->IsArray() && !viewpoints->Empty()) {
         if (const auto first = DescribeViewpoint((*viewpoints)[0]))
-            return "issue " + Brief(value) + ", " + std::to_string(viewpoints->Size()) +
-                   " viewpoint(s), the first " + *first;
+            return "issue " + Cut(Brief(value), 40) + ", " + std::to_string(viewpoints->Size()) +
+                   " viewpoint(s), first " + *first;
     }
     if (value.IsArray()) {
         std::string text = "a list of " + std::to_string(value.Size()) + " item(s)";
@@ -286,7 +286,7 @@ std::string TranscriptLine(const std::string& line,
     std::string named = NameCodes(line);
     if (named.size() <= TranscriptBuffer::LongLine) return named;
     const std::string saved = saveWhole ? saveWhole(line) : std::string();
-    const std::string tail = " [" + std::to_string(line.size()) + " characters" +
+    const std::string tail = " [" + std::to_string(line.size()) + " chars" +
                              (saved.empty() ? "" : ", whole in " + saved) + "]";
     return Cut(Summary(named), TranscriptBuffer::LongLine - tail.size() - 3) + tail;
 }

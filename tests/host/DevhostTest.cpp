@@ -70,9 +70,9 @@ TEST_F(DevhostTest, LongLinesPrintAsSummariesWithTheWholeTextInTheAnswersFolder)
     for (const char* summary :
          {"  a list of 40 item(s), first: 1001 \"Issue 1\"; 1002 \"Issue 2\"; 1003 \"Issue 3\" "
           "[",
-          "  viewpoint: camera (1, 2, 3), direction (0, 1, 0), up (0, 0, 1), field of view 1; "
+          "  viewpoint: camera at (1, 2, 3) dir (0, 1, 0) up (0, 0, 1) fov 1; "
           "clipping planes: at (0, 0, 4.5) facing (0, 0, 1); components: Selection 2 [",
-          "characters, whole in answers/answer-004.txt]"}) {
+          "chars, whole in answers/answer-004.txt]"}) {
         EXPECT_NE(run.out.find(summary), std::string::npos) << summary << "\n" << run.out;
     }
     // Each long line whole in its file: the script line, then what it printed.
