@@ -209,7 +209,7 @@ std::string Describe(const Value& value) {
         viewpoints != nullptr && viewpoints->IsArray() && !viewpoints->Empty()) {
         if (const auto first = DescribeViewpoint((*viewpoints)[0]))
             return "issue " + Cut(Brief(value), 40) + ", " + std::to_string(viewpoints->Size()) +
-                   " viewpoint(s), first " + *first;
+                   " viewpoint(s), first: " + first->substr(first->find(':') + 2);
     }
     if (value.IsArray()) {
         std::string text = "a list of " + std::to_string(value.Size()) + " item(s)";
