@@ -284,8 +284,9 @@ std::optional<std::string> HostCodeName(long long code) {
 std::string TranscriptLine(const std::string& line,
                            const std::function<std::string(const std::string&)>& saveWhole) {
     std::string named = NameCodes(line);
-    if (named.size() <= TranscriptBuffer::LongLine) return named;
-    const std::string saved = saveWhole ? saveWhole(line) : std::string();
+    // Without a place for the whole text, a long line stays whole: nothing is lost.
+    if (named.size() <= TranscriptBuffer::LongLine || !saveWhole) return named;
+    const std::string saved = saveWhole(line);
     const std::string tail = " [" + std::to_string(line.size()) + " chars" +
                              (saved.empty() ? "" : ", whole in " + saved) + "]";
     return Cut(Summary(named), TranscriptBuffer::LongLine - tail.size() - 3) + tail;
@@ -316,14 +317,16 @@ int TranscriptBuffer::sync() {
 }
 
 void TranscriptBuffer::EmitLine() {
-    auto save = [this](const std::string& whole) -> std::string {
-        if (!answersFolder_) return {};
-        char name[32];
-        std::snprintf(name, sizeof name, "answer-%03d.txt", ++saved_);
-        std::ofstream file(*answersFolder_ / name, std::ios::binary | std::ios::trunc);
-        file << whole << "\n";
-        return file ? (answersFolder_->filename() / name).string() : std::string();
-    };
+    std::function<std::string(const std::string&)> save;
+    if (answersFolder_) {
+        save = [this](const std::string& whole) -> std::string {
+            char name[32];
+            std::snprintf(name, sizeof name, "answer-%03d.txt", ++saved_);
+            std::ofstream file(*answersFolder_ / name, std::ios::binary | std::ios::trunc);
+            file << whole << "\n";
+            return file ? (answersFolder_->filename() / name).string() : std::string();
+        };
+    }
     target_ << TranscriptLine(line_, save) << "\n";
     line_.clear();
 }

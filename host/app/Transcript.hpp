@@ -13,10 +13,10 @@ namespace devhost {
 // The transcript as a person reads it. Lines pass through whole, except that
 // - a host error code (a negative decimal the host's API answers) is printed by its name with
 //   its hex value: "APIERR_MODULCMDNOTSUPPORTED (0x81060014)";
-// - a line longer than LongLine characters is replaced by a summary (what kind of text it
-//   holds, how many items, the first items; a captured viewpoint as its camera, planes and
-//   component counts), with the whole line written to a numbered file in the answers folder
-//   when one is given, its name printed with the summary.
+// - when an answers folder is given, a line longer than LongLine characters is written whole
+//   to a numbered file there and replaced by a summary (what kind of text it holds, how many
+//   items, the first items; a captured viewpoint as its camera, planes and component counts)
+//   that names the file. Without the folder long lines stay whole.
 class TranscriptBuffer : public std::streambuf {
 public:
     static constexpr std::size_t LongLine = 300;
@@ -38,7 +38,8 @@ private:
 };
 
 // The line as the transcript prints it (both rewrites above); `saveWhole` writes the whole
-// line and answers the name it was saved under (empty when not saved).
+// line and answers the name it was saved under (empty when not saved); without it a long line
+// stays whole.
 std::string TranscriptLine(const std::string& line,
                            const std::function<std::string(const std::string&)>& saveWhole);
 

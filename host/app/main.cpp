@@ -3,8 +3,8 @@
 //
 //   devhost <module.so> [script]      (the script is read from stdin when not given or "-")
 //
-// Lines over 300 characters print as a summary (Transcript.hpp); with VESSIK_HOST_ANSWERS
-// naming a folder, each such line is written whole to a numbered file there.
+// Host error codes print by name; with VESSIK_HOST_ANSWERS naming a folder, each line over 300
+// characters is written whole to a numbered file there and prints as a summary (Transcript.hpp).
 
 #include <cstdlib>
 #include <filesystem>
