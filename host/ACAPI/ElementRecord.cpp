@@ -110,6 +110,7 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo) {
         const double radius = std::fabs(*r);
         spec.box = API_Box3D{object.pos.x - radius, object.pos.y - radius, z - radius,
                              object.pos.x + radius, object.pos.y + radius, z + radius};
+        spec.sphere = true;
     }
     const GS::Guid guid = model.AddElement(spec);
     if (guid.IsNull()) return APIERR_GENERAL;

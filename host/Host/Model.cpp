@@ -70,10 +70,12 @@ GS::Guid Model::AddElement(const ElementSpec& spec) {
     element.layer = spec.layer;
     element.story = spec.story;
     element.libraryPart = spec.libraryPart;
+    element.name = spec.name;
     element.userData = spec.userData;
     element.ifcGlobalId =
         spec.ifcGlobalId.IsEmpty() ? IfcGlobalIdOf(element.guid) : spec.ifcGlobalId;
     element.box = spec.box;
+    element.sphere = spec.sphere;
     element.hiddenIn3D = spec.hiddenIn3D;
     element.dependent = spec.dependent;
     element.database = spec.database;

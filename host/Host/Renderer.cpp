@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <set>
 #include <vector>
@@ -91,6 +92,39 @@ public:
         }
     }
 
+    // The sphere as facets between parallels and meridians, each shaded by the way it faces.
+    void DrawSphere(const API_Box3D& b, Rgb base) {
+        constexpr int Parallels = 16;
+        constexpr int Meridians = 32;
+        constexpr double Pi = 3.14159265358979323846;
+        const Coord3D centre{(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, (b.zMin + b.zMax) / 2};
+        const double radius = (b.xMax - b.xMin) / 2;
+        auto point = [&](int parallel, int meridian) {
+            const double polar = Pi * parallel / Parallels;
+            const double azimuth = 2 * Pi * meridian / Meridians;
+            return Coord3D{centre.x + radius * std::sin(polar) * std::cos(azimuth),
+                           centre.y + radius * std::sin(polar) * std::sin(azimuth),
+                           centre.z + radius * std::cos(polar)};
+        };
+        for (int p = 0; p < Parallels; ++p) {
+            for (int m = 0; m < Meridians; ++m) {
+                const double polar = Pi * (p + 0.5) / Parallels;
+                const double azimuth = 2 * Pi * (m + 0.5) / Meridians;
+                const double nx = std::sin(polar) * std::cos(azimuth);
+                const double ny = std::sin(polar) * std::sin(azimuth);
+                const double nz = std::cos(polar);
+                // The squared components add up to 1: a box's face shades, mixed.
+                const double factor =
+                    nz * nz * FaceShades[0] + nx * nx * FaceShades[1] + ny * ny * FaceShades[2];
+                Polygon facet{point(p, m), point(p + 1, m), point(p + 1, m + 1), point(p, m + 1)};
+                // At a pole two corners meet: a triangle.
+                if (p == 0) facet.erase(facet.begin() + 3);
+                if (p == Parallels - 1) facet.erase(facet.begin() + 1);
+                DrawQuad(std::move(facet), Shaded(base, factor));
+            }
+        }
+    }
+
     Image TakeImage() { return std::move(image_); }
 
 private:
@@ -169,19 +203,57 @@ std::set<GS::Guid> SelectedSet(const Model& model, bool highlightSelection) {
 
 }  // namespace
 
-Rgb ElementColour(const GS::Guid& element) {
+Rgb ColourOf(std::string_view key) {
     UInt32 hash = 2166136261u;  // FNV-1a
-    for (UInt8 byte : element.GetBytes()) hash = (hash ^ byte) * 16777619u;
+    for (const char c : key) hash = (hash ^ static_cast<UInt8>(c)) * 16777619u;
     return {static_cast<UInt8>(40 + (hash & 0xFF) % 160),
             static_cast<UInt8>(40 + ((hash >> 8) & 0xFF) % 160),
             static_cast<UInt8>(40 + ((hash >> 16) & 0xFF) % 160)};
 }
 
-std::array<Rgb, 3> ElementShades(const GS::Guid& element, bool highlighted) {
-    Rgb base = ElementColour(element);
+Rgb ElementColour(const GS::Guid& element) {
+    const auto bytes = element.GetBytes();
+    return ColourOf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+Rgb ElementColour(const Element& element) {
+    if (!element.name.empty()) return ColourOf(element.name);
+    if (!element.libraryPart.IsEmpty()) {
+        // Rounded to the millimetre: the same placement gives the same text.
+        char place[96];
+        std::snprintf(place, sizeof place, " %.3f %.3f %.3f", element.object.pos.x,
+                      element.object.pos.y, element.object.level);
+        return ColourOf(element.libraryPart.ToUtf8() + place);
+    }
+    return ElementColour(element.guid);
+}
+
+std::array<Rgb, 3> ShadesOf(Rgb base, bool highlighted) {
     if (highlighted) base = Mixed(base, HighlightColour);
     return {Shaded(base, FaceShades[0]), Shaded(base, FaceShades[1]), Shaded(base, FaceShades[2])};
 }
+
+std::array<Rgb, 3> ElementShades(const Element& element, bool highlighted) {
+    return ShadesOf(ElementColour(element), highlighted);
+}
+
+std::array<Rgb, 3> ElementShades(const GS::Guid& element, bool highlighted) {
+    return ShadesOf(ElementColour(element), highlighted);
+}
+
+namespace {
+
+void Draw(Rasterizer& rasterizer, const Element& element, bool highlighted) {
+    const std::array<Rgb, 3> shades = ElementShades(element, highlighted);
+    if (element.sphere) {
+        // The element's own colour, highlighted when asked: the up/down shade is the full one.
+        rasterizer.DrawSphere(*element.box, shades[0]);
+    } else {
+        rasterizer.DrawBox(*element.box, shades);
+    }
+}
+
+}  // namespace
 
 Image Render3DWindow(const Model& model, bool highlightSelection) {
     const Window3D& window = model.Get3DWindow();
@@ -189,7 +261,7 @@ Image Render3DWindow(const Model& model, bool highlightSelection) {
     const std::set<GS::Guid> selected = SelectedSet(model, highlightSelection);
     for (const auto& [guid, element] : model.Elements()) {
         if (!model.IsShownIn3D(element)) continue;
-        rasterizer.DrawBox(*element.box, ElementShades(guid, selected.count(guid) != 0));
+        Draw(rasterizer, element, selected.count(guid) != 0);
     }
     return rasterizer.TakeImage();
 }
@@ -215,7 +287,7 @@ Image RenderPlanWindow(const Model& model, bool highlightSelection) {
     const Int16 story = model.GetSettings().GetActiveStory();
     for (const auto& [guid, element] : model.Elements()) {
         if (element.story != story || !model.IsLayerShown(element.layer) || !element.box) continue;
-        rasterizer.DrawBox(*element.box, ElementShades(guid, selected.count(guid) != 0));
+        Draw(rasterizer, element, selected.count(guid) != 0);
     }
     return rasterizer.TakeImage();
 }

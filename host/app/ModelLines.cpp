@@ -24,6 +24,8 @@ bool ElementLine(Session& session, const ScriptLine& line) {
         spec.type = type;
         const std::size_t as = FindAs(words, 3);
         if (as != 3 && as != words.size()) return session.Fail("element add <type> [as <name>]");
+        // The name fixes the element's colour in pictures, the same in every session.
+        if (as + 1 < words.size()) spec.name = words[as + 1];
         session.Remember(words, as, model.AddElement(spec));
         return true;
     }
@@ -62,6 +64,7 @@ bool ElementLine(Session& session, const ScriptLine& line) {
             return session.Fail("element copy <element> [as <name>]");
         const GS::Guid copy = model.CopyElement(guid);
         if (copy.IsNull()) return session.Fail("no such element");
+        if (as + 1 < words.size()) model.FindElement(copy)->name = words[as + 1];
         session.Remember(words, as, copy);
         return true;
     }

@@ -2,15 +2,22 @@
 // and plays a session script, printing a readable transcript to stdout.
 //
 //   devhost <module.so> [script]      (the script is read from stdin when not given or "-")
+//
+// Host error codes print by name; with VESSIK_HOST_ANSWERS naming a folder, each line over 300
+// characters is written whole to a numbered file there and prints as a summary (Transcript.hpp).
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Host/detail/Host.hpp"
 #include "detail/Session.hpp"
+#include "detail/Transcript.hpp"
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
@@ -29,6 +36,18 @@ int main(int argc, char** argv) {
     } else {
         while (std::getline(std::cin, line)) lines.push_back(line);
     }
+
+    std::optional<std::filesystem::path> answers;
+    if (const char* folder = std::getenv("VESSIK_HOST_ANSWERS"); folder != nullptr && *folder)
+        answers = folder;
+    // Everything printed to stdout passes through the transcript's line rewriting.
+    std::ostream plain(std::cout.rdbuf());
+    devhost::TranscriptBuffer transcript(plain, answers);
+    std::streambuf* const original = std::cout.rdbuf(&transcript);
+    struct Restore {
+        std::streambuf* original;
+        ~Restore() { std::cout.rdbuf(original); }
+    } restore{original};
 
     vhost::Host host;  // this thread is the host's main thread
     devhost::Session session(host, std::cout);

@@ -65,6 +65,37 @@ bool IsUnexpired(const AuthToken& token) {
     return token.validity.HasValue() && TIGetTime() < token.validity.Get();
 }
 
+// The cause of a failed exchange in the words of its user, from the client's error text: the
+// provider's certificate, a refused connection, a time-out, an unknown host.
+std::string ExchangeFailure(const std::string& error) {
+    auto has = [&error](const char* text) { return error.find(text) != std::string::npos; };
+    auto reason = [&error] {
+        const std::size_t open = error.rfind(" (");
+        if (open == std::string::npos || !error.ends_with(")")) return std::string();
+        const std::string text = error.substr(open + 1);
+        return text == "(SSL routines)" ? std::string() : text;
+    };
+    if (has("ssl handshake") && has("certificate")) {
+        const std::string why = reason();
+        return "the identity provider's certificate is not trusted" +
+               (why.empty() ? std::string() : " " + why);
+    }
+    if (has("timed out") || has("Timeout") || has("timeout"))
+        return "the identity provider did not answer in time";
+    if (has("refused")) return "the identity provider refused the connection";
+    if (has("resolve")) return "the identity provider's address could not be found";
+    if (has("ssl handshake")) return "the secure connection to the identity provider failed";
+    return "the identity provider could not be reached";
+}
+
+// Why a metadata answer cannot be used.
+std::string MetadataFailureOf(const WellKnownResult& result) {
+    if (result.status == -1) return ExchangeFailure(result.failure);
+    if (result.status != 200)
+        return "the identity provider answered with HTTP status " + std::to_string(result.status);
+    return "the identity provider's answer is not its metadata document";
+}
+
 bool HasEndpoints(const wellKnow& metadata) {
     return !metadata.authorization_endpoint.ValueOr({}).IsEmpty() &&
            !metadata.token_endpoint.ValueOr({}).IsEmpty();
@@ -111,10 +142,21 @@ void Authenticator::Configure(const oauthConfig& given) {
     }
     const IO::URI::URI address(given.oAuthEndpoint.ValueOr({}));
     WellKnownResult result = GetWellKnown(address, nullptr);
-    if (result.status != 200 || !result.metadata || !HasEndpoints(*result.metadata))
+    if (result.status != 200 || !result.metadata || !HasEndpoints(*result.metadata)) {
+        {
+            std::lock_guard lock(mutex);
+            metadataFailure = MetadataFailureOf(result);
+        }
         throw GS::GSException(metadataErrorMessage, metadataErrorCode);
+    }
     std::lock_guard lock(mutex);
     metadata = std::move(result.metadata);
+    metadataFailure.clear();
+}
+
+std::string Authenticator::MetadataFailure() const {
+    std::lock_guard lock(mutex);
+    return metadataFailure;
 }
 
 WellKnownResult Authenticator::GetWellKnown(const IO::URI::URI& address,
@@ -123,7 +165,8 @@ WellKnownResult Authenticator::GetWellKnown(const IO::URI::URI& address,
     if (bearerToken != nullptr)
         request.AddHeader("Authorization", "Bearer " + bearerToken->ToUtf8());
     const HttpsGetResult answer = request.Get();
-    return {answer.status, ParseWellKnow(GS::UniString(answer.body))};
+    if (answer.status == -1) return {answer.status, std::nullopt, answer.body};
+    return {answer.status, ParseWellKnow(GS::UniString(answer.body)), {}};
 }
 
 GS::UniString Authenticator::GetAuthorizationUrl() {
@@ -272,6 +315,7 @@ std::size_t Authenticator::RefreshWaitersForTesting() const {
 void Authenticator::ResetForTesting() {
     std::lock_guard lock(mutex);
     metadata.reset();
+    metadataFailure.clear();
     StoreToken(std::nullopt);
     settings = oauthConfig();
     codeVerifier.reset();

@@ -31,6 +31,7 @@ struct TokenRequestResult {
 struct WellKnownResult {
     Int32 status = -1;
     std::optional<models::requests::wellKnow> metadata;
+    std::string failure;  // what went wrong when the exchange failed (status -1)
 };
 
 // The parameters the browser's redirect brought back (empty when absent).
@@ -56,6 +57,11 @@ public:
     // metadata cannot be loaded or lacks the authorization or token endpoint; the metadata
     // held before stays then.
     void Configure(const oauthConfig& settings);
+
+    // Why the last Configure could not load the metadata, as the user can read it (for
+    // instance "the identity provider's certificate is not trusted (self-signed certificate)");
+    // empty when it loaded or none was tried.
+    std::string MetadataFailure() const;
 
     // One GET of the discovery document (with a bearer token when one is given).
     WellKnownResult GetWellKnown(const IO::URI::URI& address,
@@ -114,6 +120,7 @@ private:
     std::condition_variable refreshFinished;
 
     std::optional<models::requests::wellKnow> metadata;
+    std::string metadataFailure;
     std::optional<AuthToken> token;
     oauthConfig settings;
     std::optional<GS::UniString> codeVerifier;

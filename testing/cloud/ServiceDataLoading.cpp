@@ -37,6 +37,16 @@ std::string ReadFile(const std::filesystem::path& file) {
     return text.str();
 }
 
+// A fixture viewpoint's snapshot: viewpoint-<id>.png of the fixtures (the sample project drawn
+// by the stand-in host from the viewpoint's own camera), or the 1x1 PNG when there is none.
+std::string SnapshotPng(const std::filesystem::path& fixtures, std::int32_t viewpointId) {
+    const std::filesystem::path file =
+        fixtures / ("viewpoint-" + std::to_string(viewpointId) + ".png");
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return PixelPng();
+    return ReadFile(file);
+}
+
 void ParseFixture(rapidjson::Document& doc, const std::filesystem::path& file) {
     const std::string text = ReadFile(file);
     doc.Parse(text.data(), text.size());
@@ -195,7 +205,8 @@ void ServiceData::Load(const std::filesystem::path& fixtures) {
                 state && !Get(viewpoint, "ViewStateSummary"))
                 Put(viewpoint, "ViewStateSummary", SummaryOf(*state, a), a);
             if (const auto* snapshot = Get(v, "Snapshot"); snapshot && snapshot->IsTrue())
-                Put(viewpoint, "Image", MakeImage(viewpointId, PixelPng()), a);
+                Put(viewpoint, "Image", MakeImage(viewpointId, SnapshotPng(fixtures, viewpointId)),
+                    a);
             Reorder(viewpoint, kViewpointOrder, a);
             nextViewpointId_ = std::max(nextViewpointId_, viewpointId + 1);
             viewpoints.PushBack(viewpoint, a);

@@ -148,7 +148,7 @@ protected:
             {"VESSIK_HOST_BROWSER", "chromium"},
             {"VESSIK_HOST_STALL_MS", vhost::testing::ScaledMs(std::chrono::seconds(120))},
             {"VESSIK_IMAGE_EDITOR", VESSIK_EDITOR},
-            {"VESSIK_EDITOR_IMAGE", (output / "sample-3d.png").string()},
+            {"VESSIK_EDITOR_IMAGE", (output / "day-00-sample-3d.png").string()},
             // The module's process-lifetime blocks lose their last pointer when devhost
             // unmaps it.
             {"ASAN_OPTIONS", "detect_leaks=0"}};
@@ -299,8 +299,10 @@ TEST_F(PagesEndToEndTest, EveryModuleCommandAnswersAfterTheDay) {
         {"command KX04", "  view: zoom to selection: 2 elements\n  result: ok \"\""},
         {"command KX05", "  result: ok \"\""},
         {"command KX06", "  view: zoom to selection: 3 elements\n  result: ok \"\""},
-        {"command KX07", "  command: KX07 v1 -> -2130313195\n  result: no answer"},
-        {"command KX08", "  command: KX08 v1 -> -2130313195\n  result: no answer"},
+        {"command KX07",
+         "  command: KX07 v1 -> APIERR_MODULCMDNOHANDLER (0x81060015)\n  result: no answer"},
+        {"command KX08",
+         "  command: KX08 v1 -> APIERR_MODULCMDNOHANDLER (0x81060015)\n  result: no answer"},
         {"command KX09", "  result: ok \"true\""},
         {"command KX10", "  command: KX10 v1 -> 0\n  result: no answer"},
     };
@@ -314,11 +316,12 @@ TEST_F(PagesEndToEndTest, EveryModuleCommandAnswersAfterTheDay) {
 }
 
 TEST_F(PagesEndToEndTest, EveryWindowTheDayOpenedHasItsScreenshot) {
-    const char* const pictures[] = {
-        "day-01-projects.png",   "day-02-issues.png",           "day-03-create-issue.png",
-        "day-04-issue.png",      "day-05-edit-issue.png",       "day-06-viewpoints.png",
-        "day-07-multi-edit.png", "day-08-export.png",           "day-09-export-overview.png",
-        "day-10-signed-out.png", "day-11-create-from-views.png"};
+    const char* const pictures[] = {"day-01-projects.png",        "day-02-issues.png",
+                                    "day-03-create-issue.png",    "day-04-issue.png",
+                                    "day-05-edit-issue.png",      "day-06-viewpoints.png",
+                                    "day-07-multi-edit.png",      "day-08-export.png",
+                                    "day-09-export-overview.png", "day-10-create-from-views.png",
+                                    "day-11-signed-out.png"};
     for (const char* picture : pictures) {
         SCOPED_TRACE(picture);
         const auto [width, height] = PngSize(*root_ / "output" / picture);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -42,6 +43,44 @@ protected:
         return RunProcess({VK_DEVHOST_PATH, module, path});
     }
 };
+
+TEST_F(DevhostTest, LongLinesPrintAsSummariesWithTheWholeTextInTheAnswersFolder) {
+    std::string list = "[";
+    for (int i = 1; i <= 40; ++i) {
+        list += std::string(i > 1 ? ", " : "") + R"({"Id": )" + std::to_string(1000 + i) +
+                R"(, "Title": "Issue )" + std::to_string(i) + "\"}";
+    }
+    list += "]";
+    const std::string viewpoint =
+        R"({"PerspectiveCamera": {"CameraPosition": {"X": 1, "Y": 2, "Z": 3}, )"
+        R"("CameraDirection": {"X": 0, "Y": 1, "Z": 0}, "CameraUpVector": {"X": 0, "Y": 0, )"
+        R"("Z": 1}, "FieldOfView": 1.0}, "ClippingPlanes": [{"Location": {"X": 0, "Y": 0, )"
+        R"("Z": 4.5}, "Direction": {"X": 0, "Y": 0, "Z": 1}}], "Components": {"Selection": )"
+        R"([{"IfcGuid": "a"}, {"IfcGuid": "b"}]}, "Snapshot": ")" +
+        std::string(300, 'A') + "\"}";
+    const std::filesystem::path answers = Root() / "answers";
+    std::filesystem::create_directories(answers);
+    setenv("VESSIK_HOST_ANSWERS", answers.c_str(), 1);
+    const ProcessResult run = RunScript("echo " + list + "\necho " + viewpoint + "\n");
+    unsetenv("VESSIK_HOST_ANSWERS");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 300u) << line;
+    for (const char* summary :
+         {"  a list of 40 item(s), first: 1001 \"Issue 1\"; 1002 \"Issue 2\"; 1003 \"Issue 3\" "
+          "[",
+          "  viewpoint: camera at (1, 2, 3) dir (0, 1, 0) up (0, 0, 1) fov 1; "
+          "clipping planes: at (0, 0, 4.5) facing (0, 0, 1); components: Selection 2 [",
+          "chars, whole in answers/answer-004.txt]"}) {
+        EXPECT_NE(run.out.find(summary), std::string::npos) << summary << "\n" << run.out;
+    }
+    // Each long line whole in its file: the script line, then what it printed.
+    std::ifstream file(answers / "answer-002.txt");
+    std::stringstream whole;
+    whole << file.rdbuf();
+    EXPECT_EQ(whole.str(), "  " + list + "\n");
+}
 
 TEST_F(DevhostTest, PlaysASessionAgainstTheTestAddOn) {
     const ProcessResult run = RunScript(R"(# a session
@@ -89,7 +128,7 @@ unload
 > command TA01 {"result": false}
   command: TA01 v1 -> -7003
 > command TA02
-  command: TA02 v1 -> -2130313195
+  command: TA02 v1 -> APIERR_MODULCMDNOHANDLER (0x81060015)
   result: no answer
 > queue-command TA01
   queued
@@ -280,8 +319,10 @@ snapshot )" + png + "\n");
     ASSERT_EQ(image.width, 160u);
     ASSERT_EQ(image.height, 120u);
     const UInt8* centre = &pixels[(60 * 160 + 80) * 3];
-    const vhost::Rgb front = vhost::ElementShades(cube, false)[2];
+    // The name the script gives the cube fixes its colour, whatever guid the session gave it.
+    const vhost::Rgb front = vhost::ShadesOf(vhost::ColourOf("cube"), false)[2];
     EXPECT_EQ((vhost::Rgb{centre[0], centre[1], centre[2]}), front);
+    EXPECT_NE(vhost::ElementShades(cube, false)[2], front);
 
     const struct {
         const char* line;

@@ -166,6 +166,30 @@ TEST_F(ElementRecordTest, CreatesAnObjectFromDefaultsAndPartParametersInsideACom
     const vhost::Image picture = vhost::Render3DWindow(Project(), false);
     EXPECT_NE(picture.At(picture.width / 2, picture.height / 2), vhost::BackgroundColour);
 
+    // Drawn as the sphere its box encloses: seen face on, a disc of pi/4 of the box's square,
+    // its rim towards the top brighter than its middle, which faces the eye along y.
+    ASSERT_TRUE(Project().Get3DWindow().SetSize(200, 200));
+    ASSERT_TRUE(Project().Get3DWindow().SetParallel({2, 3, 1}, {0, 1, 0}, {0, 0, 1}, 2.0));
+    const vhost::Image front = vhost::Render3DWindow(Project(), false);
+    std::size_t covered = 0;
+    for (Int32 y = 0; y < front.height; ++y)
+        for (Int32 x = 0; x < front.width; ++x)
+            covered += front.At(x, y) != vhost::BackgroundColour;
+    EXPECT_NEAR(static_cast<double>(covered) / (100 * 100), 3.14159265 / 4, 0.02);
+    EXPECT_EQ(front.At(5, 5), vhost::BackgroundColour);  // the box's corner stays empty
+    const vhost::Rgb middle = front.At(100, 100);
+    const vhost::Rgb top = front.At(100, 54);
+    EXPECT_GT(top.r + top.g + top.b, middle.r + middle.g + middle.b);
+
+    // Its colour comes from the part and the place, not from the guid a session gives it.
+    API_Guid twin{};
+    ASSERT_EQ(Place({2, 3, 1}, &twin, part), NoError);
+    const vhost::Element* a = Project().FindElement(APIGuid2GSGuid(guid));
+    const vhost::Element* b = Project().FindElement(APIGuid2GSGuid(twin));
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    EXPECT_EQ(vhost::ElementColour(*a), vhost::ElementColour(*b));
+    EXPECT_NE(vhost::ElementColour(a->guid), vhost::ElementColour(b->guid));
+
     // A part with another script gives no 3D body.
     const Int32 plain = MakePart("BLOCK 1, 1, 1", 1, 1);
     ASSERT_EQ(Place({0, 0, 0}, &guid, plain), NoError);

@@ -653,7 +653,7 @@ TEST_F(ViewpointRestoreTest, TheCloudsFixtureViewpointsRestoreAsExpected) {
     EXPECT_TRUE(ViewpointService::ApplyViewpoint(FixtureViewpoint(3003)));
     persp = Window().GetProjection().persp;
     EXPECT_EQ(persp.viewCone, 45.0);
-    EXPECT_TRUE(Close({persp.target.x, persp.target.y, persp.targetZ}, {2, 2, 3}));
+    EXPECT_TRUE(Close({persp.target.x, persp.target.y, persp.targetZ}, {-3.5, 0.5, 1.6}));
 
     // 3002: parallel, looking north and down, 1 model unit tall; no cutting planes.
     EXPECT_TRUE(ViewpointService::ApplyViewpoint(FixtureViewpoint(3002)));

@@ -33,9 +33,11 @@ struct Element {
     Int32 layer = 1;
     Int16 story = 0;
     GS::UniString libraryPart;     // the library part an object is placed from; empty for others
+    std::string name;              // the name the project's script gives it; its colour follows
     std::string userData;          // the add-on's bytes attached to the element
     GS::UniString ifcGlobalId;     // 22 characters; derived from the guid unless given
     std::optional<API_Box3D> box;  // its 3D body; none: nothing to draw
+    bool sphere = false;           // the body is the sphere the box encloses, not the box
     bool hiddenIn3D = false;       // the user hid it in the 3D window
     bool dependent = false;        // placed into another element (a door into its wall)
     GS::Guid database;             // the layout database it is placed in; null: the model
@@ -58,10 +60,12 @@ struct ElementSpec {
     Int32 layer = 1;
     Int16 story = 0;
     GS::UniString libraryPart;
+    std::string name;
     std::string userData;
     GS::UniString ifcGlobalId;
     GS::Guid guid;
     std::optional<API_Box3D> box;
+    bool sphere = false;
     bool hiddenIn3D = false;
     bool dependent = false;
     GS::Guid database;

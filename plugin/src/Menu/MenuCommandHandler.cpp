@@ -1,5 +1,7 @@
 #include "Menu/MenuCommandHandler.hpp"
 
+#include <string>
+
 #include "ACAPI/APIErrors.hpp"
 #include "ACAPI/Reporting.hpp"
 #include "Authentication/Authenticator.hpp"
@@ -42,10 +44,12 @@ void OpenLoginPage() {
         mirlec::authentication::Authenticator::GetInstance()->GetAuthorizationUrl();
     if (address.IsEmpty()) {
         // The identity provider's metadata could not be loaded at start-up: there is no
-        // address to open.
-        ReportMessage(
-            "Login is unavailable: the identity provider could not be reached when "
-            "the add-on started.");
+        // address to open. The message names the cause when one is known.
+        std::string cause = mirlec::authentication::Authenticator::GetInstance()->MetadataFailure();
+        if (cause.empty())
+            cause = "the identity provider could not be reached when the add-on started";
+        ReportMessage("Login is unavailable: %s. Restart the add-on after fixing it.",
+                      cause.c_str());
         return;
     }
     OpenWithShell("open", address.ToCStr(CC_Default).Get());

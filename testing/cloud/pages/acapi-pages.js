@@ -109,6 +109,11 @@ const Pages = (() => {
         window.__scripts.push({name: name, arg: arg === undefined ? null : arg});
     }
 
+    // "1 issue", "2 issues": a count read as a number of things.
+    function count(n, one, many) {
+        return n + " " + (n === 1 ? one : (many || one + "s"));
+    }
+
     // el("button", {id: "x", onclick: f}, "Text", child...): attributes starting with "on" are
     // event handlers, "class" and "text" set the class name and text, the rest are attributes.
     function el(tag, attrs, ...children) {
@@ -325,7 +330,7 @@ const Pages = (() => {
     }
 
     return {
-        byId, parse, setStatus, call, callJson, scriptRan, el, clear, safeId, ready,
+        byId, parse, setStatus, call, callJson, scriptRan, el, clear, safeId, ready, count,
         loadDateFormat, formatDate, dateInputToIso, isoToDateInput, userName, fillSelect,
         selectedInt, fillChecks, checkedValues, checkedInts, fillCustomAttributes,
         readCustomAttributes, readIssueFields, addComment, chip, enable,

@@ -109,7 +109,8 @@ TEST_F(MenuTest, LoginWithoutAUsableIdentityProviderSaysSoAndOpensNothing) {
     EXPECT_EQ(Choose(1), NoError);
     EXPECT_EQ(vhost::Recorded("report"),
               std::vector<std::string>{"Login is unavailable: the identity provider could not be "
-                                       "reached when the add-on started."});
+                                       "reached when the add-on started. Restart the add-on "
+                                       "after fixing it."});
     EXPECT_TRUE(vhost::Recorded(vhost::channel::ShellOpen).empty());
     EXPECT_EQ(MainPalette(), nullptr);
     EXPECT_FALSE(LoginChecked());

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -151,18 +153,62 @@ TEST_F(LoginWindowTest, ALoginThroughTheLoopbackRedirectOpensTheMainPalette) {
     EXPECT_EQ(vhost::Recorded(vhost::channel::ShellOpen).size(), 1u);
 }
 
-TEST_F(LoginWindowTest, WithoutTheProvidersMetadataLoginSaysItIsUnavailable) {
-    cloud.Misbehave({"GET", "/.well-known/", {}}, vessik::cloud::Misbehaviour::WithStatus(503),
-                    vessik::cloud::kAlways);
+// What goes wrong with the identity provider at start-up, and the message "Login" shows then.
+struct ProviderFault {
+    const char* name;
+    std::function<void(vessik::cloud::CloudServer&)> spoil;
+    const char* message;
+};
+
+void PrintTo(const ProviderFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+class LoginCauseTest : public LoginWindowTest,
+                       public ::testing::WithParamInterface<ProviderFault> {};
+
+TEST_P(LoginCauseTest, WithoutTheProvidersMetadataLoginSaysWhyItIsUnavailable) {
+    GetParam().spoil(cloud);
     Start();
     vhost::ClearRecorded("report");
     ASSERT_EQ(ChooseLogin(), NoError);
-    EXPECT_EQ(vhost::Recorded("report"),
-              std::vector<std::string>{"Login is unavailable: the identity provider could not be "
-                                       "reached when the add-on started."});
+    EXPECT_EQ(vhost::Recorded("report"), std::vector<std::string>{GetParam().message});
     EXPECT_TRUE(vhost::Recorded(vhost::channel::ShellOpen).empty());
     EXPECT_EQ(MainPalette(), nullptr);
 }
+
+using vessik::cloud::LeafKind;
+using vessik::cloud::Misbehaviour;
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LoginCauseTest,
+    ::testing::Values(
+        ProviderFault{"SelfSignedCertificate", [](auto& c) { c.SetLeaf(LeafKind::SelfSigned); },
+                      "Login is unavailable: the identity provider's certificate is not trusted "
+                      "(self-signed certificate). Restart the add-on after fixing it."},
+        ProviderFault{"CertificateForAnotherName", [](auto& c) { c.SetLeaf(LeafKind::WrongName); },
+                      "Login is unavailable: the identity provider's certificate is not trusted "
+                      "(IP address mismatch). Restart the add-on after fixing it."},
+        ProviderFault{"ErrorStatus",
+                      [](auto& c) {
+                          c.Misbehave({"GET", "/.well-known/", {}}, Misbehaviour::WithStatus(503),
+                                      vessik::cloud::kAlways);
+                      },
+                      "Login is unavailable: the identity provider answered with HTTP status "
+                      "503. Restart the add-on after fixing it."},
+        ProviderFault{"NotAMetadataDocument",
+                      [](auto& c) {
+                          c.Misbehave({"GET", "/.well-known/", {}},
+                                      Misbehaviour::WithStatus(200, "<html>maintenance</html>",
+                                                               "text/html"),
+                                      vessik::cloud::kAlways);
+                      },
+                      "Login is unavailable: the identity provider's answer is not its metadata "
+                      "document. Restart the add-on after fixing it."},
+        ProviderFault{"RefusedConnection", [](auto& c) { c.Stop(); },
+                      "Login is unavailable: the identity provider refused the connection. "
+                      "Restart the add-on after fixing it."}),
+    [](const ::testing::TestParamInfo<ProviderFault>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace vessik::windowtest
