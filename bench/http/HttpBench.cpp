@@ -4,7 +4,8 @@
 // a 1 MiB body, 100 sequential issue-list reads, a 64 MiB multipart model upload, the upload's
 // peak memory relative to the file size, and start-up (loading the add-on module until
 // Initialize returns, in a child process) against one curl transfer of the same provider
-// metadata. Each prints its ratio on a line of its own.
+// metadata and against a whole curl process fetching it. Each prints its ratio on a line of its
+// own.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -234,6 +235,22 @@ double AddOnStartUp() {
 #endif
 }
 
+// A whole curl process fetching the provider metadata, from its start until it ended: its own
+// library set-up and exit included (seconds).
+double CurlProcess() {
+    std::vector<std::string> command = {"curl",
+                                        "-sf",
+                                        "--cacert",
+                                        cloud.caFile.string(),
+                                        "-o",
+                                        "/dev/null",
+                                        cloud.BaseUrl() + discoveryPath};
+    const auto begin = Clock::now();
+    const auto out = Output(command);
+    const double seconds = Seconds(Clock::now() - begin);
+    return out ? seconds : -1;
+}
+
 long PeakResidentKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -291,7 +308,8 @@ int main(int argc, char** argv) {
     constexpr int rounds = 5;
     constexpr int gets = 20;
     constexpr int reads = 100;
-    std::vector<double> getOurs, getCurl, readOurs, readCurl, upOurs, upCurl, startOurs, startCurl;
+    std::vector<double> getOurs, getCurl, readOurs, readCurl, upOurs, upCurl, startOurs, startCurl,
+        startCurlProcess;
     auto uploader = std::make_shared<mirlec::services::PellaroClient>();
     GSHandle model = MakeModelHandle();
     for (int round = 0; round < rounds; ++round) {
@@ -306,6 +324,7 @@ int main(int argc, char** argv) {
         CurlGets(discoveryPath, 1, false);
         startOurs.push_back(AddOnStartUp());
         startCurl.push_back(CurlGets(discoveryPath, 1, false));
+        startCurlProcess.push_back(CurlProcess());
     }
     BMKillHandle(&model);
 
@@ -322,11 +341,17 @@ int main(int argc, char** argv) {
         std::printf("upload peak memory / file size: %.2f\n", peak);
     }
     PrintRatio("start-up", Median(startOurs), Median(startCurl));
+    if (Median(startOurs) <= 0 || Median(startCurlProcess) <= 0) {
+        std::printf("start-up: add-on / curl process: not measured\n");
+    } else {
+        std::printf("start-up: add-on / curl process: %.2f\n",
+                    Median(startOurs) / Median(startCurlProcess));
+    }
     std::printf(
         "(seconds: GET %.4f / %.4f, reads %.4f / %.4f, upload %.4f / %.4f, "
-        "start-up %.4f / %.4f)\n",
+        "start-up %.4f / %.4f, curl process %.4f)\n",
         Median(getOurs), Median(getCurl), Median(readOurs), Median(readCurl), Median(upOurs),
-        Median(upCurl), Median(startOurs), Median(startCurl));
+        Median(upCurl), Median(startOurs), Median(startCurl), Median(startCurlProcess));
     benchmark::Shutdown();
     StopCloud();
     return 0;

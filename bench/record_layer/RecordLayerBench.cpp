@@ -1,19 +1,28 @@
 // Reading and writing a page of 100 of the service's issues through the record layer, against
-// parsing and writing the same text with RapidJSON's DOM alone, and the memory an empty issue
-// record takes. Prints the two ratios and the size at the end of the run.
+// RapidJSON alone doing the same work, and the memory an empty issue record takes. The read
+// anchor parses a private copy of the text in place, as the record layer does, and walks every
+// value into plain variables; the write anchor writes RapidJSON's DOM of the page. With simdjson
+// at hand its DOM reads the same page too, for information. Prints the ratios (CPU time, wall
+// time beside) and the size at the end of the run.
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
+
+#if defined(BENCH_WITH_SIMDJSON)
+#include <simdjson.h>
+#endif
 
 #include "Json/Serialization.hpp"
 #include "Models/IssueRecords.hpp"
@@ -218,15 +227,112 @@ void ReadRecordLayer(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.ToUtf8().size()));
 }
 
-void ReadRawRapidJson(benchmark::State& state) {
-    const GS::UniString& text = ThePage().text;
-    for (auto _ : state) {
-        rapidjson::Document document;
-        document.Parse(text.ToCStr().Get());
-        benchmark::DoNotOptimize(document);
+// What a walk reads out of the values, so that none of the reads can be left out.
+struct Walked {
+    std::int64_t integers = 0;
+    double reals = 0;
+    std::size_t texts = 0;
+    std::size_t flags = 0;
+};
+
+void Walk(const rapidjson::Value& value, Walked& walked) {
+    switch (value.GetType()) {
+        case rapidjson::kObjectType:
+            for (const auto& member : value.GetObject()) {
+                const std::string_view name(member.name.GetString(), member.name.GetStringLength());
+                walked.texts += name.size();
+                Walk(member.value, walked);
+            }
+            break;
+        case rapidjson::kArrayType:
+            for (const rapidjson::Value& element : value.GetArray()) Walk(element, walked);
+            break;
+        case rapidjson::kStringType: {
+            const std::string_view text(value.GetString(), value.GetStringLength());
+            walked.texts += text.size();
+            break;
+        }
+        case rapidjson::kNumberType:
+            if (value.IsInt64()) {
+                walked.integers += value.GetInt64();
+            } else {
+                walked.reals += value.GetDouble();
+            }
+            break;
+        case rapidjson::kTrueType:
+        case rapidjson::kFalseType:
+            walked.flags += value.GetBool() ? 1 : 0;
+            break;
+        case rapidjson::kNullType:
+            break;
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.ToUtf8().size()));
 }
+
+void ReadRapidJsonInPlaceWithWalk(benchmark::State& state) {
+    const std::string& text = ThePage().text.ToUtf8();
+    for (auto _ : state) {
+        // A private copy, parsed in place.
+        std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+        std::memcpy(copy.get(), text.c_str(), text.size() + 1);
+        rapidjson::Document document;
+        document.ParseInsitu(copy.get());
+        Walked walked;
+        Walk(document, walked);
+        benchmark::DoNotOptimize(walked);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+#if defined(BENCH_WITH_SIMDJSON)
+void Walk(simdjson::dom::element value, Walked& walked) {
+    switch (value.type()) {
+        case simdjson::dom::element_type::OBJECT:
+            for (const auto field : simdjson::dom::object(value)) {
+                walked.texts += field.key.size();
+                Walk(field.value, walked);
+            }
+            break;
+        case simdjson::dom::element_type::ARRAY:
+            for (const simdjson::dom::element element : simdjson::dom::array(value))
+                Walk(element, walked);
+            break;
+        case simdjson::dom::element_type::STRING:
+            walked.texts += std::string_view(value).size();
+            break;
+        case simdjson::dom::element_type::INT64:
+            walked.integers += std::int64_t(value);
+            break;
+        case simdjson::dom::element_type::UINT64:
+            walked.integers += static_cast<std::int64_t>(std::uint64_t(value));
+            break;
+        case simdjson::dom::element_type::DOUBLE:
+            walked.reals += double(value);
+            break;
+        case simdjson::dom::element_type::BOOL:
+            walked.flags += bool(value) ? 1 : 0;
+            break;
+        case simdjson::dom::element_type::NULL_VALUE:
+            break;
+    }
+}
+
+void ReadSimdjsonDomWithWalk(benchmark::State& state) {
+    const std::string& text = ThePage().text.ToUtf8();
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        const simdjson::padded_string copy(text);
+        simdjson::dom::element root;
+        if (parser.parse(copy).get(root) != simdjson::SUCCESS) {
+            state.SkipWithError("simdjson did not parse the page");
+            break;
+        }
+        Walked walked;
+        Walk(root, walked);
+        benchmark::DoNotOptimize(walked);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+#endif
 
 void WriteRecordLayer(benchmark::State& state) {
     const GS::Array<Issue>& issues = ThePage().issues;
@@ -249,44 +355,56 @@ void WriteRawRapidJson(benchmark::State& state) {
 }
 
 BENCHMARK(ReadRecordLayer)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ReadRawRapidJson)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadRapidJsonInPlaceWithWalk)->Unit(benchmark::kMicrosecond);
+#if defined(BENCH_WITH_SIMDJSON)
+BENCHMARK(ReadSimdjsonDomWithWalk)->Unit(benchmark::kMicrosecond);
+#endif
 BENCHMARK(WriteRecordLayer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WriteRawRapidJson)->Unit(benchmark::kMicrosecond);
 
-// Keeps the time per iteration of every benchmark it shows.
+// Keeps the CPU and wall time per iteration of every benchmark it shows.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    // With repetitions the medians are kept, else the one run's time.
+    struct Times {
+        double cpu = 0;
+        double wall = 0;
+    };
+
+    // With repetitions the medians are kept, else the one run's times.
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const std::string name = run.run_name.function_name;
+            const Times times{run.GetAdjustedCPUTime(), run.GetAdjustedRealTime()};
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[name] = run.GetAdjustedRealTime();
+                medians_[name] = times;
             } else if (run.run_type == Run::RT_Iteration) {
-                times_[name] = run.GetAdjustedRealTime();
+                times_[name] = times;
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // "<what>: <ratio>" of CPU time, the wall-time ratio beside it.
     void PrintRatio(const char* what, const std::string& ours, const std::string& anchor) const {
         const auto& times = medians_.empty() ? times_ : medians_;
         const auto a = times.find(ours);
         const auto b = times.find(anchor);
-        if (a == times.end() || b == times.end() || b->second <= 0) return;
-        std::printf("%s: record layer / raw RapidJSON: %.2f\n", what, a->second / b->second);
+        if (a == times.end() || b == times.end() || b->second.cpu <= 0 || b->second.wall <= 0)
+            return;
+        std::printf("%s: %.2f (CPU time; wall time %.2f)\n", what, a->second.cpu / b->second.cpu,
+                    a->second.wall / b->second.wall);
     }
 
 private:
-    std::map<std::string, double> times_;
-    std::map<std::string, double> medians_;
+    std::map<std::string, Times> times_;
+    std::map<std::string, Times> medians_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // By default the four benchmarks run as repetitions in random order, so that a busy machine
+    // By default the benchmarks run as repetitions in random order, so that a busy machine
     // weighs on both sides of a ratio alike; the ratios are of the medians. Flags given on the
     // command line come later and win.
     std::vector<char*> args(argv, argv + argc);
@@ -302,8 +420,14 @@ int main(int argc, char** argv) {
                 ThePage().text.ToUtf8().size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("read", "ReadRecordLayer", "ReadRawRapidJson");
-    reporter.PrintRatio("write", "WriteRecordLayer", "WriteRawRapidJson");
+    reporter.PrintRatio("read: record layer / RapidJSON in place with walk", "ReadRecordLayer",
+                        "ReadRapidJsonInPlaceWithWalk");
+    reporter.PrintRatio("write: record layer / raw RapidJSON", "WriteRecordLayer",
+                        "WriteRawRapidJson");
+#if defined(BENCH_WITH_SIMDJSON)
+    reporter.PrintRatio("for information, read: record layer / simdjson DOM with walk",
+                        "ReadRecordLayer", "ReadSimdjsonDomWithWalk");
+#endif
     std::printf("empty issue record bytes: %zu\n", EmptyIssueBytes());
     benchmark::Shutdown();
     return 0;

@@ -1,5 +1,8 @@
 #include "ACAPI/APIGuid.hpp"
 
+#include <cstring>
+#include <type_traits>
+
 API_Guid GSGuid2APIGuid(const GS::Guid& guid) {
     API_Guid result{};
     std::memcpy(result.bytes, guid.GetBytes().data(), sizeof result.bytes);
@@ -7,17 +10,11 @@ API_Guid GSGuid2APIGuid(const GS::Guid& guid) {
 }
 
 GS::Guid APIGuid2GSGuid(const API_Guid& guid) {
-    // Rebuilt from its text form: GS::Guid has no byte constructor, and the text is canonical.
-    static const char hex[] = "0123456789ABCDEF";
-    char text[37];
-    int p = 0;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text[p++] = '-';
-        text[p++] = hex[guid.bytes[i] >> 4];
-        text[p++] = hex[guid.bytes[i] & 0xF];
-    }
-    text[p] = '\0';
-    return GS::Guid(text);
+    // GS::Guid is its 16 bytes and nothing else, so they are copied in as they are.
+    static_assert(std::is_trivially_copyable_v<GS::Guid> && sizeof(GS::Guid) == sizeof guid.bytes);
+    GS::Guid result;
+    std::memcpy(static_cast<void*>(&result), guid.bytes, sizeof guid.bytes);
+    return result;
 }
 
 API_Guid APIGuidFromString(const char* text) {

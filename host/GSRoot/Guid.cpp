@@ -3,7 +3,7 @@
 #include <sys/random.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <string>
 
 #include "GSRoot/GSException.hpp"
 
@@ -68,13 +68,15 @@ Guid Guid::Generate() {
 }
 
 UniString Guid::ToUniString() const {
-    char text[37];
-    std::snprintf(text, sizeof text,
-                  "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", bytes_[0],
-                  bytes_[1], bytes_[2], bytes_[3], bytes_[4], bytes_[5], bytes_[6], bytes_[7],
-                  bytes_[8], bytes_[9], bytes_[10], bytes_[11], bytes_[12], bytes_[13], bytes_[14],
-                  bytes_[15]);
-    return UniString(text);
+    static constexpr char hex[] = "0123456789ABCDEF";
+    char text[36];
+    std::size_t p = 0;
+    for (std::size_t i = 0; i < bytes_.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text[p++] = '-';
+        text[p++] = hex[bytes_[i] >> 4];
+        text[p++] = hex[bytes_[i] & 0xF];
+    }
+    return UniString(std::string(text, sizeof text));
 }
 
 bool Guid::IsNull() const {

@@ -1,5 +1,6 @@
 #include "Host/detail/HostLog.hpp"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -15,7 +16,9 @@ struct Injection {
 struct State {
     std::mutex mutex;
     std::map<std::string, std::vector<std::string>> channels;
-    std::map<std::string, Injection> injections;
+    std::map<std::string, Injection, std::less<>> injections;
+    // Whether injections holds anything: most operations pass here with none set.
+    std::atomic<bool> armed{false};
 };
 
 State& GetState() {
@@ -54,15 +57,20 @@ void InjectFailure(const std::string& operation, GSErrCode code, int times) {
     State& s = GetState();
     std::lock_guard lock(s.mutex);
     s.injections[operation] = Injection{code, times};
+    s.armed = true;
 }
 
-GSErrCode TakeInjectedFailure(const std::string& operation) {
+GSErrCode TakeInjectedFailure(std::string_view operation) {
     State& s = GetState();
+    if (!s.armed) return NoError;
     std::lock_guard lock(s.mutex);
     const auto it = s.injections.find(operation);
     if (it == s.injections.end()) return NoError;
     const GSErrCode code = it->second.code;
-    if (it->second.remaining > 0 && --it->second.remaining == 0) s.injections.erase(it);
+    if (it->second.remaining > 0 && --it->second.remaining == 0) {
+        s.injections.erase(it);
+        s.armed = !s.injections.empty();
+    }
     return code;
 }
 
@@ -70,6 +78,7 @@ void ClearInjectedFailures() {
     State& s = GetState();
     std::lock_guard lock(s.mutex);
     s.injections.clear();
+    s.armed = false;
 }
 
 }  // namespace vhost

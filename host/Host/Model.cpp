@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 
 #include "ACAPI/APIErrors.hpp"
 #include "ACAPI/Notification.hpp"
@@ -21,6 +22,23 @@ API_Elem_Head HeadOf(const Element& element) {
     head.layer = element.layer;
     head.floorInd = element.story;
     return head;
+}
+
+// Not hidden, and not wholly on the cut-away side of one of the planes.
+bool InsideCutPlanes(const Element& element, const std::vector<Geometry::PlaneEq>& planes) {
+    if (element.hiddenIn3D) return false;
+    if (!element.box) return true;
+    const API_Box3D& b = *element.box;
+    for (const Geometry::PlaneEq& plane : planes) {
+        bool allCut = true;
+        for (int corner = 0; corner < 8 && allCut; ++corner) {
+            const Coord3D p{(corner & 1) ? b.xMax : b.xMin, (corner & 2) ? b.yMax : b.yMin,
+                            (corner & 4) ? b.zMax : b.zMin};
+            allCut = plane.pa * p.x + plane.pb * p.y + plane.pc * p.z + plane.pd > 0.0;
+        }
+        if (allCut) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -86,7 +104,7 @@ GS::Guid Model::AddElement(const ElementSpec& spec) {
     element.hasUserData = !spec.userData.empty() || spec.userDataVersion != 0;
     element.object = spec.object;
     element.params = spec.params;
-    elements_.Add(element.guid, element);
+    Insert(element);
 
     API_NotifyElementType event;
     event.notifID = APINotifyElement_New;
@@ -102,6 +120,8 @@ bool Model::DeleteElement(const GS::Guid& guid) {
     event.notifID = APINotifyElement_Delete;
     event.elemHead = HeadOf(*element);
     const bool observed = IsObserved(guid);
+    Unlist(byType_[element->type.typeID], guid);
+    Unlist(byIfcGlobalId_[element->ifcGlobalId.ToUtf8()], guid);
     elements_.Delete(guid);
     observed_.erase(guid);
     RemoveFromSelection({guid});
@@ -127,6 +147,17 @@ Element* Model::FindElement(const GS::Guid& guid) {
     return elements_.GetPtr(guid);
 }
 
+void Model::Insert(const Element& element) {
+    elements_.Add(element.guid, element);
+    byType_[element.type.typeID].push_back(element.guid);
+    byIfcGlobalId_[element.ifcGlobalId.ToUtf8()].push_back(element.guid);
+}
+
+void Model::Unlist(std::vector<GS::Guid>& list, const GS::Guid& guid) {
+    const auto it = std::find(list.begin(), list.end(), guid);
+    if (it != list.end()) list.erase(it);
+}
+
 std::vector<GS::Guid> Model::ElementsOfType(const API_ElemType& type,
                                             API_ElemFilterFlags filter) const {
     std::vector<GS::Guid> result;
@@ -134,22 +165,34 @@ std::vector<GS::Guid> Model::ElementsOfType(const API_ElemType& type,
     // A layout without a database (its window in front) holds nothing.
     if (current.kind == APIWind_LayoutID && current.id.IsNull()) return result;
     const GS::Guid database = current.kind == APIWind_LayoutID ? current.id : GS::Guid();
-    for (const auto& [guid, element] : elements_) {
-        if (element.type.typeID != type.typeID) continue;
+    const auto ofType = byType_.find(type.typeID);
+    if (ofType == byType_.end()) return result;
+    const bool anyClassification = IsNullAPIGuid(type.classificationID);
+    const std::vector<Geometry::PlaneEq> cutPlanes = (filter & APIFilt_IsInCroppedView) != 0
+                                                         ? window3D_.ActiveCutPlanes()
+                                                         : std::vector<Geometry::PlaneEq>();
+    for (const GS::Guid& guid : ofType->second) {
+        const Element& element = *FindElement(guid);
         if (element.database != database) continue;
         if (type.variationID != APIVarId_Generic && element.type.variationID != type.variationID) {
             continue;
         }
-        if (!IsNullAPIGuid(type.classificationID) &&
-            element.type.classificationID != type.classificationID) {
+        if (!anyClassification && element.type.classificationID != type.classificationID) {
             continue;
         }
         if ((filter & APIFilt_OnVisLayer) != 0 && !IsLayerShown(element.layer)) continue;
         if ((filter & APIFilt_IsIndependent) != 0 && element.dependent) continue;
-        if ((filter & APIFilt_IsInCroppedView) != 0 && !IsInCroppedView(element)) continue;
+        if ((filter & APIFilt_IsInCroppedView) != 0 && !InsideCutPlanes(element, cutPlanes)) {
+            continue;
+        }
         result.push_back(guid);
     }
     return result;
+}
+
+std::vector<GS::Guid> Model::ElementsWithIfcGlobalId(const GS::UniString& ifcGlobalId) const {
+    const auto it = byIfcGlobalId_.find(ifcGlobalId.ToUtf8());
+    return it == byIfcGlobalId_.end() ? std::vector<GS::Guid>() : it->second;
 }
 
 void Model::SetLayerShown(Int32 layer, bool shown) {
@@ -192,19 +235,7 @@ bool Model::IsShownIn3D(const Element& element) const {
 }
 
 bool Model::IsInCroppedView(const Element& element) const {
-    if (element.hiddenIn3D) return false;
-    if (!element.box) return true;
-    const API_Box3D& b = *element.box;
-    for (const Geometry::PlaneEq& plane : window3D_.ActiveCutPlanes()) {
-        bool allCut = true;
-        for (int corner = 0; corner < 8 && allCut; ++corner) {
-            const Coord3D p{(corner & 1) ? b.xMax : b.xMin, (corner & 2) ? b.yMax : b.yMin,
-                            (corner & 4) ? b.zMax : b.zMin};
-            allCut = plane.pa * p.x + plane.pb * p.y + plane.pc * p.z + plane.pd > 0.0;
-        }
-        if (allCut) return false;
-    }
-    return true;
+    return InsideCutPlanes(element, window3D_.ActiveCutPlanes());
 }
 
 bool Model::SetObserved(const GS::Guid& guid, bool observed, GSFlags flags) {
@@ -228,7 +259,7 @@ GS::Guid Model::CopyElement(const GS::Guid& guid) {
     Element copy = *original;
     copy.guid = GS::Guid::Generate();
     copy.ifcGlobalId = IfcGlobalIdOf(copy.guid);
-    elements_.Add(copy.guid, copy);
+    Insert(copy);
     API_NotifyElementType event;
     event.notifID = APINotifyElement_New;
     event.elemHead = HeadOf(copy);
@@ -244,8 +275,9 @@ void Model::ClearSelection() {
 
 void Model::AddToSelection(const std::vector<GS::Guid>& guids) {
     bool changed = false;
+    std::unordered_set<GS::Guid> selected(selection_.begin(), selection_.end());
     for (const GS::Guid& guid : guids) {
-        if (std::find(selection_.begin(), selection_.end(), guid) != selection_.end()) continue;
+        if (!selected.insert(guid).second) continue;
         selection_.push_back(guid);
         changed = true;
     }

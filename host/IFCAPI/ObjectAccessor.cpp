@@ -49,10 +49,9 @@ Result<std::set<ObjectID>> ObjectAccessor::FindElementsByGlobalId(
         return Result<std::set<ObjectID>>::Error(err);
     }
     std::set<ObjectID> found;
-    for (const auto& [guid, element] : vhost::Host::Current()->GetModel().Elements()) {
-        if (element.ifcGlobalId.ToUtf8() == globalId.ToUtf8()) {
-            found.insert(ObjectID(GSGuid2APIGuid(guid)));
-        }
+    for (const GS::Guid& guid :
+         vhost::Host::Current()->GetModel().ElementsWithIfcGlobalId(globalId)) {
+        found.insert(ObjectID(GSGuid2APIGuid(guid)));
     }
     return found;
 }

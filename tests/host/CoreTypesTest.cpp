@@ -66,6 +66,27 @@ TEST(HashTable, IteratesInInsertionOrderAcrossDeletes) {
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"z", 4}, {"m", 3}}));
     EXPECT_EQ(table.Get("m"), 3);
     EXPECT_THROW(table.Get("a"), std::out_of_range);
+
+    // Many keys, every other one deleted again: the rest are found and keep their order.
+    GS::HashTable<Int32, Int32> numbers;
+    for (Int32 n = 0; n < 5000; ++n) ASSERT_TRUE(numbers.Add(n * 64, n));
+    for (Int32 n = 0; n < 5000; n += 2) ASSERT_TRUE(numbers.Delete(n * 64));
+    EXPECT_EQ(numbers.GetSize(), 2500u);
+    for (Int32 n = 0; n < 5000; ++n) {
+        const Int32* value = numbers.GetPtr(n * 64);
+        ASSERT_EQ(value != nullptr, n % 2 == 1) << n;
+        if (value != nullptr) {
+            EXPECT_EQ(*value, n);
+        }
+    }
+    Int32 expected = 1;
+    for (const auto& [key, value] : numbers) {
+        EXPECT_EQ(value, expected);
+        expected += 2;
+    }
+    numbers.Clear();
+    EXPECT_FALSE(numbers.ContainsKey(64));
+    EXPECT_TRUE(numbers.Add(64, 1));
 }
 
 TEST(Guid, TextRoundTripAndRejects) {
@@ -74,6 +95,9 @@ TEST(Guid, TextRoundTripAndRejects) {
     EXPECT_EQ(GS::Guid(g.ToUniString()), g);
     EXPECT_EQ(GS::Guid(g.ToUniString().ToLowerCase()), g);
     EXPECT_EQ(g.ToUniString().GetLength(), 36u);
+    const GS::Guid fixed("0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9");
+    EXPECT_EQ(fixed.ToUniString().ToUtf8(), "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9");
+    EXPECT_EQ(GS::Guid("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"), fixed);
     for (const char* bad :
          {"", "not a guid", "12345678-1234-1234-1234-12345678901",
           "12345678x1234-1234-1234-123456789012", "G2345678-1234-1234-1234-123456789012"}) {

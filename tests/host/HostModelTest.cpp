@@ -56,6 +56,10 @@ TEST_F(HostModelTest, HeadersAndElementListsByType) {
     EXPECT_EQ(head.layer, 2);
     head.guid = APIGuidFromString("0A0B0C0D-0000-0000-0000-000000000001");
     EXPECT_EQ(ACAPI_Element_GetHeader(&head), APIERR_BADID);
+    EXPECT_EQ(head.guid.bytes[0], 0x0A);
+    EXPECT_EQ(head.guid.bytes[15], 0x01);
+    EXPECT_EQ(APIGuidToString(head.guid).ToUtf8(), "0A0B0C0D-0000-0000-0000-000000000001");
+    EXPECT_EQ(APIGuid2GSGuid(GSGuid2APIGuid(wall)), wall);
 
     Model().SetLayerShown(3, false);
     API_ElemType objects;
@@ -71,6 +75,18 @@ TEST_F(HostModelTest, HeadersAndElementListsByType) {
         for (const API_Guid& g : list) got.push_back(APIGuid2GSGuid(g));
         EXPECT_EQ(got, c.expected) << c.filter;
     }
+    // Deleted elements leave the list; copies join it at the end, in creation order.
+    const GS::Guid copy = Model().CopyElement(object1);
+    ASSERT_TRUE(Model().DeleteElement(object1));
+    const GS::Guid object3 = Add(API_ObjectID);
+    EXPECT_EQ(Model().ElementsOfType(objects, APIFilt_None),
+              (std::vector<GS::Guid>{object2, copy, object3}));
+    API_ElemType walls;
+    walls.typeID = API_WallID;
+    EXPECT_EQ(Model().ElementsOfType(walls, APIFilt_None), std::vector<GS::Guid>{wall});
+    API_ElemType none;
+    none.typeID = 8;
+    EXPECT_TRUE(Model().ElementsOfType(none, APIFilt_None).empty());
 
     // Selection kinds exist for the element types 1 to 69 only.
     const struct {

@@ -392,6 +392,16 @@ TEST_F(View3DTest, IfcGlobalIdsAndTheReverseLookup) {
     EXPECT_EQ(accessor.GetGlobalId(wallId).UnwrapErr(), APIERR_BADID);
     EXPECT_EQ(accessor.GetAPIElementID(wallId).UnwrapErr(), APIERR_BADID);
     EXPECT_THROW(accessor.GetGlobalId(wallId).Unwrap(), GS::IllegalArgumentException);
+    // Deleted elements are found no more; a copy is found by its own GlobalId.
+    EXPECT_TRUE(accessor.FindElementsByGlobalId(globalId.Unwrap()).Unwrap().empty());
+    ASSERT_TRUE(Project().DeleteElement(twin));
+    const auto left = accessor.FindElementsByGlobalId(GS::UniString("3vB2YO$MX4xv5uCqZZG05x"));
+    ASSERT_EQ(left.Unwrap().size(), 1u);
+    EXPECT_EQ(APIGuid2GSGuid(left.Unwrap().begin()->GetElement()), object);
+    const GS::Guid copy = Project().CopyElement(object);
+    const auto copied = accessor.FindElementsByGlobalId(vhost::Model::IfcGlobalIdOf(copy));
+    ASSERT_EQ(copied.Unwrap().size(), 1u);
+    EXPECT_EQ(APIGuid2GSGuid(copied.Unwrap().begin()->GetElement()), copy);
     const auto foreign =
         IFCAPI::ObjectAccessor::GetObjectAccessor(GSGuid2APIGuid(GS::Guid::Generate()));
     head.guid = GSGuid2APIGuid(object);

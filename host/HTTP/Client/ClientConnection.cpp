@@ -74,6 +74,8 @@ struct PendingRequest {
 // Bodies are written in blocks of this size, each with its own time-out, so a large upload is
 // bounded by its progress rather than its length.
 constexpr std::size_t writeBlock = 256 * 1024;
+// Answers are read in blocks of up to this size.
+constexpr std::size_t readBlock = 64 * 1024;
 
 }  // namespace
 
@@ -263,6 +265,9 @@ void ClientConnection::Impl::ReadAnswer(Response& response, bool headRequest) {
     parser.body_limit(bodyLimit);
     if (headRequest) parser.skip(true);
 
+    // Bodies arrive in blocks of this size rather than the buffer's small default: one wake-up
+    // per block, not one per few hundred bytes.
+    buffer.reserve(readBlock);
     beast::error_code ec;
     beast::get_lowest_layer(*stream).expires_after(timeouts.read);
     http::async_read(*stream, buffer, parser,

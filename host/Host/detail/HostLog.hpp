@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GSRoot/Definitions.hpp"
@@ -26,7 +27,7 @@ void ClearAllRecorded();
 // "BMAllocateHandle", "IO::FileSystem::CreateFolder", "ACAPI_AutomationRequest".
 void InjectFailure(const std::string& operation, GSErrCode code, int times = 1);
 // Answers the injected code for the operation (consuming one use) or NoError.
-GSErrCode TakeInjectedFailure(const std::string& operation);
+GSErrCode TakeInjectedFailure(std::string_view operation);
 void ClearInjectedFailures();
 
 }  // namespace vhost

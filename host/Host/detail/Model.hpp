@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ACAPI/Element.hpp"
@@ -26,21 +27,22 @@ namespace vhost {
 
 class AddOnRegistry;
 
-// One element of the in-memory project.
+// One element of the in-memory project. What element lists and lookups read comes first, so
+// that it shares the element's first cache lines.
 struct Element {
     GS::Guid guid;
     API_ElemType type;
     Int32 layer = 1;
     Int16 story = 0;
-    GS::UniString libraryPart;     // the library part an object is placed from; empty for others
-    std::string name;              // the name the project's script gives it; its colour follows
-    std::string userData;          // the add-on's bytes attached to the element
-    GS::UniString ifcGlobalId;     // 22 characters; derived from the guid unless given
-    std::optional<API_Box3D> box;  // its 3D body; none: nothing to draw
-    bool sphere = false;           // the body is the sphere the box encloses, not the box
     bool hiddenIn3D = false;       // the user hid it in the 3D window
     bool dependent = false;        // placed into another element (a door into its wall)
     GS::Guid database;             // the layout database it is placed in; null: the model
+    std::optional<API_Box3D> box;  // its 3D body; none: nothing to draw
+    GS::UniString ifcGlobalId;     // 22 characters; derived from the guid unless given
+    GS::UniString libraryPart;     // the library part an object is placed from; empty for others
+    std::string userData;          // the add-on's bytes attached to the element
+    std::string name;              // the name the project's script gives it; its colour follows
+    bool sphere = false;           // the body is the sphere the box encloses, not the box
     std::optional<DrawingData> drawing;  // type 30
     std::optional<MarkerData> marker;    // types 25 and 33
     // The user data's version, platform value and flags; hasUserData once any was stored.
@@ -141,6 +143,8 @@ public:
     Element* FindElement(const GS::Guid& guid);
     std::vector<GS::Guid> ElementsOfType(const API_ElemType& type,
                                          API_ElemFilterFlags filter) const;
+    // The elements carrying the IFC global id, in creation order.
+    std::vector<GS::Guid> ElementsWithIfcGlobalId(const GS::UniString& ifcGlobalId) const;
     USize GetElementCount() const { return elements_.GetSize(); }
     // Every element in creation order.
     const GS::HashTable<GS::Guid, Element>& Elements() const { return elements_; }
@@ -229,10 +233,18 @@ public:
 
 private:
     void SelectionChanged();
+    // Adds the element and enters it into the indexes.
+    void Insert(const Element& element);
+
+    // Takes the guid out of one of the index lists.
+    static void Unlist(std::vector<GS::Guid>& list, const GS::Guid& guid);
 
     AddOnRegistry& notifications_;
     GS::Guid projectGuid_ = GS::Guid::Generate();
     GS::HashTable<GS::Guid, Element> elements_;
+    // The elements by type and by IFC global id, each list in creation order.
+    std::unordered_map<API_ElemTypeID, std::vector<GS::Guid>> byType_;
+    std::unordered_map<std::string, std::vector<GS::Guid>> byIfcGlobalId_;
     std::map<GS::Guid, GSFlags> observed_;
     std::set<Int32> hiddenLayers_;
     std::vector<GS::Guid> selection_;

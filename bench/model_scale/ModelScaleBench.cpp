@@ -1,0 +1,283 @@
+// The add-on's model work against the size of the model: capturing a viewpoint's components,
+// restoring a selection of 1,000 components, a snapshot of the 3D window, rebuilding the marker
+// table, and the peak memory, for models of 1k, 10k and 100k elements in the stand-in host.
+//
+// Every size runs in a process of its own (this program started again with --elements=N), so
+// that one size's peak memory and heap do not weigh on the next. Times are CPU time of the
+// process, the median of a few repetitions, with wall time beside them; a busy machine
+// stretches wall time but hardly CPU time. The growth ratios from 10k to 100k elements close
+// the output.
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ACAPI/APIGuid.hpp"
+#include "Capture/ViewpointService.hpp"
+#include "Host/detail/Host.hpp"
+#include "Host/detail/Model.hpp"
+#include "InputOutput/FileSystem.hpp"
+#include "KR_DTO/Snapshot.hpp"
+#include "KR_DTO/SnapshotHolder.hpp"
+#include "Spheres/SphereLib.hpp"
+#include "Spheres/SphereTracker.hpp"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kSelected = 1000;  // components restored as the selection
+constexpr int kMarkers = 100;    // marker spheres in the model
+
+// Seven element types the capture lists, one after the other through the grid.
+constexpr API_ElemTypeID kTypes[] = {1, 2, 3, 4, 5, 6, 8};
+
+struct Times {
+    double cpu = 0;   // seconds of the process's CPU time
+    double wall = 0;  // seconds
+};
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The medians of `repetitions` runs of the work, measured one at a time.
+template <typename Work>
+Times Measure(int repetitions, Work&& work) {
+    std::vector<double> cpu;
+    std::vector<double> wall;
+    for (int r = 0; r < repetitions; ++r) {
+        const double cpuBegin = CpuSeconds();
+        const auto wallBegin = std::chrono::steady_clock::now();
+        work();
+        wall.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBegin).count());
+        cpu.push_back(CpuSeconds() - cpuBegin);
+    }
+    std::sort(cpu.begin(), cpu.end());
+    std::sort(wall.begin(), wall.end());
+    return {cpu[cpu.size() / 2], wall[wall.size() / 2]};
+}
+
+// A cube grid of unit boxes one unit apart, the types taking turns.
+void BuildModel(vhost::Model& model, int elements) {
+    const int side = static_cast<int>(std::ceil(std::cbrt(static_cast<double>(elements))));
+    for (int n = 0; n < elements; ++n) {
+        const double x = 2.0 * (n % side);
+        const double y = 2.0 * ((n / side) % side);
+        const double z = 2.0 * (n / (side * side));
+        vhost::ElementSpec spec;
+        spec.type = kTypes[n % std::size(kTypes)];
+        spec.box = API_Box3D{x, y, z, x + 1, y + 1, z + 1};
+        model.AddElement(spec);
+    }
+}
+
+// Issues whose viewpoints have pinpoints: the marker spheres the rebuild finds again.
+void PlaceMarkers() {
+    const auto tracker = mirlec::services::SphereTracker::GetInstance();
+    for (int i = 0; i < kMarkers; ++i) {
+        pellaro::models::Issue issue;
+        issue.Id.Set(i + 1);
+        pellaro::models::Viewpoint viewpoint;
+        viewpoint.Id.Set(1000 + i);
+        pellaro::models::PinPoint pinpoint;
+        pinpoint.Position.Set(pellaro::models::Xyz(1.0 * i, 2.0, 3.0));
+        viewpoint.Pinpoint.Set(pinpoint);
+        issue.Viewpoints.Push(viewpoint);
+        tracker->CreateSpheresForIssues(issue);
+    }
+}
+
+// The components of `count` elements spread evenly over the model.
+GS::Array<pellaro::models::BcfComponent> SpreadComponents(const vhost::Model& model, int count) {
+    GS::Array<pellaro::models::BcfComponent> components;
+    const int step = std::max<int>(1, static_cast<int>(model.GetElementCount()) / count);
+    int n = 0;
+    for (const auto& [guid, element] : model.Elements()) {
+        if (n++ % step != 0 || static_cast<int>(components.GetSize()) == count) continue;
+        pellaro::models::BcfComponent component;
+        component.IfcGuid.Set(element.ifcGlobalId);
+        components.Push(component);
+    }
+    return components;
+}
+
+long PeakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// For a profiler: builds the model, then captures or restores `rounds` times and nothing else.
+int Repeat(int elements, const std::string& what, int rounds) {
+    const auto root =
+        std::filesystem::temp_directory_path() / ("vessik-bench-model-" + std::to_string(getpid()));
+    IO::FileSystem::SetRoot(root);
+    {
+        vhost::Host host;
+        host.GetModel().SetFrontWindow(APIWind_3DModelID);
+        BuildModel(host.GetModel(), elements);
+        const auto components = SpreadComponents(host.GetModel(), kSelected);
+        for (int r = 0; r < rounds; ++r) {
+            if (what == "capture") {
+                ViewpointService::CaptureViewpoint();
+            } else {
+                ViewpointService::SelectComponents(components);
+            }
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return 0;
+}
+
+// One size, in this process: prints "name cpu wall" lines the parent reads.
+int RunSize(int elements) {
+    const auto root =
+        std::filesystem::temp_directory_path() / ("vessik-bench-model-" + std::to_string(getpid()));
+    IO::FileSystem::SetRoot(root);
+    int code = 0;
+    {
+        vhost::Host host;
+        vhost::Model& model = host.GetModel();
+        model.SetFrontWindow(APIWind_3DModelID);
+        BuildModel(model, elements);
+        PlaceMarkers();
+        const int repetitions = elements >= 100000 ? 5 : 9;
+
+        std::size_t captured = 0;
+        const Times capture = Measure(repetitions, [&] {
+            const auto viewpoint = ViewpointService::CaptureViewpoint();
+            captured = viewpoint->ViewpointViewState.Get().HiddenElements.GetSize();
+        });
+        if (captured < static_cast<std::size_t>(elements)) code = 1;
+
+        const auto components = SpreadComponents(model, kSelected);
+        const Times restore =
+            Measure(repetitions, [&] { ViewpointService::SelectComponents(components); });
+        if (model.Selection().size() != static_cast<std::size_t>(kSelected)) code = 1;
+        model.ClearSelection();
+
+        bool pictured = true;
+        const Times snapshot = Measure(3, [&] {
+            KR_DTO::Viewpoints::SnapshotHolder holder;
+            KR_DTO::Viewpoints::Snapshot picture;
+            KR_DTO::Viewpoints::Snapshot::Capture(holder, picture);
+            pictured = pictured && holder.png != nullptr;
+        });
+        if (!pictured) code = 1;
+
+        const Times rebuild =
+            Measure(repetitions, [] { mirlec::services::SphereTracker::RestoreFromModel(); });
+        if (mirlec::services::SphereTracker::GetInstance()->viewpointSpheres.GetSize() !=
+            static_cast<USize>(kMarkers)) {
+            code = 1;
+        }
+
+        std::printf("capture %.9f %.9f\n", capture.cpu / elements, capture.wall / elements);
+        std::printf("restore %.9f %.9f\n", restore.cpu, restore.wall);
+        std::printf("snapshot %.9f %.9f\n", snapshot.cpu, snapshot.wall);
+        std::printf("rebuild %.9f %.9f\n", rebuild.cpu, rebuild.wall);
+        std::printf("peak %.3f 0\n", static_cast<double>(PeakResidentKiB()) / 1024.0);
+        mirlec::services::SphereTracker::ResetForTesting();
+        mirlec::services::SphereLib::ResetForTesting();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return code;
+}
+
+// Runs this program for one size and reads its figures; none when it failed.
+std::optional<std::map<std::string, Times>> RunChild(const char* self, int elements) {
+    const std::string flag = "--elements=" + std::to_string(elements);
+    char* argv[] = {const_cast<char*>(self), const_cast<char*>(flag.c_str()), nullptr};
+    int pipes[2];
+    if (pipe(pipes) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipes[0]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipes[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = read(pipes[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
+    close(pipes[0]);
+    if (spawned != 0) return std::nullopt;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    std::map<std::string, Times> figures;
+    std::istringstream in(out);
+    std::string name;
+    Times t;
+    while (in >> name >> t.cpu >> t.wall) figures[name] = t;
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool sized = argc >= 2 && std::string(argv[1]).rfind("--elements=", 0) == 0;
+    if (sized && argc == 2) return RunSize(std::atoi(argv[1] + 11));
+    // --elements=N --repeat=capture|restore: the one operation again and again, for a profiler.
+    if (sized && argc == 3 &&
+        (std::string(argv[2]) == "--repeat=capture" ||
+         std::string(argv[2]) == "--repeat=restore")) {
+        return Repeat(std::atoi(argv[1] + 11), argv[2] + 9, 40);
+    }
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: %s [--elements=N [--repeat=capture|restore]]\n", argv[0]);
+        return 2;
+    }
+    std::printf(
+        "models of a cube grid of boxes over seven element types, %d markers; "
+        "CPU time (wall time)\n",
+        kMarkers);
+    std::map<int, std::map<std::string, Times>> results;
+    for (const int elements : {1000, 10000, 100000}) {
+        const auto figures = RunChild(argv[0], elements);
+        if (!figures) {
+            std::printf("the model of %d elements failed\n", elements);
+            return 1;
+        }
+        results[elements] = *figures;
+        const auto& f = *figures;
+        std::printf("capture: %.3f µs per element at %d (wall %.3f)\n", f.at("capture").cpu * 1e6,
+                    elements, f.at("capture").wall * 1e6);
+        std::printf("restore 1k components: %.2f ms at %d (wall %.2f)\n", f.at("restore").cpu * 1e3,
+                    elements, f.at("restore").wall * 1e3);
+        std::printf("snapshot: %.1f ms at %d (wall %.1f)\n", f.at("snapshot").cpu * 1e3, elements,
+                    f.at("snapshot").wall * 1e3);
+        std::printf("marker rebuild: %.2f ms at %d (wall %.2f)\n", f.at("rebuild").cpu * 1e3,
+                    elements, f.at("rebuild").wall * 1e3);
+        std::printf("peak memory: %.0f MB at %d\n", f.at("peak").cpu, elements);
+    }
+    // Capture is per element, so its growth is that of the total: per element times ten.
+    const auto& small = results[10000];
+    const auto& large = results[100000];
+    std::printf("capture 100k / 10k: %.2f\n",
+                10.0 * large.at("capture").cpu / small.at("capture").cpu);
+    std::printf("restore 100k / 10k: %.2f\n", large.at("restore").cpu / small.at("restore").cpu);
+    return 0;
+}
