@@ -28,8 +28,8 @@ struct ReadLimits {
     // members (the storage of the arrays, as it grows), nested records held apart from their
     // record, and texts held apart from their member. Counted as each is made, so a text that
     // passes it is refused before its records grow further. The default is far above what a page
-    // of the service's records costs, and keeps a read of n bytes of any text below about
-    // 10 n + 48 MiB.
+    // of the service's records costs (about twice their text), and far below what the records of
+    // a cheap text such as [{},{},...] would cost.
     std::size_t maxRecordBytes = std::size_t{48} << 20;
 };
 
