@@ -79,7 +79,7 @@ public:
         if (exact == nullptr || !exact->IsArray()) return;
         items_.Clear();
         std::vector<T> items;
-        items.reserve(exact->Size());
+        Reserve(items, exact->Size());
         for (const rapidjson::Value& element : exact->GetArray()) TakeElement(items, element);
         items_ = GS::Array<T>(std::move(items));
     }
@@ -89,7 +89,7 @@ public:
         if (!array.IsArray()) return;
         items_.Clear();
         std::vector<T> items;
-        items.reserve(array.Size());
+        Reserve(items, array.Size());
         for (const rapidjson::Value& element : array.GetArray()) TakeElement(items, element);
         items_ = GS::Array<T>(std::move(items));
     }
@@ -168,7 +168,7 @@ private:
             count += it->value.Size();
         }
         std::vector<T> items;
-        items.reserve(count);
+        Reserve(items, count);
         if (matching == 1) {
             for (const rapidjson::Value& element : exact->GetArray()) take(items, element);
         } else {
@@ -178,6 +178,12 @@ private:
             }
         }
         items_ = GS::Array<T>(std::move(items));
+    }
+
+    // Room for `count` elements, counted as what the records being read cost.
+    static void Reserve(std::vector<T>& items, std::size_t count) {
+        detail::ChargeRecordBytes(count * sizeof(T));
+        items.reserve(count);
     }
 
     static void TakeElement(std::vector<T>& items, const rapidjson::Value& element) {

@@ -406,6 +406,41 @@ rapidjson::Value MakeString(std::string_view text, Allocator& allocator) {
 
 namespace {
 thread_local bool textWellFormed = false;
+// What the records being read on this thread may still cost.
+thread_local std::size_t recordBytesLeft = std::numeric_limits<std::size_t>::max();
+
+// A text longer than this is held apart from its string.
+constexpr std::size_t TextHeldInPlace = std::string().capacity();
+
+void ChargeText(std::size_t size) {
+    if (size > TextHeldInPlace) ChargeRecordBytes(size + 1);
+}
+}  // namespace
+
+const char* RecordCostExceeded::what() const noexcept {
+    return "the records of the text cost more than the read allows";
+}
+
+RecordCostScope::RecordCostScope(std::size_t maxBytes) noexcept
+    : previous_(recordBytesLeft), maxBytes_(maxBytes) {
+    recordBytesLeft = maxBytes;
+}
+
+RecordCostScope::~RecordCostScope() {
+    recordBytesLeft = previous_;
+}
+
+void RecordCostScope::Restart() noexcept {
+    recordBytesLeft = maxBytes_;
+}
+
+void ChargeRecordBytes(std::size_t bytes) {
+    if (bytes > recordBytesLeft) throw RecordCostExceeded();
+    recordBytesLeft -= bytes;
+}
+
+void RefundRecordBytes(std::size_t bytes) noexcept {
+    recordBytesLeft += bytes;
 }
 
 WellFormedTextScope::WellFormedTextScope(bool wellFormed) noexcept : previous_(textWellFormed) {
@@ -420,6 +455,7 @@ void AssignTextOf(const rapidjson::Value& stringValue, GS::UniString& out) {
     const std::string_view bytes(stringValue.GetString(), stringValue.GetStringLength());
     // Copied straight into the string's own storage, with no text made and moved in between.
     if (textWellFormed || IsValidUtf8(bytes)) {
+        ChargeText(bytes.size());
         std::string& text = out.Utf8();
         // A record being read holds no text yet: a string made at its size is moved in, which
         // costs less than growing the empty one (no spare capacity, no copy of the old text).
@@ -429,15 +465,21 @@ void AssignTextOf(const rapidjson::Value& stringValue, GS::UniString& out) {
             text.assign(bytes);
         }
     } else {
-        out = GS::UniString(RepairUtf8(bytes));
+        std::string repaired = RepairUtf8(bytes);
+        ChargeText(repaired.size());
+        out = GS::UniString(std::move(repaired));
     }
 }
 
 GS::UniString TextOf(const rapidjson::Value& stringValue) {
     const std::string_view bytes(stringValue.GetString(), stringValue.GetStringLength());
-    if (textWellFormed || IsValidUtf8(bytes))
+    if (textWellFormed || IsValidUtf8(bytes)) {
+        ChargeText(bytes.size());
         return GS::UniString(bytes.data(), bytes.size(), CC_Default);
-    return GS::UniString(RepairUtf8(bytes));
+    }
+    std::string repaired = RepairUtf8(bytes);
+    ChargeText(repaired.size());
+    return GS::UniString(std::move(repaired));
 }
 
 }  // namespace Mirlec::Json::detail

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -152,6 +153,40 @@ rapidjson::Value MakeString(std::string_view text, Allocator& allocator);
 GS::UniString TextOf(const rapidjson::Value& stringValue);
 // The same text, assigned to `out`.
 void AssignTextOf(const rapidjson::Value& stringValue, GS::UniString& out);
+
+// --- What the records of one read cost -----------------------------------------------------
+
+// Raised when the records being read would cost more than their read allows; the read then fails
+// like text that does not parse.
+class RecordCostExceeded : public std::exception {
+public:
+    const char* what() const noexcept override;
+};
+
+// While it lives, what the records read on this thread cost is counted against `maxBytes`: the
+// elements of every array (the root array and array members), nested records held apart from
+// their record, and texts held apart from their member. A charge beyond what is left raises
+// RecordCostExceeded before the memory is taken. Scopes nest; outside any, nothing is counted.
+class RecordCostScope {
+public:
+    explicit RecordCostScope(std::size_t maxBytes) noexcept;
+    ~RecordCostScope();
+    RecordCostScope(const RecordCostScope&) = delete;
+    RecordCostScope& operator=(const RecordCostScope&) = delete;
+
+    // Counts from zero again, once the records counted so far have been dropped.
+    void Restart() noexcept;
+
+private:
+    std::size_t previous_;
+    std::size_t maxBytes_;
+};
+
+// Counts `bytes` more for the records being read; raises RecordCostExceeded when that is more
+// than the read allows.
+void ChargeRecordBytes(std::size_t bytes);
+// Gives back what memory released since being charged cost.
+void RefundRecordBytes(std::size_t bytes) noexcept;
 
 // While it lives, the strings read on this thread come from a text that was found to be
 // well-formed UTF-8 as a whole (its escapes decode to well-formed UTF-8 too), so TextOf need not

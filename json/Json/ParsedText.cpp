@@ -50,14 +50,20 @@ using Pool = rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>;
 using ParseDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, Pool, ThrowingAllocator>;
 using Reader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ThrowingAllocator>;
 
-// Builds the document from the parser's events and counts the values on the way.
+// Builds the document from the parser's events and counts the values on the way. The pool is
+// written only when a container ends (its members or elements are moved there from the
+// document's stack), and never past `poolRoom` bytes: the pool would ask malloc for more, and
+// the document write through what a failure answers.
 class CountingHandler {
 public:
-    CountingHandler(ParseDocument& document, std::size_t maxValues, std::size_t maxDepth)
-        : document_(document), left_(maxValues), depthLeft_(maxDepth) {}
+    CountingHandler(ParseDocument& document, std::size_t maxValues, std::size_t maxDepth,
+                    std::size_t poolRoom)
+        : document_(document), left_(maxValues), depthLeft_(maxDepth), poolRoom_(poolRoom) {}
 
     // True when the parse stopped at a container nested deeper than the handler takes.
     bool TooDeep() const noexcept { return tooDeep_; }
+    // True when the parse stopped at a container whose values the pool has no room for.
+    bool OutOfRoom() const noexcept { return outOfRoom_; }
     // How many more values the limit allows.
     std::size_t Left() const noexcept { return left_; }
 
@@ -78,12 +84,12 @@ public:
     bool Key(const char* s, rapidjson::SizeType n, bool copy) { return document_.Key(s, n, copy); }
     bool EndObject(rapidjson::SizeType n) {
         ++depthLeft_;
-        return document_.EndObject(n);
+        return Room(std::size_t{n} * sizeof(rapidjson::Value::Member)) && document_.EndObject(n);
     }
     bool StartArray() { return Count() && Enter() && document_.StartArray(); }
     bool EndArray(rapidjson::SizeType n) {
         ++depthLeft_;
-        return document_.EndArray(n);
+        return Room(std::size_t{n} * sizeof(rapidjson::Value)) && document_.EndArray(n);
     }
 
 private:
@@ -102,10 +108,22 @@ private:
         return true;
     }
 
+    bool Room(std::size_t bytes) {
+        bytes = RAPIDJSON_ALIGN(bytes);
+        if (bytes > poolRoom_) {
+            outOfRoom_ = true;
+            return false;
+        }
+        poolRoom_ -= bytes;
+        return true;
+    }
+
     ParseDocument& document_;
     std::size_t left_;
     std::size_t depthLeft_;
+    std::size_t poolRoom_;
     bool tooDeep_ = false;
+    bool outOfRoom_ = false;
 };
 
 constexpr std::size_t ScanPadding = 16;
@@ -125,6 +143,14 @@ std::size_t PoolBytesFor(std::size_t textSize, std::size_t maxValues) {
     const std::size_t byValues = maxValues < most ? (maxValues + 1) * 32 : byText;
     return std::min(byText, byValues) + 64;
 }
+
+// An array text read one element at a time needs room for one element's values only: the pool
+// has this much (or less, for a small text); a text with an element whose values need more is
+// parsed whole instead.
+constexpr std::size_t ElementPoolBytes = std::size_t{1} << 20;
+
+// Room the pool keeps for its own header at the start of its block (more than it needs).
+constexpr std::size_t PoolHeaderBytes = 64;
 
 // What one pass over the text finds while copying it.
 struct CopiedText {
@@ -220,11 +246,16 @@ struct ParsedText::State {
         pool.reset();
         ::operator delete(poolBlock);
         poolBlock = nullptr;
+        poolBytes = 0;
         text.reset();
     }
 
+    // What the pool's block holds for values: all of it but the pool's own header.
+    std::size_t PoolRoom() const noexcept { return poolBytes - PoolHeaderBytes; }
+
     std::unique_ptr<char[]> text;
     void* poolBlock = nullptr;
+    std::size_t poolBytes = 0;
     std::optional<Pool> pool;
     std::optional<ParseDocument> document;
     bool parsed = false;
@@ -262,7 +293,7 @@ char* SkipBlanks(char* p) noexcept {
 ParsedText::Elements ParsedText::ForEachElement(std::string_view text, const ReadLimits& limits,
                                                 TakeElement take, void* context) {
     State& state = *state_;
-    Prepare(text, limits);
+    Prepare(text, limits, ElementPoolBytes);
 
     // The root array is read here by hand; each element is parsed on its own into the same
     // pool, emptied in between, so the values of one element are all that the pool holds.
@@ -282,16 +313,16 @@ ParsedText::Elements ParsedText::ForEachElement(std::string_view text, const Rea
                 rapidjson::kParseInsituFlag | rapidjson::kParseStopWhenDoneFlag;
             rapidjson::InsituStringStream stream(p);
             bool parsed = false;
-            bool tooDeep = false;
+            bool whole = false;
             auto generate = [&](ParseDocument& document) {
-                CountingHandler handler(document, left, RecursiveDepth - 1);
+                CountingHandler handler(document, left, RecursiveDepth - 1, state.PoolRoom());
                 parsed = !reader.Parse<flags>(stream, handler).IsError();
-                tooDeep = handler.TooDeep();
+                whole = handler.TooDeep() || handler.OutOfRoom();
                 left = handler.Left();
                 return parsed;
             };
             state.document->Populate(generate);
-            if (!parsed) return tooDeep ? Elements::TooDeep : Elements::Failed;
+            if (!parsed) return whole ? Elements::Whole : Elements::Failed;
             take(context, *state.document);
             p = SkipBlanks(stream.src_);
             if (*p == ',') {
@@ -306,7 +337,8 @@ ParsedText::Elements ParsedText::ForEachElement(std::string_view text, const Rea
     return *p == '\0' ? Elements::Done : Elements::Failed;
 }
 
-void ParsedText::Prepare(std::string_view text, const ReadLimits& limits) {
+void ParsedText::Prepare(std::string_view text, const ReadLimits& limits,
+                         std::size_t maxPoolBlock) {
     State& state = *state_;
     state.Release();
     // The scanner reads whole aligned 16-byte blocks, so the block holding the final NUL may
@@ -318,10 +350,12 @@ void ParsedText::Prepare(std::string_view text, const ReadLimits& limits) {
     // A lone surrogate escape would make the whole text fail to parse; it reads as U+FFFD.
     if (copied.unicodeEscape) RepairSurrogateEscapes(state.text.get(), copied.size);
 
-    // The pool lives in one block taken here; it is large enough for any text of this size, so
-    // the pool never asks for more memory in the middle of the parse.
-    const std::size_t poolBytes = PoolBytesFor(copied.size, limits.maxValues);
+    // The pool lives in one block taken here, so that it never asks for more memory in the
+    // middle of a parse; the handler stops a parse that would need more (PoolRoom).
+    const std::size_t poolBytes =
+        std::min(PoolBytesFor(copied.size, limits.maxValues), maxPoolBlock);
     state.poolBlock = ::operator new(poolBytes);
+    state.poolBytes = poolBytes;
     state.pool.emplace(state.poolBlock, poolBytes, poolBytes);
     state.document.emplace(&*state.pool);
 }
@@ -329,13 +363,13 @@ void ParsedText::Prepare(std::string_view text, const ReadLimits& limits) {
 bool ParsedText::Attempt(std::string_view text, const ReadLimits& limits, bool iterative,
                          bool& tooDeep) {
     State& state = *state_;
-    Prepare(text, limits);
+    Prepare(text, limits, std::numeric_limits<std::size_t>::max());
     bool parsed = false;
     auto generate = [&](ParseDocument& document) {
         constexpr unsigned flags = rapidjson::kParseInsituFlag;
         CountingHandler handler(
             document, limits.maxValues,
-            iterative ? std::numeric_limits<std::size_t>::max() : RecursiveDepth);
+            iterative ? std::numeric_limits<std::size_t>::max() : RecursiveDepth, state.PoolRoom());
         Reader reader;
         rapidjson::InsituStringStream stream(state.text.get());
         // Iterative parsing keeps deeply nested input off the call stack; the result is the same.

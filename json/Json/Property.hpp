@@ -265,6 +265,7 @@ public:
     void ReadFound(const rapidjson::Value* member) {
         // A nested record is read from an object only; null or any other value leaves it.
         if (member == nullptr || !member->IsObject()) return;
+        if (!IsSet()) detail::ChargeRecordBytes(sizeof(Box));
         Emplace().Read(*member);
     }
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "GSRoot/GSException.hpp"
-#include "Json/Utf8Repair.hpp"
 
 namespace Mirlec::Json::detail {
 
@@ -22,16 +21,6 @@ GS::UniString WriteText(const rapidjson::Document& document) {
         throw GS::GeneralException("a record holds a value that JSON cannot express");
     }
     return maker.Text();
-}
-
-bool ParseText(rapidjson::Document& document, const char* text) {
-    if (text == nullptr) return false;
-    // A lone surrogate escape would make the whole text fail to parse; it reads as U+FFFD.
-    std::string copy(text);
-    RepairSurrogateEscapes(copy.data(), copy.size());
-    // Iterative parsing keeps deeply nested input off the call stack; the result is the same.
-    document.Parse<rapidjson::kParseDefaultFlags | rapidjson::kParseIterativeFlag>(copy.c_str());
-    return !document.HasParseError();
 }
 
 }  // namespace Mirlec::Json::detail

@@ -21,20 +21,23 @@
 
 namespace Mirlec::Json {
 
-// Bounds of one read. A text with more JSON values (objects, arrays, members' values and array
-// elements, the root included) than `maxValues` is refused like a text that does not parse.
+// Bounds of one read; a text beyond either is refused like a text that does not parse.
 struct ReadLimits {
+    // JSON values (objects, arrays, members' values and array elements, the root included).
     std::size_t maxValues = 4'000'000;
+    // Bytes the records made from the text may cost: the elements of the root array and of array
+    // members (the storage of the arrays, as it grows), nested records held apart from their
+    // record, and texts held apart from their member. Counted as each is made, so a text that
+    // passes it is refused before its records grow further. The default is far above what a page
+    // of the service's records costs (about twice their text), and far below what the records of
+    // a cheap text such as [{},{},...] would cost.
+    std::size_t maxRecordBytes = std::size_t{48} << 20;
 };
 
 namespace detail {
 
 // Compact text of the document, doubles with at most 10 decimal places.
 GS::UniString WriteText(const rapidjson::Document& document);
-
-// Parses NUL-terminated UTF-8 into the document; false when the text is not one JSON value
-// (optionally between blanks). Nesting depth does not consume the call stack.
-bool ParseText(rapidjson::Document& document, const char* text);
 
 // A writer over a text buffer, set up as every record text is written.
 class TextMaker {
@@ -67,28 +70,31 @@ public:
     // True when the text parsed was well-formed UTF-8 as a whole.
     bool WellFormed() const noexcept;
 
-    enum class Elements { Done, Failed, TooDeep };
+    enum class Elements { Done, Failed, Whole };
     using TakeElement = void (*)(void* context, const rapidjson::Value& element);
     // Reads a text whose root is an array one element at a time, handing each to `take` in
     // order, so that each element's values are still in the cache when they are read. Done when
     // the whole text is one array within the limits; Failed when it is not (elements already
-    // handed over are then to be dropped); TooDeep when an element is nested deeper than this
-    // reading takes, which Parse does take.
+    // handed over are then to be dropped); Whole when an element is nested deeper, or has more
+    // values, than this reading takes, which Parse does take (elements already handed over are
+    // then to be dropped as well).
     // The text ends at its first NUL byte, if it holds one.
     Elements ForEachElement(std::string_view text, const ReadLimits& limits, TakeElement take,
                             void* context);
 
 private:
-    // A private copy of the text (up to its first NUL byte) and a pool large enough for all its
-    // values; notes whether the text is well-formed UTF-8.
-    void Prepare(std::string_view text, const ReadLimits& limits);
+    // A private copy of the text (up to its first NUL byte) and a pool for its values, starting
+    // with room for all of them or `maxPoolBlock` bytes, whichever is less; notes whether the
+    // text is well-formed UTF-8.
+    void Prepare(std::string_view text, const ReadLimits& limits, std::size_t maxPoolBlock);
     bool Attempt(std::string_view text, const ReadLimits& limits, bool iterative, bool& tooDeep);
 
     struct State;
     std::unique_ptr<State> state_;
 };
 
-// Runs a read; a read that runs out of memory answers `failed` instead.
+// Runs a read; a read that runs out of memory, or whose records cost more than it allows,
+// answers `failed` instead.
 template <typename Result, typename ReadFn>
 Result GuardedRead(ReadFn&& read, Result (*failed)()) {
     try {
@@ -96,8 +102,35 @@ Result GuardedRead(ReadFn&& read, Result (*failed)()) {
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
         // A container asked to grow past what it can hold.
+    } catch (const RecordCostExceeded&) {
     }
     return failed();
+}
+
+// Reads the record from NUL-terminated UTF-8 text (up to the first NUL byte) when the text is
+// one JSON object within the limits; false, with the record untouched, otherwise.
+template <Record T>
+bool ReadObject(const char* text, const ReadLimits& limits, T& record) {
+    ParsedText parsed;
+    if (!parsed.Parse(text, limits) || !parsed.Root().IsObject()) return false;
+    const WellFormedTextScope scope(parsed.WellFormed());
+    const RecordCostScope cost(limits.maxRecordBytes);
+    record.Read(parsed.Root());
+    return true;
+}
+
+// Appends a default record, counting the array's storage as what the records being read cost
+// each time it grows (the new block while the old one is still held).
+template <Record T>
+T& AppendCounted(std::vector<T>& records) {
+    if (records.size() == records.capacity()) {
+        const std::size_t held = records.capacity();
+        const std::size_t grown = held == 0 ? 8 : held * 2;
+        ChargeRecordBytes(grown * sizeof(T));
+        records.reserve(grown);
+        RefundRecordBytes(held * sizeof(T));
+    }
+    return records.emplace_back();
 }
 
 }  // namespace detail
@@ -135,12 +168,9 @@ namespace detail {
 template <Record T>
 std::optional<T> ReadRecord(const char* text, const ReadLimits& limits) {
     return GuardedRead<std::optional<T>>(
-        [&]() -> std::optional<T> {
-            ParsedText parsed;
-            if (!parsed.Parse(text, limits) || !parsed.Root().IsObject()) return std::nullopt;
+        [&] {
             std::optional<T> result(std::in_place);
-            const WellFormedTextScope scope(parsed.WellFormed());
-            result->Read(parsed.Root());
+            if (!ReadObject(text, limits, *result)) result.reset();
             return result;
         },
         +[] { return std::optional<T>(); });
@@ -153,8 +183,13 @@ std::optional<T> ReadRecord(const char* text, const ReadLimits& limits) {
 // memory, gives the default record.
 template <Record T>
 T Deserialize(const char* text, const ReadLimits& limits = {}) {
-    std::optional<T> record = detail::ReadRecord<T>(text, limits);
-    return record ? std::move(*record) : T();
+    return detail::GuardedRead<T>(
+        [&] {
+            T result;
+            detail::ReadObject(text, limits, result);
+            return result;
+        },
+        +[] { return T(); });
 }
 
 template <Record T>
@@ -184,8 +219,9 @@ GS::Array<T> DeserializeArray(const GS::UniString& text, const ReadLimits& limit
             const std::string_view utf8(text.ToUtf8());
             std::vector<T> records;
             detail::ParsedText parsed;
+            detail::RecordCostScope cost(limits.maxRecordBytes);
             const auto take = [](void* context, const rapidjson::Value& element) {
-                T& record = static_cast<std::vector<T>*>(context)->emplace_back();
+                T& record = detail::AppendCounted(*static_cast<std::vector<T>*>(context));
                 if (element.IsObject()) record.Read(element);
             };
             switch (parsed.ForEachElement(utf8, limits, take, &records)) {
@@ -193,12 +229,14 @@ GS::Array<T> DeserializeArray(const GS::UniString& text, const ReadLimits& limit
                     return GS::Array<T>(std::move(records));
                 case detail::ParsedText::Elements::Failed:
                     return GS::Array<T>();
-                case detail::ParsedText::Elements::TooDeep:
+                case detail::ParsedText::Elements::Whole:
                     break;
             }
-            records.clear();
+            records = std::vector<T>();
+            cost.Restart();
             if (!parsed.Parse(utf8, limits) || !parsed.Root().IsArray()) return GS::Array<T>();
             const detail::WellFormedTextScope scope(parsed.WellFormed());
+            detail::ChargeRecordBytes(std::size_t{parsed.Root().Size()} * sizeof(T));
             records.reserve(parsed.Root().Size());
             for (const rapidjson::Value& element : parsed.Root().GetArray()) {
                 T& record = records.emplace_back();

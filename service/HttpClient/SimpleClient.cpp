@@ -22,6 +22,7 @@ struct SimpleClient::Exchange {
     const GS::UniString* contentType = nullptr;
     Method method = MH::Method::Get;
     Int32 maxRedirects = -1;  // -1: the module's default
+    std::uint64_t maxBody = AnswerBodyLimit;
 };
 
 namespace {
@@ -78,6 +79,7 @@ HttpResult SimpleClient::Perform(const Exchange& exchange) {
     const auto newConnection = [&] {
         auto made = std::make_unique<HTTP::Client::ClientConnection>(uri);
         if (exchange.maxRedirects >= 0) made->SetMaximumRedirection(exchange.maxRedirects);
+        made->SetMaximumBodySize(exchange.maxBody);
         made->SetExtraCertificateAuthorityFile(settings.extraCaFile);
         made->SetTimeouts(
             {settings.connectTimeout, settings.handshakeTimeout, settings.readTimeout});
@@ -98,6 +100,7 @@ HttpResult SimpleClient::Perform(const Exchange& exchange) {
     if (connection) {
         connection->SetTimeouts(
             {settings.connectTimeout, settings.handshakeTimeout, settings.readTimeout});
+        connection->SetMaximumBodySize(exchange.maxBody);
         try {
             SendOn(*connection, request, exchange.body, exchange.bodyLength, exchange.pieces);
         } catch (const HTTP::Client::ConnectionException&) {
@@ -188,6 +191,8 @@ HttpResult SimpleClient::Fetch(const GS::UniString& url, const NameValueList& qu
     exchange.callerHeaders = &headers;
     exchange.method = method;
     exchange.maxRedirects = 20;
+    // A page may fetch what it likes; the module's own bound applies.
+    exchange.maxBody = HTTP::Client::ClientConnection::DefaultMaximumBodySize;
     if (!body.IsEmpty()) {
         exchange.body = body.ToUtf8().data();
         exchange.bodyLength = static_cast<GSSize>(body.ToUtf8().size());

@@ -27,24 +27,6 @@ GS::UniString StatusText(Int32 status, const GS::UniString& body) {
     return GS::UniString(std::to_string(status)) + ": " + body;
 }
 
-// Parses an array answer and builds one record per element with the record's constructor
-// from a JSON value; anything else gives an empty array.
-template <typename T>
-GS::Array<T> ParseArrayOfRecords(const GS::UniString& body) {
-    GS::Array<T> result;
-    rapidjson::Document document;
-    if (!Mirlec::Json::detail::ParseText(document, body.ToUtf8().c_str()) || !document.IsArray())
-        return result;
-    for (const rapidjson::Value& element : document.GetArray()) {
-        if (element.IsObject()) {
-            result.Push(T(element));
-        } else {
-            result.Push(T());
-        }
-    }
-    return result;
-}
-
 // pageSize × (page − 1) + 1, kept within the 32-bit range instead of wrapping.
 Int32 StartRecord(Int32 pageSize, Int32 page) {
     const Int64 start = static_cast<Int64>(pageSize) * (static_cast<Int64>(page) - 1) + 1;
@@ -141,24 +123,21 @@ GetResult PellaroClient::Get(const GS::UniString& url, const GS::Array<Int32>& a
 
 GS::Array<Hub> PellaroClient::GetHubs() {
     const auto body = Call(Method::Get, "/v3/hubs", only200, Refusal::Kept);
-    return body ? ParseArrayOfRecords<Hub>(*body) : GS::Array<Hub>();
+    return body ? Mirlec::Json::DeserializeArray<Hub>(*body) : GS::Array<Hub>();
 }
 
 GS::Array<ShortProject> PellaroClient::GetProjects(const GS::UniString& hubId) {
     const auto body =
         Call(Method::Get, GS::UniString("/v3/hubs/") + paths::Segment(hubId) + "/projects", only200,
              Refusal::Kept);
-    return body ? ParseArrayOfRecords<ShortProject>(*body) : GS::Array<ShortProject>();
+    return body ? Mirlec::Json::DeserializeArray<ShortProject>(*body) : GS::Array<ShortProject>();
 }
 
 std::optional<Project> PellaroClient::GetProject(const GS::UniString& hubId, Int32 projectId) {
     const auto body = Call(Method::Get, paths::Project(hubId, projectId), only200, Refusal::Kept);
     if (!body) return std::nullopt;
-    rapidjson::Document document;
-    if (!Mirlec::Json::detail::ParseText(document, body->ToUtf8().c_str()) || !document.IsObject())
-        return std::nullopt;
-    Project project(document);
-    project.Hub.Set(hubId);
+    std::optional<Project> project = Mirlec::Json::TryDeserialize<Project>(*body);
+    if (project) project->Hub.Set(hubId);
     return project;
 }
 

@@ -20,55 +20,18 @@
 #include "Json/Serialization.hpp"
 #include "TestRecords.hpp"
 
-// Allocation failure on demand: the next `failAt`-th allocation of this program throws once.
-namespace {
-std::atomic<long> allocationsBeforeFailure{-1};
-std::atomic<bool> failed{false};
-
-void* Allocate(std::size_t size) {
-    long left = allocationsBeforeFailure.load(std::memory_order_relaxed);
-    if (left >= 0) {
-        if (left == 0) {
-            allocationsBeforeFailure.store(-1, std::memory_order_relaxed);
-            failed.store(true, std::memory_order_relaxed);
-            throw std::bad_alloc();
-        }
-        allocationsBeforeFailure.store(left - 1, std::memory_order_relaxed);
-    }
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr) throw std::bad_alloc();
-    return block;
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-// The blocks come from malloc in the replaced operator new above.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
+#include "CountingAllocator.hpp"
 
 namespace {
 
+using counting::allocationsBeforeFailure;
+using counting::failed;
 using Mirlec::Json::Deserialize;
 using Mirlec::Json::DeserializeArray;
 using Mirlec::Json::ReadLimits;
 using Mirlec::Json::Serialize;
 using Mirlec::Json::SerializeArray;
+using Mirlec::Json::TryDeserialize;
 using testrecords::AllKinds;
 using testrecords::IdName;
 
@@ -99,6 +62,58 @@ TEST(ReadLimits, ValuesBeyondTheLimitFailLikeUnparsableText) {
     EXPECT_TRUE(DeserializeArray<IdName>(array, ReadLimits{3}).IsEmpty());
 }
 
+// What the records made from a text cost, against the caller's limit: within it the read gives
+// the record, past it the default record (or none), like text that does not parse.
+TEST(ReadLimits, RecordCostBeyondTheLimitFailsLikeUnparsableText) {
+    const std::string longText(40, 'x');
+    struct Case {
+        std::string members;
+        std::size_t cost;
+    };
+    const Case cases[] = {
+        {R"("Text":"short")", 0},  // held in its member
+        {R"("Text":")" + longText + "\"", longText.size() + 1},
+        {R"("Ids":[1,2,3])", 3 * sizeof(Int32)},
+        {R"("Names":["a","b"])", 2 * sizeof(GS::UniString)},
+        {R"("Items":[{},null,{"Name":")" + longText + "\"}]",
+         3 * sizeof(IdName) + longText.size() + 1},
+    };
+    for (const Case& c : cases) {
+        const GS::UniString text("{\"Int\":1," + c.members + "}");
+        SCOPED_TRACE(text.ToUtf8());
+        const ReadLimits enough{.maxRecordBytes = c.cost};
+        EXPECT_TRUE(Deserialize<AllKinds>(text, enough).Int.HasValue());
+        EXPECT_TRUE(TryDeserialize<AllKinds>(text, enough).has_value());
+        if (c.cost == 0) continue;
+        const ReadLimits tooLittle{.maxRecordBytes = c.cost - 1};
+        EXPECT_FALSE(Deserialize<AllKinds>(text, tooLittle).Int.HasValue());
+        EXPECT_FALSE(TryDeserialize<AllKinds>(text, tooLittle).has_value());
+    }
+    // A nested record held apart from its record costs what its box does.
+    const GS::UniString nested(R"({"Int":1,"Nested":{}})");
+    EXPECT_FALSE(Deserialize<AllKinds>(nested, ReadLimits{.maxRecordBytes = 0}).Int.HasValue());
+    EXPECT_TRUE(Deserialize<AllKinds>(nested, ReadLimits{.maxRecordBytes = 2 * sizeof(IdName)})
+                    .Nested.HasValue());
+    // The records of an array text count as they are made.
+    const GS::UniString array("[{},{},{}]");
+    EXPECT_TRUE(DeserializeArray<IdName>(array, ReadLimits{.maxRecordBytes = 0}).IsEmpty());
+    EXPECT_EQ(DeserializeArray<IdName>(array).GetSize(), 3u);
+}
+
+// A read refused for what its records cost stops there: the memory it took rose by little more
+// than its private copy of the text and the limit, however many records the text describes.
+TEST(ReadLimits, ARefusedReadStopsAtItsLimit) {
+    std::string objects = "[{}";
+    while (objects.size() < 2'000'000) objects += ",{}";
+    objects += "]";
+    const GS::UniString text(objects);
+    constexpr std::size_t limit = 256 << 10;
+    const counting::Window window;
+    EXPECT_TRUE(DeserializeArray<AllKinds>(text, ReadLimits{.maxRecordBytes = limit}).IsEmpty());
+    // The copy, the room for one element's values (1 MiB at most) and the records.
+    EXPECT_LT(window.Rise(), objects.size() + (1 << 20) + limit + (64 << 10));
+}
+
 // Shallow texts are parsed recursively, deeper ones again iteratively: the result is the same
 // at every depth, and a broken deep text still fails.
 TEST(ReadLimits, AnyNestingDepthReadsAlike) {
@@ -115,8 +130,24 @@ TEST(ReadLimits, AnyNestingDepthReadsAlike) {
     }
 }
 
+// An element of an array text with more values than reading one element at a time takes room
+// for is read with the rest of the text at once: the result is the same.
+TEST(ReadLimits, ElementsOfAnySizeReadAlike) {
+    std::string ids = "[0";
+    for (int i = 1; i < 100'000; ++i) ids += "," + std::to_string(i);
+    ids += "]";
+    const GS::UniString text(R"([{"Int":1,"Ids":)" + ids + R"(},{"Int":2}])");
+    const GS::Array<AllKinds> read = DeserializeArray<AllKinds>(text);
+    ASSERT_EQ(read.GetSize(), 2u);
+    EXPECT_EQ(read[0].Ids.GetSize(), 100'000u);
+    EXPECT_EQ(read[0].Ids[99'999], 99'999);
+    EXPECT_EQ(read[1].Int.ValueOr(0), 2);
+    EXPECT_TRUE(DeserializeArray<AllKinds>(GS::UniString(R"([{"Ids":)" + ids + "},{]")).IsEmpty());
+}
+
 TEST(ReadLimits, TheDefaultIsGenerous) {
     EXPECT_GE(ReadLimits{}.maxValues, 1'000'000u);
+    EXPECT_GE(ReadLimits{}.maxRecordBytes, std::size_t{32} << 20);
     const GS::UniString text(Zeros(200'000));
     EXPECT_EQ(DeserializeArray<IdName>(text).GetSize(), 200'000u);
     EXPECT_TRUE(DeserializeArray<IdName>(text, ReadLimits{200'000}).IsEmpty());

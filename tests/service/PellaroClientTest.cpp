@@ -509,6 +509,33 @@ TEST_F(PellaroClientTest, ReadsAgainstTheServiceData) {
     EXPECT_FALSE(issue->Viewpoints.IsEmpty());
 }
 
+// Answers cheap to send and dear to hold are refused: records beyond the read's limit give the
+// empty result, and a body beyond what the service's answers take fails the exchange.
+TEST_F(PellaroClientTest, AnswersDescribingTooManyRecordsAreRefused) {
+    const auto repeated = [](const std::string& element, std::size_t bytes) {
+        std::string text = "[" + element;
+        while (text.size() + 1 < bytes) text += "," + element;
+        return text + "]";
+    };
+    for (const std::string& list : {repeated("0", 8'000'000), repeated("{}", 8'000'000)}) {
+        cloud->ClearMisbehaviours();
+        cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::WithStatus(200, list));
+        cloud->Misbehave(RouteMatch{"GET", "/v3/hubs/hub-north/projects"},
+                         Misbehaviour::WithStatus(200, list));
+        cloud->Misbehave(RouteMatch{"GET", projectPath},
+                         Misbehaviour::WithStatus(200, "{\"Id\":101,\"Teams\":" + list + "}"));
+        EXPECT_TRUE(client->GetHubs().IsEmpty());
+        EXPECT_TRUE(client->GetProjects(hub).IsEmpty());
+        EXPECT_FALSE(client->GetProject(hub, project).has_value());
+    }
+    cloud->ClearMisbehaviours();
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"},
+                     Misbehaviour::WithStatus(200, repeated("{}", (16 << 20) + 1)));
+    EXPECT_THROW(client->GetHubs(), HTTP::HTTPException);
+    cloud->ClearMisbehaviours();
+    EXPECT_FALSE(client->GetHubs().IsEmpty());
+}
+
 TEST_F(PellaroClientTest, GetIssueKeepsTheViewpointsThatCanBeReadAgain) {
     cloud->Misbehave(
         RouteMatch{"GET", projectPath + "/Issues/1001"},

@@ -40,9 +40,8 @@ using MessageHeader::Method::Id;
 
 namespace {
 
-// An answer's header section and body may not grow beyond these.
+// An answer's header section may not grow beyond this.
 constexpr std::uint32_t headerLimit = 64 * 1024;
-constexpr std::uint64_t bodyLimit = 512ull * 1024 * 1024;
 // Saying goodbye at the TLS level never waits longer than this.
 constexpr std::chrono::milliseconds shutdownBound{500};
 
@@ -82,6 +81,7 @@ constexpr std::size_t readBlock = 64 * 1024;
 struct ClientConnection::Impl {
     IO::URI::URI uri;
     Int32 maxRedirects = 0;
+    std::uint64_t maxBody = ClientConnection::DefaultMaximumBodySize;
     Timeouts timeouts;
     std::string extraCaFile;
 
@@ -262,7 +262,7 @@ void ClientConnection::Impl::ReadAnswer(Response& response, bool headRequest) {
     if (!connected) throw HTTPException("HTTP answer read on a connection that is not open");
     http::response_parser<http::string_body> parser;
     parser.header_limit(headerLimit);
-    parser.body_limit(bodyLimit);
+    parser.body_limit(maxBody);
     if (headRequest) parser.skip(true);
 
     // Bodies arrive in blocks of this size rather than the buffer's small default: one wake-up
@@ -331,6 +331,10 @@ ClientConnection::~ClientConnection() {
 
 void ClientConnection::SetMaximumRedirection(Int32 count) {
     impl_->maxRedirects = std::max(0, count);
+}
+
+void ClientConnection::SetMaximumBodySize(std::uint64_t bytes) {
+    impl_->maxBody = bytes;
 }
 
 void ClientConnection::SetTimeouts(const Timeouts& timeouts) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
 
     // How many redirects BeginReceive follows (0, the default: none).
     void SetMaximumRedirection(Int32 count);
+    // The largest answer body BeginReceive takes; a larger one fails the exchange.
+    static constexpr std::uint64_t DefaultMaximumBodySize = std::uint64_t{512} << 20;
+    void SetMaximumBodySize(std::uint64_t bytes);
     void SetTimeouts(const Timeouts& timeouts);
     // A PEM file of further authorities to trust; empty for the system store alone.
     void SetExtraCertificateAuthorityFile(const GS::UniString& path);
