@@ -324,6 +324,11 @@ void SetHttpsIdleBound(std::chrono::milliseconds bound) {
     if (bound.count() <= 0) KeptConnections().Clear();
 }
 
+void ReleaseHttpsState() {
+    KeptConnections().Clear();
+    mirlec::network::ReleaseTlsState();
+}
+
 HttpsRequest::HttpsRequest(std::string host, std::string target, std::string port, int version)
     : host(std::move(host)), target(std::move(target)), port(std::move(port)), version(version) {}
 

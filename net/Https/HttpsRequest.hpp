@@ -126,6 +126,10 @@ private:
 // the whole process.
 void SetHttpsIdleBound(std::chrono::milliseconds bound);
 
+// Closes every kept HTTPS connection and lets go of the TLS contexts and sessions, so that an
+// unloaded add-on leaves nothing of them behind; later exchanges make new ones.
+void ReleaseHttpsState();
+
 // The description of one request. The host text may carry ":port", which then replaces the
 // port given; the Host field carries the host text as given.
 //

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "HTTP/HTTPException.hpp"
 
@@ -88,16 +89,29 @@ void LazyBundleFree(X509_LOOKUP* lookup) {
     delete static_cast<LazyBundle*>(X509_LOOKUP_get_method_data(lookup));
 }
 
+// The deferred lookup's method, made on first need; every store that uses it refers to it, so it
+// is freed only once no context is left (ReleaseTlsState).
+struct LazyMethod {
+    std::mutex mutex;
+    X509_LOOKUP_METHOD* method = nullptr;
+};
+
+LazyMethod& LazyBundleMethodHolder() {
+    static LazyMethod holder;
+    return holder;
+}
+
 X509_LOOKUP_METHOD* LazyBundleMethod() {
-    static X509_LOOKUP_METHOD* const method = [] {
-        X509_LOOKUP_METHOD* made = X509_LOOKUP_meth_new("bundle file read on first need");
-        if (made != nullptr) {
-            X509_LOOKUP_meth_set_get_by_subject(made, LazyBundleBySubject);
-            X509_LOOKUP_meth_set_free(made, LazyBundleFree);
+    LazyMethod& holder = LazyBundleMethodHolder();
+    std::lock_guard lock(holder.mutex);
+    if (holder.method == nullptr) {
+        holder.method = X509_LOOKUP_meth_new("bundle file read on first need");
+        if (holder.method != nullptr) {
+            X509_LOOKUP_meth_set_get_by_subject(holder.method, LazyBundleBySubject);
+            X509_LOOKUP_meth_set_free(holder.method, LazyBundleFree);
         }
-        return made;
-    }();
-    return method;
+    }
+    return holder.method;
 }
 
 void AddLazyBundle(X509_STORE* store, const std::string& file) {
@@ -132,16 +146,19 @@ void TrustSystemAuthorities(SSL_CTX* context) {
     // A machine without a system store still trusts the extra file.
 }
 
-// Sessions the servers issued, by origin; each holds one reference. Reachable until the process
-// ends.
+// Sessions the servers issued, by origin; each holds one reference.
 struct SessionStore {
     std::mutex mutex;
     std::map<std::string, SSL_SESSION*> sessions;
+
+    ~SessionStore() {
+        for (auto& [key, kept] : sessions) SSL_SESSION_free(kept);
+    }
 };
 
 SessionStore& Sessions() {
-    static SessionStore* const store = new SessionStore;
-    return *store;
+    static SessionStore store;
+    return store;
 }
 
 // Where a connection keeps the origin its sessions belong to.
@@ -207,17 +224,27 @@ std::shared_ptr<ssl::context> MakeContext(const std::string& extraCaFile) {
     return context;
 }
 
+struct ContextTable {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<ssl::context>> contexts;
+};
+
+ContextTable& Contexts() {
+    static ContextTable table;
+    return table;
+}
+
 }  // namespace
 
 std::shared_ptr<ssl::context> SharedTlsContext(const std::string& extraCaFile) {
     const std::string key = AuthoritiesKey(extraCaFile);
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<ssl::context>> contexts;
-    std::lock_guard lock(mutex);
-    if (const auto found = contexts.find(key); found != contexts.end()) return found->second;
+    ContextTable& table = Contexts();
+    std::lock_guard lock(table.mutex);
+    if (const auto found = table.contexts.find(key); found != table.contexts.end())
+        return found->second;
     auto context = MakeContext(extraCaFile);
-    if (contexts.size() >= 16) contexts.clear();
-    contexts.emplace(key, context);
+    if (table.contexts.size() >= 16) table.contexts.clear();
+    table.contexts.emplace(key, context);
     return context;
 }
 
@@ -254,6 +281,25 @@ void ForgetTlsSessions() {
     std::lock_guard lock(store.mutex);
     for (auto& [key, kept] : store.sessions) SSL_SESSION_free(kept);
     store.sessions.clear();
+}
+
+void ReleaseTlsState() {
+    std::vector<std::weak_ptr<ssl::context>> released;
+    {
+        ContextTable& table = Contexts();
+        std::lock_guard lock(table.mutex);
+        for (const auto& [key, context] : table.contexts) released.emplace_back(context);
+        table.contexts.clear();
+    }
+    ForgetTlsSessions();
+    // The method goes only when no store can refer to it any more; a context still held elsewhere
+    // keeps it (a small leak is better than a store calling freed code).
+    for (const auto& context : released)
+        if (!context.expired()) return;
+    LazyMethod& holder = LazyBundleMethodHolder();
+    std::lock_guard lock(holder.mutex);
+    X509_LOOKUP_meth_free(holder.method);
+    holder.method = nullptr;
 }
 
 }  // namespace mirlec::network

@@ -36,4 +36,8 @@ void ResumeSessions(SSL* ssl, const std::string* origin);
 // Drops every kept session (for tests).
 void ForgetTlsSessions();
 
+// Lets go of every context, kept session and the deferred lookup's method, so that an unloaded
+// add-on leaves nothing of them behind. Connections still holding a context keep it alive.
+void ReleaseTlsState();
+
 }  // namespace mirlec::network

@@ -21,6 +21,7 @@
 #include "Controllers/PaletteController.hpp"
 #include "Events/ElementEventHandler.hpp"
 #include "Events/ProjectEventHandler.hpp"
+#include "Https/HttpsRequest.hpp"
 #include "ImageEditor/EditorWorkers.hpp"
 #include "Login/LoginRedirectRoute.hpp"
 #include "Menu/MenuCommandHandler.hpp"
@@ -251,6 +252,7 @@ GSErrCode FreeData() {
     shared::RunGuarded("FreeData", shared::ToDebugOutput, [] {
         ztEngine::zTserverImpl::ReleaseProcessState();
         shared::ReleaseSingletons();
+        ReleaseHttpsState();
     });
     return NoError;
 }
