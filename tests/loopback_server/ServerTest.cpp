@@ -101,6 +101,35 @@ protected:
         return requests;
     }
 
+    // Clients that send nothing, half a request head, or nothing more after an answer: the server
+    // ends each connection itself, long before the client's own bound.
+    void ExpectSilentClientsClosedByTheServer() {
+        const struct {
+            const char* what;
+            std::string first;  // a whole request, answered at once, or nothing
+            std::string then;   // what the client sends before it waits
+        } cases[] = {
+            {"nothing sent", "", ""},
+            {"half a request head", "", "GET /slow HTTP/1.1\r\nHo"},
+            {"idle after an answer", Get("/first"), ""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            LoopbackClient client(port);
+            ASSERT_FALSE(client.error()) << client.error().message();
+            if (!c.first.empty()) {
+                ASSERT_TRUE(client.Write(c.first));
+                ExpectFixedPage(client.ReadResponse());
+            }
+            if (!c.then.empty()) {
+                ASSERT_TRUE(client.Write(c.then));
+            }
+            EXPECT_EQ(client.ReadToEnd(), "");
+            EXPECT_TRUE(client.error());
+            EXPECT_NE(client.error(), boost::beast::error::timeout) << "the server kept it open";
+        }
+    }
+
     void ExpectFixedPage(const std::optional<Response>& response) {
         ASSERT_TRUE(response.has_value());
         EXPECT_EQ(response->result_int(), 200);
@@ -478,31 +507,7 @@ TEST_F(LoopbackServer, AConnectionOverItsSessionTimeOutIsDropped) {
     limits.sessionTimeout = 200ms;
     server.SetLimits(limits);
     Start();
-    const struct {
-        const char* what;
-        std::string first;  // a whole request, answered within the time-out, or nothing
-        std::string then;   // what the client sends before it waits
-    } cases[] = {
-        {"nothing sent", "", ""},
-        {"half a request", "", "GET /slow HTTP/1.1\r\nHo"},
-        {"idle after an answer", Get("/first"), ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        LoopbackClient client(port);
-        ASSERT_FALSE(client.error()) << client.error().message();
-        if (!c.first.empty()) {
-            ASSERT_TRUE(client.Write(c.first));
-            ExpectFixedPage(client.ReadResponse());
-        }
-        if (!c.then.empty()) {
-            ASSERT_TRUE(client.Write(c.then));
-        }
-        // The server ends the connection long before the client's own bound of 10 s.
-        EXPECT_EQ(client.ReadToEnd(), "");
-        EXPECT_TRUE(client.error());
-        EXPECT_NE(client.error(), boost::beast::error::timeout) << "the server kept it open";
-    }
+    ExpectSilentClientsClosedByTheServer();
     EXPECT_EQ(Requests().size(), 1u);
 }
 
@@ -518,30 +523,7 @@ TEST_F(LoopbackServer, AConnectionThatSendsNoRequestHeadSoonIsClosed) {
     ASSERT_TRUE(
         slowBody.Write("POST /late HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 4\r\n\r\n"));
 
-    const struct {
-        const char* what;
-        std::string first;  // a whole request, answered at once, or nothing
-        std::string then;   // what the client sends before it waits
-    } cases[] = {
-        {"nothing sent", "", ""},
-        {"half a request head", "", "GET /slow HTTP/1.1\r\nHo"},
-        {"idle after an answer", Get("/first"), ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        LoopbackClient client(port);
-        ASSERT_FALSE(client.error()) << client.error().message();
-        if (!c.first.empty()) {
-            ASSERT_TRUE(client.Write(c.first));
-            ExpectFixedPage(client.ReadResponse());
-        }
-        if (!c.then.empty()) {
-            ASSERT_TRUE(client.Write(c.then));
-        }
-        EXPECT_EQ(client.ReadToEnd(), "");
-        EXPECT_TRUE(client.error());
-        EXPECT_NE(client.error(), boost::beast::error::timeout) << "the server kept it open";
-    }
+    ExpectSilentClientsClosedByTheServer();
 
     // Every idle connection above, opened after it, was closed first: the slow body is still
     // read, and answered.
