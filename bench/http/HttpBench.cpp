@@ -9,10 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "../ChildOutput.hpp"
+
 #include "Authentication/PellaroAuthenticator.hpp"
 #include "CloudServer.hpp"
 #include "Configuration/DeploymentSettings.hpp"
@@ -34,9 +33,9 @@
 #include "InputOutput/FileSystem.hpp"
 #include "Pellaro/PellaroClient.hpp"
 
-extern char** environ;
-
 namespace {
+
+using vessik::bench::ChildOutput;
 
 constexpr std::size_t getBytes = 1u << 20;
 constexpr std::size_t uploadBytes = 64u << 20;
@@ -129,40 +128,6 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Runs a program (no shell) and answers what it wrote on stdout; nothing when it failed.
-std::optional<std::string> Output(const std::vector<std::string>& arguments,
-                                  const std::vector<std::string>& extraEnvironment = {}) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-    for (const auto& extra : extraEnvironment) environment.push_back(extra);
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    int pipes[2];
-    if (pipe(pipes) != 0) return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipes[0]);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipes[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; spawned == 0 && (n = read(pipes[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<std::size_t>(n));
-    close(pipes[0]);
-    if (spawned != 0) return std::nullopt;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return out;
-}
-
 // Sum of curl's own transfer times (one "-w %{time_total}" line per transfer).
 double SumOfLines(const std::string& text) {
     double sum = 0;
@@ -188,7 +153,7 @@ double CurlGets(const std::string& target, int count, bool withToken) {
         command.push_back("/dev/null");
         command.push_back(cloud.BaseUrl() + target);
     }
-    const auto out = Output(command);
+    const auto out = ChildOutput(command);
     return out ? SumOfLines(*out) : -1;
 }
 
@@ -214,7 +179,7 @@ double CurlUpload() {
           "bench.ifc=@" + cloud.modelFile.string() + ";type=application/ifc;filename=bench.ifc",
           cloud.BaseUrl() + modelsPath})
         command.push_back(argument);
-    const auto out = Output(command);
+    const auto out = ChildOutput(command);
     return out ? SumOfLines(*out) : -1;
 }
 
@@ -229,8 +194,9 @@ double AddOnStartUp() {
 #if !defined(BENCH_STARTUP_CHILD)
     return -1;
 #else
-    const auto out = Output({BENCH_STARTUP_CHILD, VESSIK_ADDON_MODULE},
-                            {"VESSIK_IDENTITY_HOST=" + cloud.hostPort, "VESSIK_LOOPBACK_PORT=0"});
+    const auto out =
+        ChildOutput({BENCH_STARTUP_CHILD, VESSIK_ADDON_MODULE},
+                    {"VESSIK_IDENTITY_HOST=" + cloud.hostPort, "VESSIK_LOOPBACK_PORT=0"});
     return out ? std::stod(*out) : -1;
 #endif
 }
@@ -246,7 +212,7 @@ double CurlProcess() {
                                         "/dev/null",
                                         cloud.BaseUrl() + discoveryPath};
     const auto begin = Clock::now();
-    const auto out = Output(command);
+    const auto out = ChildOutput(command);
     const double seconds = Seconds(Clock::now() - begin);
     return out ? seconds : -1;
 }

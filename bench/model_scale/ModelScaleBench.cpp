@@ -8,10 +8,7 @@
 // stretches wall time but hardly CPU time. The growth ratios from 10k to 100k elements close
 // the output.
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "../ChildOutput.hpp"
+
 #include "ACAPI/APIGuid.hpp"
 #include "Capture/ViewpointService.hpp"
 #include "Host/detail/Host.hpp"
@@ -35,8 +34,6 @@
 #include "KR_DTO/SnapshotHolder.hpp"
 #include "Spheres/SphereLib.hpp"
 #include "Spheres/SphereTracker.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -206,29 +203,10 @@ int RunSize(int elements) {
 
 // Runs this program for one size and reads its figures; none when it failed.
 std::optional<std::map<std::string, Times>> RunChild(const char* self, int elements) {
-    const std::string flag = "--elements=" + std::to_string(elements);
-    char* argv[] = {const_cast<char*>(self), const_cast<char*>(flag.c_str()), nullptr};
-    int pipes[2];
-    if (pipe(pipes) != 0) return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipes[0]);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipes[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; spawned == 0 && (n = read(pipes[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<std::size_t>(n));
-    close(pipes[0]);
-    if (spawned != 0) return std::nullopt;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    const auto out = vessik::bench::ChildOutput({self, "--elements=" + std::to_string(elements)});
+    if (!out) return std::nullopt;
     std::map<std::string, Times> figures;
-    std::istringstream in(out);
+    std::istringstream in(*out);
     std::string name;
     Times t;
     while (in >> name >> t.cpu >> t.wall) figures[name] = t;
