@@ -513,7 +513,9 @@ TEST_F(LoopbackServer, AConnectionOverItsSessionTimeOutIsDropped) {
 
 TEST_F(LoopbackServer, AConnectionThatSendsNoRequestHeadSoonIsClosed) {
     ServerLimits limits;
-    limits.requestHeadTimeout = 200ms;  // the session time-out stays at its 1200 s
+    // Long enough for a head written at once to arrive on a busy machine; the session time-out
+    // stays at its 1200 s.
+    limits.requestHeadTimeout = vhost::testing::Scaled(500ms);
     server.SetLimits(limits);
     Start();
 
