@@ -110,7 +110,7 @@ GS::Array<pellaro::models::BcfComponent> SpreadComponents(const vhost::Model& mo
     for (const auto& [guid, element] : model.Elements()) {
         if (n++ % step != 0 || static_cast<int>(components.GetSize()) == count) continue;
         pellaro::models::BcfComponent component;
-        component.IfcGuid.Set(element.ifcGlobalId);
+        component.IfcGuid.Set(element.ifcGlobalId.ToUniString());
         components.Push(component);
     }
     return components;

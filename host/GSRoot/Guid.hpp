@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -26,11 +27,20 @@ public:
     void SetNull() { bytes_.fill(0); }
     const std::array<UInt8, 16>& GetBytes() const { return bytes_; }
 
-    bool operator==(const Guid& other) const { return bytes_ == other.bytes_; }
-    bool operator!=(const Guid& other) const { return bytes_ != other.bytes_; }
+    // Compared as two words: a lookup's one comparison reads the 16 bytes at once.
+    bool operator==(const Guid& other) const {
+        return Word(0) == other.Word(0) && Word(1) == other.Word(1);
+    }
+    bool operator!=(const Guid& other) const { return !(*this == other); }
     bool operator<(const Guid& other) const { return bytes_ < other.bytes_; }
 
 private:
+    std::uint64_t Word(std::size_t i) const {
+        std::uint64_t w;
+        std::memcpy(&w, bytes_.data() + 8 * i, sizeof w);
+        return w;
+    }
+
     std::array<UInt8, 16> bytes_{};
 };
 

@@ -27,7 +27,7 @@ API_Elem_Head HeadOf(const Element& element) {
 // Not hidden, and not wholly on the cut-away side of one of the planes.
 bool InsideCutPlanes(const Element& element, const std::vector<Geometry::PlaneEq>& planes) {
     if (element.hiddenIn3D) return false;
-    if (!element.box) return true;
+    if (planes.empty() || !element.box) return true;
     const API_Box3D& b = *element.box;
     for (const Geometry::PlaneEq& plane : planes) {
         bool allCut = true;

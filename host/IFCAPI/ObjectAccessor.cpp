@@ -40,7 +40,7 @@ Result<IfcGloballyUniqueId> ObjectAccessor::GetGlobalId(const ObjectID& objectId
     }
     const vhost::Element* element = FindElement(objectId.GetElement());
     if (element == nullptr) return Result<IfcGloballyUniqueId>::Error(APIERR_BADID);
-    return element->ifcGlobalId;
+    return element->ifcGlobalId.ToUniString();
 }
 
 Result<std::set<ObjectID>> ObjectAccessor::FindElementsByGlobalId(

@@ -412,6 +412,42 @@ TEST_F(View3DTest, IfcGlobalIdsAndTheReverseLookup) {
     EXPECT_EQ(accessor.GetGlobalId(objectId).Unwrap().ToUtf8(), "3vB2YO$MX4xv5uCqZZG05x");
 }
 
+// A given GlobalId of any length reads back as given, also through an element copied from its
+// element (the copy gets its own id) and after the elements around it were deleted and moved.
+TEST_F(View3DTest, GivenIfcGlobalIdsOfEveryLengthReadBack) {
+    const auto accessor = IFCAPI::ObjectAccessor::GetObjectAccessor(ACAPI_GetToken());
+    const auto read = [&](const GS::Guid& element) {
+        API_Elem_Head head{};
+        head.guid = GSGuid2APIGuid(element);
+        return accessor.GetGlobalId(accessor.CreateElementObjectID(head).Unwrap())
+            .Unwrap()
+            .ToUtf8();
+    };
+    std::vector<std::pair<GS::Guid, std::string>> given;
+    for (const std::size_t length : {1u, 21u, 22u, 23u, 24u, 40u, 300u}) {
+        vhost::ElementSpec spec;
+        spec.type = API_ObjectID;
+        spec.ifcGlobalId =
+            GS::UniString(std::string(length, static_cast<char>('a' + given.size())));
+        given.emplace_back(Project().AddElement(spec), spec.ifcGlobalId.ToUtf8());
+        const GS::Guid copy = Project().CopyElement(given.back().first);
+        EXPECT_EQ(read(copy), vhost::Model::IfcGlobalIdOf(copy).ToUtf8());
+        Add(API_WallID);  // a neighbour, deleted below
+    }
+    for (const auto& [element, text] : given) {
+        EXPECT_EQ(read(element), text) << text.size();
+        const auto found = accessor.FindElementsByGlobalId(GS::UniString(text)).Unwrap();
+        ASSERT_EQ(found.size(), 1u) << text.size();
+        EXPECT_EQ(APIGuid2GSGuid(found.begin()->GetElement()), element);
+    }
+    API_ElemType walls;
+    walls.typeID = API_WallID;
+    for (const GS::Guid& wall : Project().ElementsOfType(walls, 0)) {
+        ASSERT_TRUE(Project().DeleteElement(wall));
+    }
+    for (const auto& [element, text] : given) EXPECT_EQ(read(element), text) << text.size();
+}
+
 TEST_F(View3DTest, ElementBoxesAndListFilters) {
     const GS::Guid shown = Add(API_WallID);
     const GS::Guid onHiddenLayer = Add(API_WallID, 3);

@@ -14,6 +14,7 @@
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/HashTable.hpp"
 #include "GSRoot/UniString.hpp"
+#include "Host/detail/CompactFields.hpp"
 #include "Host/detail/LayoutData.hpp"
 #include "Host/detail/LibraryStore.hpp"
 #include "Host/detail/Materials.hpp"
@@ -27,8 +28,10 @@ namespace vhost {
 
 class AddOnRegistry;
 
-// One element of the in-memory project. What element lists and lookups read comes first, so
-// that it shares the element's first cache lines.
+// One element of the in-memory project. What element lists and lookups read comes first: the
+// header and the filters' fields fill the first cache line, the IFC global id starts the second.
+// Data only some elements have (a drawing's, a marker's) is kept out of line, so that a large
+// model's elements stay close together.
 struct Element {
     GS::Guid guid;
     API_ElemType type;
@@ -37,19 +40,19 @@ struct Element {
     bool hiddenIn3D = false;       // the user hid it in the 3D window
     bool dependent = false;        // placed into another element (a door into its wall)
     GS::Guid database;             // the layout database it is placed in; null: the model
+    InlineText ifcGlobalId;        // 22 characters; derived from the guid unless given
     std::optional<API_Box3D> box;  // its 3D body; none: nothing to draw
-    GS::UniString ifcGlobalId;     // 22 characters; derived from the guid unless given
-    GS::UniString libraryPart;     // the library part an object is placed from; empty for others
-    std::string userData;          // the add-on's bytes attached to the element
-    std::string name;              // the name the project's script gives it; its colour follows
     bool sphere = false;           // the body is the sphere the box encloses, not the box
-    std::optional<DrawingData> drawing;  // type 30
-    std::optional<MarkerData> marker;    // types 25 and 33
     // The user data's version, platform value and flags; hasUserData once any was stored.
+    bool hasUserData = false;
     UInt16 userDataVersion = 0;
     UInt16 userDataPlatform = 0;
     GSFlags userDataFlags = 0;
-    bool hasUserData = false;
+    GS::UniString libraryPart;       // the library part an object is placed from; empty for others
+    std::string userData;            // the add-on's bytes attached to the element
+    std::string name;                // the name the project's script gives it; its colour follows
+    OutOfLine<DrawingData> drawing;  // type 30
+    OutOfLine<MarkerData> marker;    // types 25 and 33
     // An object's placement (ACAPI/ElementRecord.hpp): its library part index, origin, height
     // above its story, sizes, material, angle and further parameters.
     API_ObjectType object{};
