@@ -1,5 +1,3 @@
-#include <optional>
-
 #include "ACAPI/Element.hpp"
 #include "ACAPI/Token.hpp"
 #include "Capture/ViewpointService.hpp"
@@ -19,45 +17,38 @@ const GS::UniString kOriginatingSystem("Archiad-64");
 constexpr API_ElemFilterFlags kListedElements =
     APIFilt_OnVisLayer | APIFilt_IsIndependent | APIFilt_IsInCroppedView;
 
-// The component of an element; none when the element has no IFC identity.
-std::optional<pellaro::models::BcfComponent> MakeComponent(const API_Guid& guid) {
+// Appends the component of an element; nothing when the element has no IFC identity. The
+// component is made in its place in the list: a large model's components are not moved again.
+void AppendComponent(const API_Guid& guid, GS::Array<pellaro::models::BcfComponent>& components) {
     API_Elem_Head head{};
     head.guid = guid;
     ACAPI_Element_GetHeader(&head);  // the IFC lookup below decides
 
     const auto accessor = IFCAPI::ObjectAccessor::GetObjectAccessor(ACAPI_GetToken());
     const auto objectId = accessor.CreateElementObjectID(head);
-    if (objectId.IsErr()) return std::nullopt;
+    if (objectId.IsErr()) return;
     const auto globalId = accessor.GetGlobalId(objectId.Unwrap());
-    if (globalId.IsErr()) return std::nullopt;
+    if (globalId.IsErr()) return;
 
-    pellaro::models::BcfComponent component;
+    pellaro::models::BcfComponent& component = components.PushNew();
     component.IfcGuid.Set(globalId.Unwrap());
     component.OriginatingSystem.Set(kOriginatingSystem);
     component.AuthoringToolId.Set(APIGuid2GSGuid(guid).ToUniString());
-    return component;
-}
-
-GS::Array<pellaro::models::BcfComponent> MakeComponents(const GS::Array<API_Guid>& guids) {
-    GS::Array<pellaro::models::BcfComponent> components;
-    for (const API_Guid& guid : guids) {
-        if (auto component = MakeComponent(guid)) components.Push(std::move(*component));
-    }
-    return components;
 }
 
 }  // namespace
 
 GS::Array<pellaro::models::BcfComponent> CaptureHiddenComponents() {
-    GS::Array<API_Guid> guids;
+    GS::Array<pellaro::models::BcfComponent> components;
     for (const API_ElemTypeID typeId : ElementTypeNames::GetInstance()->GetTypeIds()) {
         API_ElemType type{};
         type.typeID = typeId;
         GS::Array<API_Guid> ofType;
         if (ACAPI_Element_GetElemList(type, &ofType, kListedElements) != NoError) continue;
-        for (const API_Guid& guid : ofType) guids.Push(guid);
+        // Made while the host has just read these elements for the list.
+        for (const API_Guid& guid : ofType) AppendComponent(guid, components);
     }
-    return MakeComponents(guids);
+    return components;
 }
 
 GS::Array<pellaro::models::BcfComponent> CaptureSelectedComponents() {
@@ -67,9 +58,9 @@ GS::Array<pellaro::models::BcfComponent> CaptureSelectedComponents() {
     if (selectionInfo.marqueeCoords != nullptr) BMKillHandle(&selectionInfo.marqueeCoords);
     if (result != NoError) return {};
 
-    GS::Array<API_Guid> guids;
-    for (const API_Neig& neig : selected) guids.Push(neig.guid);
-    return MakeComponents(guids);
+    GS::Array<pellaro::models::BcfComponent> components;
+    for (const API_Neig& neig : selected) AppendComponent(neig.guid, components);
+    return components;
 }
 
 }  // namespace ViewpointService
