@@ -4,6 +4,7 @@
 // on the build machine, never inside the host).
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,9 +17,10 @@ extern char** environ;
 namespace vessik::bench {
 
 // Runs a program (no shell) and answers what it wrote on stdout; nothing when it failed.
-inline std::optional<std::string> ChildOutput(
-    const std::vector<std::string>& arguments,
-    const std::vector<std::string>& extraEnvironment = {}) {
+// `cpuSeconds`, when given, receives the processor time the program used (user and system).
+inline std::optional<std::string> ChildOutput(const std::vector<std::string>& arguments,
+                                              const std::vector<std::string>& extraEnvironment = {},
+                                              double* cpuSeconds = nullptr) {
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -45,7 +47,12 @@ inline std::optional<std::string> ChildOutput(
     close(pipes[0]);
     if (spawned != 0) return std::nullopt;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (cpuSeconds != nullptr) {
+        *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return out;
 }

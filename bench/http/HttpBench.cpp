@@ -1,11 +1,12 @@
 // The add-on's HTTP clients against the curl command-line client, on the stand-in cloud in a
 // child process, like for like: in-process times of the add-on against curl's own transfer times
-// (`-w %{time_total}`), both on one kept connection where the add-on keeps one. Figures: a GET of
-// a 1 MiB body, 100 sequential issue-list reads, a 64 MiB multipart model upload, the upload's
-// peak memory relative to the file size, and start-up (loading the add-on module until
+// (`-w %{time_total}`), both on one kept connection where the add-on keeps one; for the GETs also
+// processor time (the add-on's thread against the curl process's, less its start-up). Figures: a
+// GET of a 1 MiB body, 100 sequential issue-list reads, a 64 MiB multipart model upload, the
+// upload's peak memory relative to the file size, and start-up (loading the add-on module until
 // Initialize returns, in a child process) against one curl transfer of the same provider
-// metadata and against a whole curl process fetching it. Each prints its ratio on a line of its
-// own.
+// metadata and against a whole curl process fetching it. Each prints its ratio, the median of
+// the rounds' ratios, on a line of its own.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -141,34 +143,84 @@ std::vector<std::string> CurlBase() {
     return {"curl", "-sf", "--cacert", cloud.caFile.string(), "-w", "%{time_total}\n"};
 }
 
-// `count` GETs of `target` by curl over one connection: curl's summed transfer times.
-double CurlGets(const std::string& target, int count, bool withToken) {
+// One GET of `target` by curl on a connection of its own: curl's transfer time.
+double CurlTransfer(const std::string& target) {
     std::vector<std::string> command = CurlBase();
-    if (withToken) {
-        command.push_back("-H");
-        command.push_back("Authorization: Bearer " + cloud.token);
-    }
-    for (int i = 0; i < count; ++i) {
-        command.push_back("-o");
-        command.push_back("/dev/null");
-        command.push_back(cloud.BaseUrl() + target);
-    }
+    for (const std::string& argument :
+         {std::string("-o"), std::string("/dev/null"), cloud.BaseUrl() + target})
+        command.push_back(argument);
     const auto out = ChildOutput(command);
     return out ? SumOfLines(*out) : -1;
 }
 
-// `count` GETs by the add-on's service client (one kept connection), in seconds.
-double AddOnGets(const std::string& target, int count, bool withToken, std::size_t expected) {
+// Wall and processor time of a stretch of work, in seconds (negative: not measured).
+struct Cost {
+    double wall = -1;
+    double cpu = -1;
+};
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// `count` GETs of `target` by curl over a connection it opened with an untimed first GET, as the
+// add-on's are. Wall: the sum of curl's own times of those transfers (each must have reused the
+// connection). Processor: the whole curl process's, less that of a curl process making the
+// first GET alone (its start-up, connection and first transfer).
+Cost CurlGets(const std::string& target, int count, bool withToken) {
+    const auto run = [&](int transfers, double* cpu) {
+        std::vector<std::string> command = {"curl",     "-sf",
+                                            "--cacert", cloud.caFile.string(),
+                                            "-w",       "%{time_total} %{num_connects}\n"};
+        if (withToken) {
+            command.push_back("-H");
+            command.push_back("Authorization: Bearer " + cloud.token);
+        }
+        for (int i = 0; i < transfers; ++i) {
+            command.push_back("-o");
+            command.push_back("/dev/null");
+            command.push_back(cloud.BaseUrl() + target);
+        }
+        return ChildOutput(command, {}, cpu);
+    };
+    double firstAlone = 0;
+    double all = 0;
+    if (!run(1, &firstAlone)) return {};
+    const auto out = run(1 + count, &all);
+    if (!out) return {};
+    Cost cost{0, all - firstAlone};
+    int transfers = 0;
+    std::istringstream in(*out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        double seconds = 0;
+        int connects = -1;
+        std::istringstream(line) >> seconds >> connects;
+        if (transfers++ == 0) continue;
+        if (connects != 0) return {};
+        cost.wall += seconds;
+    }
+    return transfers == 1 + count ? cost : Cost{};
+}
+
+// `count` GETs by the add-on's service client over the connection its untimed first GET opened
+// (the client keeps it). All of the client's work runs on the calling thread.
+Cost AddOnGets(const std::string& target, int count, bool withToken, std::size_t expected) {
     mirlec::httpclient::SimpleClient client;
     if (withToken) client.SetBearerToken(GS::UniString(cloud.token));
     const GS::UniString url(cloud.BaseUrl() + target);
-    const auto begin = Clock::now();
-    for (int i = 0; i < count; ++i) {
+    const auto get = [&] {
         const auto result = client.Request(url, HTTP::MessageHeader::Method::Get);
-        if (result.status != 200 || (expected != 0 && result.body.ToUtf8().size() != expected))
-            return -1;
-    }
-    return Seconds(Clock::now() - begin);
+        return result.status == 200 && (expected == 0 || result.body.ToUtf8().size() == expected);
+    };
+    if (!get()) return {};
+    const auto begin = Clock::now();
+    const double cpu = ThreadCpuSeconds();
+    for (int i = 0; i < count; ++i)
+        if (!get()) return {};
+    return {Seconds(Clock::now() - begin), ThreadCpuSeconds() - cpu};
 }
 
 double CurlUpload() {
@@ -236,12 +288,45 @@ double UploadPeakOverFileSize() {
     return static_cast<double>(after - before) * 1024.0 / static_cast<double>(uploadBytes);
 }
 
-void PrintRatio(const char* what, double ours, double anchor) {
-    if (ours <= 0 || anchor <= 0) {
-        std::printf("%s: add-on / curl: not measured\n", what);
+// The add-on's figures and the anchor's, one pair per round, each pair measured under the same
+// load. The ratio is the median of the rounds' ratios; a failed measurement spoils it.
+struct Paired {
+    std::vector<double> ours;
+    std::vector<double> anchor;
+
+    void Add(double oursValue, double anchorValue) {
+        ours.push_back(oursValue);
+        anchor.push_back(anchorValue);
+    }
+    double Ratio() const {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            if (ours[i] <= 0 || anchor[i] <= 0) return -1;
+            ratios.push_back(ours[i] / anchor[i]);
+        }
+        return Median(ratios);
+    }
+};
+
+void PrintRatio(const std::string& what, const Paired& paired) {
+    const double ratio = paired.Ratio();
+    if (ratio <= 0) {
+        std::printf("%s: not measured\n", what.c_str());
         return;
     }
-    std::printf("%s: add-on / curl: %.2f\n", what, ours / anchor);
+    std::printf("%s: %.2f\n", what.c_str(), ratio);
+}
+
+// The add-on first in even rounds, the anchor first in odd ones.
+template <typename Ours, typename Anchor>
+void InTurn(int round, Ours ours, Anchor anchor) {
+    if (round % 2 == 0) {
+        ours();
+        anchor();
+    } else {
+        anchor();
+        ours();
+    }
 }
 
 }  // namespace
@@ -270,54 +355,66 @@ int main(int argc, char** argv) {
         BMKillHandle(&file);
     }
 
-    // Rounds interleave the add-on and curl, so both see the same machine load; medians.
-    constexpr int rounds = 5;
-    constexpr int gets = 20;
+    // Rounds interleave the add-on and curl, so both see the same machine load, and take turns
+    // at going first. The GETs run over a connection opened beforehand, on both sides. One
+    // untimed round first: the first exchanges of a process set up what later ones reuse.
+    constexpr int rounds = 7;
+    constexpr int gets = 40;
     constexpr int reads = 100;
-    std::vector<double> getOurs, getCurl, readOurs, readCurl, upOurs, upCurl, startOurs, startCurl,
-        startCurlProcess;
+    Paired getWall, getCpu, readWall, upload, startUp, startUpProcess;
     auto uploader = std::make_shared<mirlec::services::PellaroClient>();
     GSHandle model = MakeModelHandle();
-    for (int round = 0; round < rounds; ++round) {
-        getOurs.push_back(AddOnGets(getPath, gets, false, getBytes));
-        getCurl.push_back(CurlGets(getPath, gets, false));
-        readOurs.push_back(AddOnGets(issuesPath, reads, true, 0));
-        readCurl.push_back(CurlGets(issuesPath, reads, true));
-        upOurs.push_back(AddOnUpload(*uploader, model));
-        upCurl.push_back(CurlUpload());
+    for (int round = -1; round < rounds; ++round) {
+        Cost getOurs, getCurl, readOurs, readCurl;
+        double upOurs = -1, upCurl = -1, startOurs = -1, startCurl = -1, startCurlProcess = -1;
+        InTurn(
+            round, [&] { getOurs = AddOnGets(getPath, gets, false, getBytes); },
+            [&] { getCurl = CurlGets(getPath, gets, false); });
+        if (round < 0) continue;
+        InTurn(
+            round, [&] { readOurs = AddOnGets(issuesPath, reads, true, 0); },
+            [&] { readCurl = CurlGets(issuesPath, reads, true); });
+        InTurn(
+            round, [&] { upOurs = AddOnUpload(*uploader, model); }, [&] { upCurl = CurlUpload(); });
         // The cloud may still be releasing the uploads: an untimed request waits that out, so
         // neither start-up pays for it.
-        CurlGets(discoveryPath, 1, false);
-        startOurs.push_back(AddOnStartUp());
-        startCurl.push_back(CurlGets(discoveryPath, 1, false));
-        startCurlProcess.push_back(CurlProcess());
+        CurlTransfer(discoveryPath);
+        InTurn(
+            round, [&] { startOurs = AddOnStartUp(); },
+            [&] {
+                startCurl = CurlTransfer(discoveryPath);
+                startCurlProcess = CurlProcess();
+            });
+        getWall.Add(getOurs.wall, getCurl.wall);
+        getCpu.Add(getOurs.cpu, getCurl.cpu);
+        readWall.Add(readOurs.wall, readCurl.wall);
+        upload.Add(upOurs, upCurl);
+        startUp.Add(startOurs, startCurl);
+        startUpProcess.Add(startOurs, startCurlProcess);
     }
     BMKillHandle(&model);
 
     std::printf(
-        "medians of %d interleaved rounds: %d GETs of %zu bytes, %d issue-list reads, "
-        "a %zu-byte model upload, one start-up\n",
+        "medians of %d interleaved rounds: %d GETs of %zu bytes and %d issue-list reads over a "
+        "kept connection, a %zu-byte model upload, one start-up\n",
         rounds, gets, getBytes, reads, uploadBytes);
-    PrintRatio("GET 1 MiB", Median(getOurs), Median(getCurl));
-    PrintRatio("100 reads", Median(readOurs), Median(readCurl));
-    PrintRatio("upload 64 MiB", Median(upOurs), Median(upCurl));
+    PrintRatio("GET 1 MiB: add-on / curl", getWall);
+    PrintRatio("GET 1 MiB: add-on / curl (CPU time)", getCpu);
+    PrintRatio("100 reads: add-on / curl", readWall);
+    PrintRatio("upload 64 MiB: add-on / curl", upload);
     if (peak < 0) {
         std::printf("upload peak memory / file size: not measured (the upload failed)\n");
     } else {
         std::printf("upload peak memory / file size: %.2f\n", peak);
     }
-    PrintRatio("start-up", Median(startOurs), Median(startCurl));
-    if (Median(startOurs) <= 0 || Median(startCurlProcess) <= 0) {
-        std::printf("start-up: add-on / curl process: not measured\n");
-    } else {
-        std::printf("start-up: add-on / curl process: %.2f\n",
-                    Median(startOurs) / Median(startCurlProcess));
-    }
+    PrintRatio("start-up: add-on / curl", startUp);
+    PrintRatio("start-up: add-on / curl process", startUpProcess);
     std::printf(
-        "(seconds: GET %.4f / %.4f, reads %.4f / %.4f, upload %.4f / %.4f, "
-        "start-up %.4f / %.4f, curl process %.4f)\n",
-        Median(getOurs), Median(getCurl), Median(readOurs), Median(readCurl), Median(upOurs),
-        Median(upCurl), Median(startOurs), Median(startCurl), Median(startCurlProcess));
+        "(seconds, add-on / curl: GET %.4f / %.4f, CPU %.4f / %.4f; reads %.4f / %.4f; upload %.4f "
+        "/ %.4f; start-up %.4f / %.4f, curl process %.4f)\n",
+        Median(getWall.ours), Median(getWall.anchor), Median(getCpu.ours), Median(getCpu.anchor),
+        Median(readWall.ours), Median(readWall.anchor), Median(upload.ours), Median(upload.anchor),
+        Median(startUp.ours), Median(startUp.anchor), Median(startUpProcess.anchor));
     benchmark::Shutdown();
     StopCloud();
     return 0;

@@ -397,6 +397,11 @@ void OnAccept(const std::shared_ptr<State>& state, const std::atomic<LeafKind>& 
               beast::error_code ec, tcp::socket socket) {
     if (state->stopping || !state->acceptor || !state->acceptor->is_open()) return;
     if (!ec) {
+        // Answers go out as TLS records smaller than a loopback segment: with Nagle's algorithm
+        // on, a record may wait for the client's delayed acknowledgement (some 40 ms). Web
+        // servers turn it off on their connections, and so does this one.
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
         auto& context = *state->contexts[static_cast<int>(leaf.load())];
         auto session = std::make_shared<Session>(std::move(socket), context, state);
         std::erase_if(state->sessions, [](const auto& weak) { return weak.expired(); });

@@ -178,6 +178,21 @@ TEST_F(HostHttpModuleTest, AnswersOfAnyStatusComeBackWithBodyAndFields) {
     const Answer chunked = Exchange(MH::Method::Get, Url("/v3/hubs"));
     EXPECT_EQ(chunked.status, 401);  // no token: the service refuses, in pieces
     EXPECT_FALSE(chunked.body.empty());
+
+    // A body of many TLS records comes back byte for byte, framed by its length or in chunks
+    // that straddle the records.
+    std::string bytes(300 * 1024, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7919 % 251);
+    const std::string path = "/files/test/large.bin";
+    cloud->PutFile(path, "application/octet-stream", bytes);
+    for (const bool inChunks : {false, true}) {
+        SCOPED_TRACE(inChunks ? "in chunks" : "with a length");
+        if (inChunks) cloud->Misbehave(RouteMatch{"GET", path}, Misbehaviour::Chunked(7000));
+        const Answer large = Exchange(MH::Method::Get, Url(path));
+        EXPECT_EQ(large.status, 200);
+        EXPECT_EQ(large.body.size(), bytes.size());
+        EXPECT_TRUE(large.body == bytes);
+    }
 }
 
 TEST_F(HostHttpModuleTest, RefusedCertificatesRaiseSecurityExceptions) {

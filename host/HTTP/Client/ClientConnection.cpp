@@ -8,6 +8,7 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
@@ -17,9 +18,11 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/string_body.hpp>
+#include <boost/optional/optional.hpp>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +78,49 @@ struct PendingRequest {
 constexpr std::size_t writeBlock = 256 * 1024;
 // Answers are read in blocks of up to this size.
 constexpr std::size_t readBlock = 64 * 1024;
+
+// An answer's body as one string, its storage reserved once from Content-Length and filled by
+// appending each piece as it is parsed (the library's string body zero-fills every piece before
+// copying it in).
+struct AppendedBody {
+    using value_type = std::string;
+
+    static std::uint64_t size(const value_type& body) { return body.size(); }
+
+    class reader {
+    public:
+        template <bool isRequest, class Fields>
+        reader(http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+
+        void init(const boost::optional<std::uint64_t>& length, beast::error_code& ec) {
+            ec = {};
+            if (!length) return;
+            if (*length > body_.max_size()) {
+                ec = http::error::buffer_overflow;
+                return;
+            }
+            body_.reserve(static_cast<std::size_t>(*length));
+        }
+
+        template <class ConstBufferSequence>
+        std::size_t put(const ConstBufferSequence& buffers, beast::error_code& ec) {
+            ec = {};
+            std::size_t taken = 0;
+            for (auto it = net::buffer_sequence_begin(buffers);
+                 it != net::buffer_sequence_end(buffers); ++it) {
+                const net::const_buffer piece = *it;
+                body_.append(static_cast<const char*>(piece.data()), piece.size());
+                taken += piece.size();
+            }
+            return taken;
+        }
+
+        void finish(beast::error_code& ec) { ec = {}; }
+
+    private:
+        value_type& body_;
+    };
+};
 
 }  // namespace
 
@@ -260,7 +306,7 @@ void ClientConnection::Impl::WriteBuffer(const char* data, std::size_t count) {
 
 void ClientConnection::Impl::ReadAnswer(Response& response, bool headRequest) {
     if (!connected) throw HTTPException("HTTP answer read on a connection that is not open");
-    http::response_parser<http::string_body> parser;
+    http::response_parser<AppendedBody> parser;
     parser.header_limit(headerLimit);
     parser.body_limit(maxBody);
     if (headRequest) parser.skip(true);
@@ -268,12 +314,25 @@ void ClientConnection::Impl::ReadAnswer(Response& response, bool headRequest) {
     // Bodies arrive in blocks of this size rather than the buffer's small default: one wake-up
     // per block, not one per few hundred bytes.
     buffer.reserve(readBlock);
+    // The whole answer shares one deadline, kept by a timer of its own: the stream's timer would
+    // be armed anew for every TLS record read.
     beast::error_code ec;
-    beast::get_lowest_layer(*stream).expires_after(timeouts.read);
-    http::async_read(*stream, buffer, parser,
-                     [&](const beast::error_code& readEc, std::size_t) { ec = readEc; });
+    auto& tcpStream = beast::get_lowest_layer(*stream);
+    tcpStream.expires_never();
+    net::steady_timer deadline(ioc);
+    bool timedOut = false;
+    deadline.expires_after(timeouts.read);
+    deadline.async_wait([&](const beast::error_code& waitEc) {
+        if (waitEc) return;
+        timedOut = true;
+        tcpStream.close();
+    });
+    http::async_read(*stream, buffer, parser, [&](const beast::error_code& readEc, std::size_t) {
+        ec = readEc;
+        deadline.cancel();
+    });
     RunPending();
-    if (ec == beast::error::timeout) throw TimeoutException("reading the answer timed out");
+    if (ec && timedOut) throw TimeoutException("reading the answer timed out");
     if (ec == http::error::end_of_stream || ec == http::error::partial_message ||
         ec == net::error::eof || ec == net::error::connection_reset ||
         ec == ssl::error::stream_truncated)
