@@ -412,8 +412,11 @@ thread_local std::size_t recordBytesLeft = std::numeric_limits<std::size_t>::max
 // A text longer than this is held apart from its string.
 constexpr std::size_t TextHeldInPlace = std::string().capacity();
 
+// ChargeRecordBytes, made here where texts are read one after another.
 void ChargeText(std::size_t size) {
-    if (size > TextHeldInPlace) ChargeRecordBytes(size + 1);
+    if (size <= TextHeldInPlace) return;
+    if (size + 1 > recordBytesLeft) throw RecordCostExceeded();
+    recordBytesLeft -= size + 1;
 }
 }  // namespace
 

@@ -44,6 +44,49 @@ public:
     static void Free(void* block) { ::operator delete(block); }
 };
 
+}  // namespace Mirlec::Json::detail
+
+#if defined(__SSE2__)
+// The text parsed here is always followed by 16 zero bytes (ScanPadding), so a 16-byte block that
+// starts inside it never reaches past the memory that holds it: strings are scanned a block at a
+// time from their first byte. RapidJSON's own scan takes the bytes up to the next aligned block
+// one at a time, which for the short strings of a record (names, identifiers) is most of them.
+template <>
+inline RAPIDJSON_FORCEINLINE void rapidjson::GenericReader<
+    rapidjson::UTF8<>, rapidjson::UTF8<>,
+    Mirlec::Json::detail::ThrowingAllocator>::ScanCopyUnescapedString(InsituStringStream& is,
+                                                                      InsituStringStream& os) {
+    (void)os;  // the same stream: escapes already taken have moved the write position back
+    char* p = is.src_;
+    char* q = is.dst_;
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x19);
+    for (;;) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // A byte below 0x20 is one whose unsigned maximum with 0x19 is 0x19.
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+            _mm_cmpeq_epi8(_mm_max_epu8(block, control), control));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        if (found != 0) {
+            const auto length = static_cast<std::size_t>(std::countr_zero(found));
+            if (p != q) std::memmove(q, p, length);
+            p += length;
+            q += length;
+            break;
+        }
+        if (p != q) _mm_storeu_si128(reinterpret_cast<__m128i*>(q), block);
+        p += 16;
+        q += 16;
+    }
+    is.src_ = p;
+    is.dst_ = q;
+}
+#endif
+
+namespace Mirlec::Json::detail {
+
 namespace {
 
 using Pool = rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>;

@@ -120,12 +120,19 @@ public:
             // Read as a boxed record is: from an object only; null or any other value leaves it.
             if (member == nullptr || !member->IsObject()) return;
             Emplace().Read(*member);
+        } else if constexpr (std::same_as<T, GS::UniString>) {
+            // The text is copied straight in; anything but a string leaves the member unset.
+            if (member != nullptr && member->IsString()) {
+                detail::AssignTextOf(*member, value_);
+                word_.SetFlag(true);
+                return;
+            }
+            Reset();
         } else {
             if (member != nullptr && !member->IsNull() && detail::Take(*member, value_)) {
                 word_.SetFlag(true);
                 return;
             }
-            if constexpr (std::same_as<T, GS::UniString>) Reset();
         }
     }
 

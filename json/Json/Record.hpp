@@ -178,20 +178,25 @@ template <std::size_t N>
 bool FindInOnePass(const rapidjson::Value& object, const MemberKeys<N>& keys,
                    std::array<const rapidjson::Value*, N>& found, std::array<bool, N>& exact) {
     std::size_t next = 0;  // the JSON members usually come in the list's order
-    for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it) {
-        // The keys are distinct, so at most one matches: look from the expected one on, as
-        // members left out of the text only move the match ahead.
-        std::size_t slot = N;
-        NameMatch match = NameMatch::None;
-        for (std::size_t k = 0; k < N; ++k) {
-            const std::size_t i = next + k < N ? next + k : next + k - N;
-            match = MatchName(it->name, keys.Key(i));
-            if (match != NameMatch::None) {
-                slot = i;
-                break;
+    const auto end = object.MemberEnd();
+    for (auto it = object.MemberBegin(); it != end; ++it) {
+        const std::string_view name(it->name.GetString(), it->name.GetStringLength());
+        std::size_t slot = next;
+        NameMatch match = MatchName(name, keys.Key(slot));
+        if (match == NameMatch::None) {
+            // The keys are distinct, so at most one matches: look on from the expected one, as
+            // members left out of the text only move the match ahead.
+            slot = N;
+            for (std::size_t k = 1; k < N; ++k) {
+                const std::size_t i = next + k < N ? next + k : next + k - N;
+                match = MatchName(name, keys.Key(i));
+                if (match != NameMatch::None) {
+                    slot = i;
+                    break;
+                }
             }
+            if (slot == N) continue;
         }
-        if (slot == N) continue;
         if (found[slot] != nullptr) return false;
         found[slot] = &it->value;
         exact[slot] = match == NameMatch::Exact;

@@ -214,6 +214,36 @@ TEST(TextRead, TextWithNulEndsThere) {
     }
 }
 
+// Strings are scanned for their end a block of bytes at a time: wherever a string starts in the
+// text, however long it is and wherever an escape or a character that ends the scan falls, the
+// text read is the one written, as one record and as an array element; a raw control character
+// still makes the text fail.
+TEST(TextRead, StringsWhereverTheirEscapesFall) {
+    const std::size_t shifts[] = {0, 1, 15};  // blanks before the record
+    for (const std::size_t shift : shifts) {
+        for (std::size_t length = 0; length <= 40; ++length) {
+            // -1: no escape; else the position of the character written escaped.
+            for (int at = -1; at < static_cast<int>(length); ++at) {
+                std::string name;
+                for (std::size_t i = 0; i < length; ++i) name += static_cast<char>('a' + i % 26);
+                if (at >= 0) name[static_cast<std::size_t>(at)] = "\"\n\\"[at % 3];
+                IdName record;
+                record.Name.Set(GS::UniString(name));
+                const std::string json = std::string(shift, ' ') + Serialize(record, true).ToUtf8();
+                SCOPED_TRACE(json);
+                EXPECT_EQ(Deserialize<IdName>(json.c_str()).Name.Get().ToUtf8(), name);
+                const GS::Array<IdName> records =
+                    DeserializeArray<IdName>(GS::UniString("[" + json + "," + json + "]"));
+                ASSERT_EQ(records.GetSize(), 2u);
+                EXPECT_EQ(records[1].Name.Get().ToUtf8(), name);
+            }
+            std::string raw = std::string(shift, ' ') + "{\"Name\":\"" + std::string(length, 'x');
+            raw.insert(raw.size() - length / 2, 1, '\t');
+            EXPECT_FALSE(Deserialize<IdName>((raw + "\"}").c_str()).Name.HasValue()) << raw;
+        }
+    }
+}
+
 TEST(TextRead, NonAsciiText) {
     const auto record =
         Deserialize<IdName>(GS::UniString("{\"Name\":\"\xc3\xa9t\xc3\xa9 \xe2\x82\xac\"}"));
