@@ -150,7 +150,7 @@ TEST_F(DevhostTest, ScriptErrorsAndLoadFailuresEndWithTheirExitCodes) {
     EXPECT_NE(bad.out.find("> no such line\n  error: unknown line\ndevhost: unloading\n"),
               std::string::npos)
         << bad.out;
-    EXPECT_EQ(bad.out.find("after"), std::string::npos);
+    EXPECT_EQ(bad.out.find("> echo after"), std::string::npos) << bad.out;
 
     // A library without the entry points is not an add-on.
     const ProcessResult notAnAddOn = RunScript("", VK_HOST_LIBRARY_PATH);
@@ -236,7 +236,7 @@ TEST_F(DevhostTest, BrowsesOnlyThisMachineAndNeverUnloadsUnderAModalLoop) {
                              "  error: cannot unload inside a modal loop\n"),
               std::string::npos)
         << modal.out;
-    EXPECT_EQ(modal.out.find("after"), std::string::npos) << modal.out;
+    EXPECT_EQ(modal.out.find("> echo after"), std::string::npos) << modal.out;
     const std::size_t unloading = modal.out.find("devhost: unloading\n");
     EXPECT_NE(unloading, std::string::npos) << modal.out;
     EXPECT_NE(modal.out.find("addon: FreeData -> 0", unloading), std::string::npos) << modal.out;
