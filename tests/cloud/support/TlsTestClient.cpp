@@ -9,6 +9,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include "Testing/detail/TimeScale.hpp"
+
 namespace vessik::cloud::testing {
 
 namespace net = boost::asio;
@@ -32,7 +34,7 @@ struct TlsTestClient::Impl {
     template <typename Start>
     boost::system::error_code Run(Start start) {
         boost::system::error_code result = net::error::would_block;
-        beast::get_lowest_layer(stream).expires_after(options.timeout);
+        beast::get_lowest_layer(stream).expires_after(vhost::testing::Scaled(options.timeout));
         start([&](boost::system::error_code ec, auto&&...) { result = ec; });
         ioc.restart();
         ioc.run();

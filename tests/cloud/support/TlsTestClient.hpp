@@ -31,7 +31,8 @@ public:
     struct Options {
         std::string host = "127.0.0.1";  // the name checked against the certificate
         std::string caPem;               // the only trusted authority
-        std::chrono::milliseconds timeout{10000};
+        // A bound for the machine at rest; applied times VESSIK_TEST_TIME_SCALE.
+        std::chrono::milliseconds timeout{30000};
         std::uint64_t bodyLimit = 8ull << 20;
     };
 
