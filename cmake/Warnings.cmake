@@ -6,4 +6,10 @@ function(vessik_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-restrict)
   endif()
+  # RapidJSON's member iterators declare == and != as non-const members taking the other
+  # iterator kind, which C++20's reversed comparisons make ambiguous in Clang's eyes; the
+  # comparison is the one meant.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -Wno-ambiguous-reversed-operator)
+  endif()
 endfunction()

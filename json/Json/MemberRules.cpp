@@ -410,7 +410,7 @@ thread_local bool textWellFormed = false;
 thread_local std::size_t recordBytesLeft = std::numeric_limits<std::size_t>::max();
 
 // A text longer than this is held apart from its string.
-constexpr std::size_t TextHeldInPlace = std::string().capacity();
+const std::size_t TextHeldInPlace = std::string().capacity();
 
 // ChargeRecordBytes, made here where texts are read one after another.
 void ChargeText(std::size_t size) {

@@ -282,7 +282,8 @@ CloudResponse ServiceData::ListIssues(const RouteArgs& route) {
     std::int64_t returnCount = 25;
     // Each filter parameter narrows the list; its repeated values widen it.
     std::vector<std::pair<std::string, std::vector<std::string>>> filters;
-    for (const auto& [name, value] : params) {
+    for (const auto& [param, value] : params) {
+        const std::string& name = param;  // a lambda below needs a variable, not a binding
         if (name == "additionalIncludes") {
             std::string_view rest = value;
             while (!rest.empty()) {
@@ -333,7 +334,9 @@ CloudResponse ServiceData::ListIssues(const RouteArgs& route) {
 
     std::string badFilter;
     auto matches = [&](const Value& issue) {
-        for (const auto& [name, values] : filters) {
+        for (const auto& filter : filters) {
+            const std::string& name = filter.first;
+            const std::vector<std::string>& values = filter.second;
             std::vector<std::int32_t> ids;
             auto needIds = [&] {
                 for (const auto& v : values) {
