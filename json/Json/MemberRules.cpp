@@ -1,6 +1,8 @@
 #include "Json/MemberRules.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -108,36 +110,47 @@ bool ParseDateFields(std::size_t length, Slice slice, GSTime& out) {
     return true;
 }
 
-// The number of plain digits at `text`, or -1 when one of the `count` characters is not a digit.
-int Digits(const char* text, int count) noexcept {
-    int value = 0;
-    for (int i = 0; i < count; ++i) {
-        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-        if (digit > 9) return -1;
-        value = value * 10 + static_cast<int>(digit);
-    }
-    return value;
-}
-
 // The form the service writes, "YYYY-MM-DDTHH:MM:SS" and one more ASCII character at most, read
 // without the general reader's steps; false when the text is not in that form (the general
-// reader then decides, and answers alike for this form).
+// reader then decides, and answers alike for this form). Dates are read by the thousand: the
+// text is looked at a word at a time, and its digits without a branch each.
 bool ParseUsualDateTime(std::string_view utf8, GSTime& out) {
-    if (utf8.size() != 19 && utf8.size() != 20) return false;
-    if (!IsAscii(utf8)) return false;
+    const std::size_t size = utf8.size();
+    if (size != 19 && size != 20) return false;
     const char* t = utf8.data();
-    const int fields[6] = {Digits(t, 4),      Digits(t + 5, 2),  Digits(t + 8, 2),
-                           Digits(t + 11, 2), Digits(t + 14, 2), Digits(t + 17, 2)};
-    for (const int field : fields) {
-        if (field < 0) return false;
-    }
+    // Bytes 0-7, 8-15 and the last four: every byte, some twice.
+    std::uint64_t head;
+    std::uint64_t middle;
+    std::uint32_t tail;
+    std::memcpy(&head, t, sizeof head);
+    std::memcpy(&middle, t + 8, sizeof middle);
+    std::memcpy(&tail, t + size - 4, sizeof tail);
+    if (((head | middle) & 0x8080808080808080u) != 0 || (tail & 0x80808080u) != 0) return false;
+    const auto digit = [t](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(t[i])) - unsigned{'0'};
+    };
+    const auto two = [&](std::size_t i, unsigned& bad) {
+        const unsigned tens = digit(i);
+        const unsigned ones = digit(i + 1);
+        bad |= static_cast<unsigned>(tens > 9) | static_cast<unsigned>(ones > 9);
+        return tens * 10 + ones;
+    };
+    unsigned bad = 0;
+    const unsigned century = two(0, bad);
+    const unsigned year = two(2, bad);
+    const unsigned month = two(5, bad);
+    const unsigned day = two(8, bad);
+    const unsigned hour = two(11, bad);
+    const unsigned minute = two(14, bad);
+    const unsigned second = two(17, bad);
+    if (bad != 0) return false;
     GSTimeRecord record{};
-    record.year = static_cast<UInt16>(fields[0]);
-    record.month = static_cast<UInt16>(fields[1]);
-    record.day = static_cast<UInt16>(fields[2]);
-    record.hour = static_cast<UInt16>(fields[3]);
-    record.minute = static_cast<UInt16>(fields[4]);
-    record.second = static_cast<UInt16>(fields[5]);
+    record.year = static_cast<UInt16>(century * 100 + year);
+    record.month = static_cast<UInt16>(month);
+    record.day = static_cast<UInt16>(day);
+    record.hour = static_cast<UInt16>(hour);
+    record.minute = static_cast<UInt16>(minute);
+    record.second = static_cast<UInt16>(second);
     GSTime time = 0;
     if (TIGetGSTime(&record, &time, 0) != NoError) return false;
     out = time;

@@ -44,6 +44,45 @@ public:
     static void Free(void* block) { ::operator delete(block); }
 };
 
+// The allocator of a document's stack: one block, kept from one parse to the next and freed with
+// the allocator, so that a text read one element at a time does not ask for a stack for every
+// element. The stack hands its memory back through the static Free, which leaves the block where
+// it is; the block only ever grows to the size asked for.
+class KeptStackAllocator {
+public:
+    static const bool kNeedFree = true;
+
+    KeptStackAllocator() = default;
+    KeptStackAllocator(const KeptStackAllocator&) = delete;
+    KeptStackAllocator& operator=(const KeptStackAllocator&) = delete;
+    ~KeptStackAllocator() { ::operator delete(block_); }
+
+    void* Malloc(std::size_t size) { return Realloc(nullptr, 0, size); }
+    // `original` is null or the kept block, the only memory this allocator hands out.
+    void* Realloc(void* original, std::size_t originalSize, std::size_t newSize) {
+        if (newSize <= capacity_) return block_;
+        void* block = ::operator new(newSize);
+        if (original != nullptr) std::memcpy(block, original, std::min(originalSize, newSize));
+        ::operator delete(block_);
+        block_ = block;
+        capacity_ = newSize;
+        return block_;
+    }
+    static void Free(void*) {}
+
+    // Frees the block when it holds more than `bytes`; only between parses.
+    void Trim(std::size_t bytes) noexcept {
+        if (capacity_ <= bytes) return;
+        ::operator delete(block_);
+        block_ = nullptr;
+        capacity_ = 0;
+    }
+
+private:
+    void* block_ = nullptr;
+    std::size_t capacity_ = 0;
+};
+
 }  // namespace Mirlec::Json::detail
 
 #if defined(__SSE2__)
@@ -90,7 +129,7 @@ namespace Mirlec::Json::detail {
 namespace {
 
 using Pool = rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>;
-using ParseDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, Pool, ThrowingAllocator>;
+using ParseDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, Pool, KeptStackAllocator>;
 using Reader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ThrowingAllocator>;
 
 // Builds the document from the parser's events and counts the values on the way. The pool is
@@ -191,6 +230,12 @@ std::size_t PoolBytesFor(std::size_t textSize, std::size_t maxValues) {
 // has this much (or less, for a small text); a text with an element whose values need more is
 // parsed whole instead.
 constexpr std::size_t ElementPoolBytes = std::size_t{1} << 20;
+
+// The document's stack starts with room for this many bytes of values, as RapidJSON's own does.
+// Between the elements of an array text a stack of up to KeptStackBytes is kept; a bigger one, and
+// the stack of a whole text, is freed once its parse is done.
+constexpr std::size_t DocumentStackBytes = 1024;
+constexpr std::size_t KeptStackBytes = std::size_t{64} << 10;
 
 // Room the pool keeps for its own header at the start of its block (more than it needs).
 constexpr std::size_t PoolHeaderBytes = 64;
@@ -297,6 +342,8 @@ struct ParsedText::State {
     std::size_t PoolRoom() const noexcept { return poolBytes - PoolHeaderBytes; }
 
     std::unique_ptr<char[]> text;
+    // Declared before the document, which uses it until its end.
+    KeptStackAllocator stackAllocator;
     void* poolBlock = nullptr;
     std::size_t poolBytes = 0;
     std::optional<Pool> pool;
@@ -351,7 +398,7 @@ ParsedText::Elements ParsedText::ForEachElement(std::string_view text, const Rea
         Reader reader;
         while (true) {
             state.pool->Clear();
-            state.document.emplace(&*state.pool);
+            state.document.emplace(&*state.pool, DocumentStackBytes, &state.stackAllocator);
             constexpr unsigned flags =
                 rapidjson::kParseInsituFlag | rapidjson::kParseStopWhenDoneFlag;
             rapidjson::InsituStringStream stream(p);
@@ -365,6 +412,7 @@ ParsedText::Elements ParsedText::ForEachElement(std::string_view text, const Rea
                 return parsed;
             };
             state.document->Populate(generate);
+            state.stackAllocator.Trim(KeptStackBytes);
             if (!parsed) return whole ? Elements::Whole : Elements::Failed;
             take(context, *state.document);
             p = SkipBlanks(stream.src_);
@@ -400,7 +448,7 @@ void ParsedText::Prepare(std::string_view text, const ReadLimits& limits,
     state.poolBlock = ::operator new(poolBytes);
     state.poolBytes = poolBytes;
     state.pool.emplace(state.poolBlock, poolBytes, poolBytes);
-    state.document.emplace(&*state.pool);
+    state.document.emplace(&*state.pool, DocumentStackBytes, &state.stackAllocator);
 }
 
 bool ParsedText::Attempt(std::string_view text, const ReadLimits& limits, bool iterative,
@@ -423,6 +471,7 @@ bool ParsedText::Attempt(std::string_view text, const ReadLimits& limits, bool i
         return parsed;
     };
     state.document->Populate(generate);
+    state.stackAllocator.Trim(0);
     state.parsed = parsed;
     return parsed;
 }

@@ -158,6 +158,13 @@ TEST(MemberRead, DateTime) {
             {R"({"V":"2024/02/29 13.14.15Z"})", Outcome::Taken, Leap},
             {R"({"V":"2024\u00e902-29T13:14:15Z"})", Outcome::Taken, Leap},
             {R"({"V":"1970-01-01T00:00:00Z"})", Outcome::Taken, 0},
+            {R"({"V":"9999-12-31T23:59:59"})", Outcome::Taken, 253402300799},
+            {R"({"V":"0000-01-01T00:00:00Z"})", Outcome::Kept},
+            // a character next to the digits in a field is no digit
+            {R"({"V":"2024-02-2xT13:14:15Z"})", Outcome::Kept},
+            {R"({"V":"2024-02-29T13:1/:15Z"})", Outcome::Kept},
+            {R"({"V":"2024-02-29T13:14::5Z"})", Outcome::Kept},
+            {R"({"V":"2024-02-29T13:14:1\u00e9"})", Outcome::Kept},
             // a field with a leading blank is read as the host reads numbers
             {R"({"V":"2024-02-29T 3:14:15Z"})", Outcome::Taken, Leap - 10 * 3600},
             {R"({"V":"2024-02-29T13:14:1"})", Outcome::Kept},

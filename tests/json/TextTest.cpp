@@ -255,6 +255,10 @@ TEST(TextRead, ArrayFromText) {
         std::string text;
         std::vector<std::optional<Int32>> ids;  // one entry per record
     };
+    // An element with thousands of members needs more room to be parsed than those around it.
+    std::string wide = R"({"Id":9)";
+    for (int i = 0; i < 5000; ++i) wide += ",\"m" + std::to_string(i) + "\":" + std::to_string(i);
+    wide += "}";
     const Case cases[] = {
         {"", {}},
         {"[]", {}},
@@ -275,9 +279,12 @@ TEST(TextRead, ArrayFromText) {
         {R"([{"Id":1})", {}},
         {R"([{"Id":1}]])", {}},
         {"[", {}},
+        // elements of any size, one after another
+        {"[" + wide + R"(,{"Id":2},)" + wide + R"(,{"Id":4}])", {9, 2, 9, 4}},
+        {R"([{"Id":1},)" + wide + R"(,{"Id":}])", {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 80));
         const GS::Array<IdName> records = DeserializeArray<IdName>(GS::UniString(c.text));
         ASSERT_EQ(records.GetSize(), c.ids.size());
         for (UIndex i = 0; i < records.GetSize(); ++i) {
