@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+
 #include "ACAPI/Element.hpp"
 #include "ACAPI/Token.hpp"
 #include "Capture/ViewpointService.hpp"
@@ -17,36 +20,58 @@ const GS::UniString kOriginatingSystem("Archiad-64");
 constexpr API_ElemFilterFlags kListedElements =
     APIFilt_OnVisLayer | APIFilt_IsIndependent | APIFilt_IsInCroppedView;
 
-// Appends the component of an element; nothing when the element has no IFC identity. The
-// component is made in its place in the list: a large model's components are not moved again.
-void AppendComponent(const API_Guid& guid, GS::Array<pellaro::models::BcfComponent>& components) {
-    API_Elem_Head head{};
-    head.guid = guid;
-    ACAPI_Element_GetHeader(&head);  // the IFC lookup below decides
+// Elements whose headers are read one after the other before their components are made: the
+// host's lookups of neighbouring calls then overlap instead of each waiting for memory alone.
+constexpr USize kHeaderBatch = 16;
 
-    const auto accessor = IFCAPI::ObjectAccessor::GetObjectAccessor(ACAPI_GetToken());
-    const auto objectId = accessor.CreateElementObjectID(head);
-    if (objectId.IsErr()) return;
-    const auto globalId = accessor.GetGlobalId(objectId.Unwrap());
-    if (globalId.IsErr()) return;
+// Appends the components of the elements, in their order; nothing for an element without an IFC
+// identity. Each component is made in its place in the list: a large model's components are not
+// moved again.
+void AppendComponents(const API_Guid* guids, USize count,
+                      GS::Array<pellaro::models::BcfComponent>& components) {
+    std::array<API_Elem_Head, kHeaderBatch> heads;
+    for (USize first = 0; first < count; first += kHeaderBatch) {
+        const USize batch = std::min(kHeaderBatch, count - first);
+        for (USize i = 0; i < batch; ++i) {
+            heads[i] = API_Elem_Head{};
+            heads[i].guid = guids[first + i];
+            ACAPI_Element_GetHeader(&heads[i]);  // the IFC lookup below decides
+        }
+        for (USize i = 0; i < batch; ++i) {
+            const auto accessor = IFCAPI::ObjectAccessor::GetObjectAccessor(ACAPI_GetToken());
+            const auto objectId = accessor.CreateElementObjectID(heads[i]);
+            if (objectId.IsErr()) continue;
+            const auto globalId = accessor.GetGlobalId(objectId.Unwrap());
+            if (globalId.IsErr()) continue;
 
-    pellaro::models::BcfComponent& component = components.PushNew();
-    component.IfcGuid.Set(globalId.Unwrap());
-    component.OriginatingSystem.Set(kOriginatingSystem);
-    component.AuthoringToolId.Set(APIGuid2GSGuid(guid).ToUniString());
+            pellaro::models::BcfComponent& component = components.PushNew();
+            component.IfcGuid.Set(globalId.Unwrap());
+            component.OriginatingSystem.Set(kOriginatingSystem);
+            component.AuthoringToolId.Set(APIGuid2GSGuid(heads[i].guid).ToUniString());
+        }
+    }
 }
 
 }  // namespace
 
 GS::Array<pellaro::models::BcfComponent> CaptureHiddenComponents() {
-    GS::Array<pellaro::models::BcfComponent> components;
+    // Every type's list first: the components then go into an array made once to their number.
+    GS::Array<GS::Array<API_Guid>> lists;
+    USize listed = 0;
     for (const API_ElemTypeID typeId : ElementTypeNames::GetInstance()->GetTypeIds()) {
         API_ElemType type{};
         type.typeID = typeId;
-        GS::Array<API_Guid> ofType;
-        if (ACAPI_Element_GetElemList(type, &ofType, kListedElements) != NoError) continue;
-        // Made while the host has just read these elements for the list.
-        for (const API_Guid& guid : ofType) AppendComponent(guid, components);
+        GS::Array<API_Guid>& ofType = lists.PushNew();
+        if (ACAPI_Element_GetElemList(type, &ofType, kListedElements) != NoError) {
+            ofType.Clear();
+            continue;
+        }
+        listed += ofType.GetSize();
+    }
+    GS::Array<pellaro::models::BcfComponent> components;
+    components.SetCapacity(listed);
+    for (const GS::Array<API_Guid>& ofType : lists) {
+        if (!ofType.IsEmpty()) AppendComponents(&ofType[0], ofType.GetSize(), components);
     }
     return components;
 }
@@ -58,8 +83,12 @@ GS::Array<pellaro::models::BcfComponent> CaptureSelectedComponents() {
     if (selectionInfo.marqueeCoords != nullptr) BMKillHandle(&selectionInfo.marqueeCoords);
     if (result != NoError) return {};
 
+    GS::Array<API_Guid> guids;
+    guids.SetCapacity(selected.GetSize());
+    for (const API_Neig& neig : selected) guids.Push(neig.guid);
     GS::Array<pellaro::models::BcfComponent> components;
-    for (const API_Neig& neig : selected) AppendComponent(neig.guid, components);
+    components.SetCapacity(guids.GetSize());
+    if (!guids.IsEmpty()) AppendComponents(&guids[0], guids.GetSize(), components);
     return components;
 }
 
