@@ -27,7 +27,6 @@ public:
     void SetSize(USize size) { items_.resize(size); }
     // Room for this many elements without growing again; never shrinks.
     void SetCapacity(USize capacity) { items_.reserve(capacity); }
-    USize GetCapacity() const { return static_cast<USize>(items_.capacity()); }
 
     void Push(const T& item) { items_.push_back(item); }
     void Push(T&& item) { items_.push_back(std::move(item)); }
