@@ -1,6 +1,3 @@
-#include <algorithm>
-#include <array>
-
 #include "ACAPI/Element.hpp"
 #include "ACAPI/Token.hpp"
 #include "Capture/ViewpointService.hpp"
@@ -20,36 +17,23 @@ const GS::UniString kOriginatingSystem("Archiad-64");
 constexpr API_ElemFilterFlags kListedElements =
     APIFilt_OnVisLayer | APIFilt_IsIndependent | APIFilt_IsInCroppedView;
 
-// Elements whose headers are read one after the other before their components are made: the
-// host's lookups of neighbouring calls then overlap instead of each waiting for memory alone.
-constexpr USize kHeaderBatch = 16;
+// Appends the component of an element; nothing when the element has no IFC identity. The
+// component is made in its place in the list: a large model's components are not moved again.
+void AppendComponent(const API_Guid& guid, GS::Array<pellaro::models::BcfComponent>& components) {
+    API_Elem_Head head{};
+    head.guid = guid;
+    ACAPI_Element_GetHeader(&head);  // the IFC lookup below decides
 
-// Appends the components of the elements, in their order; nothing for an element without an IFC
-// identity. Each component is made in its place in the list: a large model's components are not
-// moved again.
-void AppendComponents(const API_Guid* guids, USize count,
-                      GS::Array<pellaro::models::BcfComponent>& components) {
-    std::array<API_Elem_Head, kHeaderBatch> heads;
-    for (USize first = 0; first < count; first += kHeaderBatch) {
-        const USize batch = std::min(kHeaderBatch, count - first);
-        for (USize i = 0; i < batch; ++i) {
-            heads[i] = API_Elem_Head{};
-            heads[i].guid = guids[first + i];
-            ACAPI_Element_GetHeader(&heads[i]);  // the IFC lookup below decides
-        }
-        for (USize i = 0; i < batch; ++i) {
-            const auto accessor = IFCAPI::ObjectAccessor::GetObjectAccessor(ACAPI_GetToken());
-            const auto objectId = accessor.CreateElementObjectID(heads[i]);
-            if (objectId.IsErr()) continue;
-            const auto globalId = accessor.GetGlobalId(objectId.Unwrap());
-            if (globalId.IsErr()) continue;
+    const auto accessor = IFCAPI::ObjectAccessor::GetObjectAccessor(ACAPI_GetToken());
+    const auto objectId = accessor.CreateElementObjectID(head);
+    if (objectId.IsErr()) return;
+    const auto globalId = accessor.GetGlobalId(objectId.Unwrap());
+    if (globalId.IsErr()) return;
 
-            pellaro::models::BcfComponent& component = components.PushNew();
-            component.IfcGuid.Set(globalId.Unwrap());
-            component.OriginatingSystem.Set(kOriginatingSystem);
-            component.AuthoringToolId.Set(APIGuid2GSGuid(heads[i].guid).ToUniString());
-        }
-    }
+    pellaro::models::BcfComponent& component = components.PushNew();
+    component.IfcGuid.Set(globalId.Unwrap());
+    component.OriginatingSystem.Set(kOriginatingSystem);
+    component.AuthoringToolId.Set(APIGuid2GSGuid(guid).ToUniString());
 }
 
 }  // namespace
@@ -71,7 +55,7 @@ GS::Array<pellaro::models::BcfComponent> CaptureHiddenComponents() {
     GS::Array<pellaro::models::BcfComponent> components;
     components.SetCapacity(listed);
     for (const GS::Array<API_Guid>& ofType : lists) {
-        if (!ofType.IsEmpty()) AppendComponents(&ofType[0], ofType.GetSize(), components);
+        for (const API_Guid& guid : ofType) AppendComponent(guid, components);
     }
     return components;
 }
@@ -83,12 +67,9 @@ GS::Array<pellaro::models::BcfComponent> CaptureSelectedComponents() {
     if (selectionInfo.marqueeCoords != nullptr) BMKillHandle(&selectionInfo.marqueeCoords);
     if (result != NoError) return {};
 
-    GS::Array<API_Guid> guids;
-    guids.SetCapacity(selected.GetSize());
-    for (const API_Neig& neig : selected) guids.Push(neig.guid);
     GS::Array<pellaro::models::BcfComponent> components;
-    components.SetCapacity(guids.GetSize());
-    if (!guids.IsEmpty()) AppendComponents(&guids[0], guids.GetSize(), components);
+    components.SetCapacity(selected.GetSize());
+    for (const API_Neig& neig : selected) AppendComponent(neig.guid, components);
     return components;
 }
 
