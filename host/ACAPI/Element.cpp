@@ -36,7 +36,9 @@ GSErrCode ACAPI_Element_GetElemList(const API_ElemType& type, GS::Array<API_Guid
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_GetElemList")) return err;
     if (elemList == nullptr) return APIERR_BADPARS;
     elemList->Clear();
-    for (const GS::Guid& guid : TheModel().ElementsOfType(type, filterBits)) {
+    const std::vector<GS::Guid> listed = TheModel().ElementsOfType(type, filterBits);
+    elemList->SetCapacity(static_cast<USize>(listed.size()));
+    for (const GS::Guid& guid : listed) {
         elemList->Push(GSGuid2APIGuid(guid));
     }
     return NoError;

@@ -25,6 +25,8 @@ public:
     bool IsEmpty() const { return items_.empty(); }
     void Clear() { items_.clear(); }
     void SetSize(USize size) { items_.resize(size); }
+    // Room for this many elements without growing again; never shrinks.
+    void SetCapacity(USize capacity) { items_.reserve(capacity); }
 
     void Push(const T& item) { items_.push_back(item); }
     void Push(T&& item) { items_.push_back(std::move(item)); }

@@ -34,7 +34,7 @@ public:
         const std::size_t hash = HashOf(key);
         if (Find(key, hash) != npos) return false;
         entries_.emplace_back(key, value);
-        if (entries_.size() * 2 > slots_.size()) {
+        if (entries_.size() * 5 > slots_.size() * 4) {
             Reindex();
         } else {
             Place(entries_.size() - 1, hash);
@@ -138,10 +138,12 @@ private:
         slots_[i] = Slot{static_cast<std::uint32_t>(position + 1), FragmentOf(hash)};
     }
 
-    // Builds the index anew with at least twice as many slots as entries.
+    // Builds the index anew, its slots at most four fifths used: a large table's index stays half
+    // the size a half-used one would be, and is found in cache the more often; a probe past a
+    // taken slot mostly stays in the same cache line.
     void Reindex() {
         std::size_t size = 16;
-        while (size < entries_.size() * 2 + 2) size *= 2;
+        while (size * 4 < entries_.size() * 5 + 8) size *= 2;
         slots_.assign(size, Slot{});
         for (std::size_t p = 0; p < entries_.size(); ++p) Place(p, HashOf(entries_[p].first));
     }

@@ -120,9 +120,19 @@ bool Model::DeleteElement(const GS::Guid& guid) {
     event.notifID = APINotifyElement_Delete;
     event.elemHead = HeadOf(*element);
     const bool observed = IsObserved(guid);
-    Unlist(byType_[element->type.typeID], guid);
     Unlist(byIfcGlobalId_[element->ifcGlobalId.ToUtf8()], guid);
+    std::vector<std::uint32_t>& ofType = byType_[element->type.typeID];
+    const auto place = std::find_if(ofType.begin(), ofType.end(), [&](std::uint32_t p) {
+        return (elements_.begin() + p)->first == guid;
+    });
+    const std::uint32_t deleted = *place;
+    ofType.erase(place);
     elements_.Delete(guid);
+    for (auto& [typeId, places] : byType_) {
+        for (std::uint32_t& p : places) {
+            if (p > deleted) --p;
+        }
+    }
     observed_.erase(guid);
     RemoveFromSelection({guid});
     if (observed) notifications_.DeliverElementEvent(event);
@@ -149,7 +159,7 @@ Element* Model::FindElement(const GS::Guid& guid) {
 
 void Model::Insert(const Element& element) {
     elements_.Add(element.guid, element);
-    byType_[element.type.typeID].push_back(element.guid);
+    byType_[element.type.typeID].push_back(static_cast<std::uint32_t>(elements_.GetSize() - 1));
     byIfcGlobalId_[element.ifcGlobalId.ToUtf8()].push_back(element.guid);
 }
 
@@ -171,8 +181,9 @@ std::vector<GS::Guid> Model::ElementsOfType(const API_ElemType& type,
     const std::vector<Geometry::PlaneEq> cutPlanes = (filter & APIFilt_IsInCroppedView) != 0
                                                          ? window3D_.ActiveCutPlanes()
                                                          : std::vector<Geometry::PlaneEq>();
-    for (const GS::Guid& guid : ofType->second) {
-        const Element& element = *FindElement(guid);
+    result.reserve(ofType->second.size());
+    for (const std::uint32_t place : ofType->second) {
+        const Element& element = (elements_.begin() + place)->second;
         if (element.database != database) continue;
         if (type.variationID != APIVarId_Generic && element.type.variationID != type.variationID) {
             continue;
@@ -185,7 +196,7 @@ std::vector<GS::Guid> Model::ElementsOfType(const API_ElemType& type,
         if ((filter & APIFilt_IsInCroppedView) != 0 && !InsideCutPlanes(element, cutPlanes)) {
             continue;
         }
-        result.push_back(guid);
+        result.push_back(element.guid);
     }
     return result;
 }

@@ -87,6 +87,22 @@ TEST_F(HostModelTest, HeadersAndElementListsByType) {
     API_ElemType none;
     none.typeID = 8;
     EXPECT_TRUE(Model().ElementsOfType(none, APIFilt_None).empty());
+    // The elements made after a deleted one are still found with their own data: the filters
+    // read the right element, and deleting the first and the last leaves the others listed.
+    API_ElemType odds;
+    odds.typeID = 70;
+    EXPECT_EQ(Model().ElementsOfType(objects, APIFilt_OnVisLayer),
+              (std::vector<GS::Guid>{copy, object3}));
+    EXPECT_EQ(Model().ElementsOfType(odds, APIFilt_None), std::vector<GS::Guid>{odd});
+    ASSERT_TRUE(Model().DeleteElement(wall));
+    ASSERT_TRUE(Model().DeleteElement(object3));
+    EXPECT_TRUE(Model().ElementsOfType(walls, APIFilt_None).empty());
+    EXPECT_EQ(Model().ElementsOfType(objects, APIFilt_None),
+              (std::vector<GS::Guid>{object2, copy}));
+    EXPECT_EQ(Model().ElementsOfType(objects, APIFilt_OnVisLayer), std::vector<GS::Guid>{copy});
+    EXPECT_EQ(Model().ElementsOfType(odds, APIFilt_None), std::vector<GS::Guid>{odd});
+    const GS::Guid wall2 = Add(API_WallID);
+    EXPECT_EQ(Model().ElementsOfType(walls, APIFilt_None), std::vector<GS::Guid>{wall2});
 
     // Selection kinds exist for the element types 1 to 69 only.
     const struct {

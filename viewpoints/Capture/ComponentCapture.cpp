@@ -39,13 +39,22 @@ void AppendComponent(const API_Guid& guid, GS::Array<pellaro::models::BcfCompone
 }  // namespace
 
 GS::Array<pellaro::models::BcfComponent> CaptureHiddenComponents() {
-    GS::Array<pellaro::models::BcfComponent> components;
+    // Every type's list first: the components then go into an array made once to their number.
+    GS::Array<GS::Array<API_Guid>> lists;
+    USize listed = 0;
     for (const API_ElemTypeID typeId : ElementTypeNames::GetInstance()->GetTypeIds()) {
         API_ElemType type{};
         type.typeID = typeId;
-        GS::Array<API_Guid> ofType;
-        if (ACAPI_Element_GetElemList(type, &ofType, kListedElements) != NoError) continue;
-        // Made while the host has just read these elements for the list.
+        GS::Array<API_Guid>& ofType = lists.PushNew();
+        if (ACAPI_Element_GetElemList(type, &ofType, kListedElements) != NoError) {
+            ofType.Clear();
+            continue;
+        }
+        listed += ofType.GetSize();
+    }
+    GS::Array<pellaro::models::BcfComponent> components;
+    components.SetCapacity(listed);
+    for (const GS::Array<API_Guid>& ofType : lists) {
         for (const API_Guid& guid : ofType) AppendComponent(guid, components);
     }
     return components;
@@ -59,6 +68,7 @@ GS::Array<pellaro::models::BcfComponent> CaptureSelectedComponents() {
     if (result != NoError) return {};
 
     GS::Array<pellaro::models::BcfComponent> components;
+    components.SetCapacity(selected.GetSize());
     for (const API_Neig& neig : selected) AppendComponent(neig.guid, components);
     return components;
 }

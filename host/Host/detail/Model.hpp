@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -245,8 +246,11 @@ private:
     AddOnRegistry& notifications_;
     GS::Guid projectGuid_ = GS::Guid::Generate();
     GS::HashTable<GS::Guid, Element> elements_;
-    // The elements by type and by IFC global id, each list in creation order.
-    std::unordered_map<API_ElemTypeID, std::vector<GS::Guid>> byType_;
+    // The elements by type, as their places in elements_ (which keeps creation order): a listing
+    // reads the elements one after the other without a lookup by guid. A deletion moves the
+    // places behind it up one.
+    std::unordered_map<API_ElemTypeID, std::vector<std::uint32_t>> byType_;
+    // The elements by IFC global id, each list in creation order.
     std::unordered_map<std::string, std::vector<GS::Guid>> byIfcGlobalId_;
     std::map<GS::Guid, GSFlags> observed_;
     std::set<Int32> hiddenLayers_;
