@@ -172,8 +172,9 @@ TEST_F(Transport, LargeUploadArrivesWhole) {
     TlsTestClient::Options options = ClientOptions();
     options.timeout = 120s;
     WireResponse response;
-    ASSERT_FALSE(
-        Fetch(server_.Port(), options, "POST", kProject + "/Models", headers, body, response));
+    const auto ec =
+        Fetch(server_.Port(), options, "POST", kProject + "/Models", headers, body, response);
+    ASSERT_FALSE(ec) << ec.message();
     ASSERT_EQ(response.status, 201) << response.body;
     EXPECT_EQ(At(response.body, "/Name"), "Big.ifc");
 

@@ -112,8 +112,12 @@ boost::system::error_code Fetch(std::uint16_t port, const TlsTestClient::Options
                                 const std::vector<HeaderField>& headers, const std::string& body,
                                 WireResponse& response) {
     TlsTestClient client(port, options);
+    // The request's text is made before connecting: the server bounds how long a new connection
+    // may stay silent, and copying a large body on a busy machine can take longer than that.
+    const std::string raw = client.Build(method, target, headers, body);
     if (auto ec = client.Connect()) return ec;
-    return client.Exchange(method, target, headers, body, response);
+    if (auto ec = client.Write(raw)) return ec;
+    return client.Read(response);
 }
 
 }  // namespace vessik::cloud::testing
