@@ -3,10 +3,10 @@
 // table, and the peak memory, for models of 1k, 10k and 100k elements in the stand-in host.
 //
 // Every size runs in a process of its own (this program started again with --elements=N), so
-// that one size's peak memory and heap do not weigh on the next. Times are CPU time of the
-// process, the median of a few repetitions, with wall time beside them; a busy machine
-// stretches wall time but hardly CPU time. The growth ratios from 10k to 100k elements close
-// the output.
+// that one size's peak memory and heap do not weigh on the next, and the sizes take turns over
+// a few rounds. Times are CPU time of the process, the median of a few repetitions after one
+// uncounted, with wall time beside them; a busy machine stretches wall time but hardly CPU time.
+// The growth ratios from 10k to 100k elements close the output.
 
 #include <sys/resource.h>
 
@@ -39,6 +39,7 @@ namespace {
 
 constexpr int kSelected = 1000;  // components restored as the selection
 constexpr int kMarkers = 100;    // marker spheres in the model
+constexpr int kRounds = 5;       // child processes per size, the sizes taking turns
 
 // Seven element types the capture lists, one after the other through the grid.
 constexpr API_ElemTypeID kTypes[] = {1, 2, 3, 4, 5, 6, 8};
@@ -54,9 +55,17 @@ double CpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The medians of `repetitions` runs of the work, measured one at a time.
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The medians of `repetitions` runs of the work, measured one at a time, after one run that is
+// not counted: the first pays for first touches (fresh heap pages, caches filled), which no
+// later capture in a session pays again.
 template <typename Work>
 Times Measure(int repetitions, Work&& work) {
+    work();
     std::vector<double> cpu;
     std::vector<double> wall;
     for (int r = 0; r < repetitions; ++r) {
@@ -67,9 +76,7 @@ Times Measure(int repetitions, Work&& work) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBegin).count());
         cpu.push_back(CpuSeconds() - cpuBegin);
     }
-    std::sort(cpu.begin(), cpu.end());
-    std::sort(wall.begin(), wall.end());
-    return {cpu[cpu.size() / 2], wall[wall.size() / 2]};
+    return {Median(cpu), Median(wall)};
 }
 
 // A cube grid of unit boxes one unit apart, the types taking turns.
@@ -157,7 +164,7 @@ int RunSize(int elements) {
         model.SetFrontWindow(APIWind_3DModelID);
         BuildModel(model, elements);
         PlaceMarkers();
-        const int repetitions = elements >= 100000 ? 5 : 9;
+        constexpr int repetitions = 9;
 
         std::size_t captured = 0;
         const Times capture = Measure(repetitions, [&] {
@@ -229,33 +236,51 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::printf(
-        "models of a cube grid of boxes over seven element types, %d markers; "
-        "CPU time (wall time)\n",
-        kMarkers);
-    std::map<int, std::map<std::string, Times>> results;
-    for (const int elements : {1000, 10000, 100000}) {
-        const auto figures = RunChild(argv[0], elements);
-        if (!figures) {
-            std::printf("the model of %d elements failed\n", elements);
-            return 1;
+        "models of a cube grid of boxes over seven element types, %d markers; medians of %d "
+        "interleaved rounds; CPU time (wall time)\n",
+        kMarkers, kRounds);
+    // The sizes take turns, round after round, so that a spell of a busier machine weighs on
+    // every size alike; each growth ratio is the median of the rounds' own ratios.
+    constexpr int kSizes[] = {1000, 10000, 100000};
+    std::map<int, std::vector<std::map<std::string, Times>>> rounds;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const int elements : kSizes) {
+            const auto figures = RunChild(argv[0], elements);
+            if (!figures) {
+                std::printf("the model of %d elements failed\n", elements);
+                return 1;
+            }
+            rounds[elements].push_back(*figures);
         }
-        results[elements] = *figures;
-        const auto& f = *figures;
-        std::printf("capture: %.3f µs per element at %d (wall %.3f)\n", f.at("capture").cpu * 1e6,
-                    elements, f.at("capture").wall * 1e6);
-        std::printf("restore 1k components: %.2f ms at %d (wall %.2f)\n", f.at("restore").cpu * 1e3,
-                    elements, f.at("restore").wall * 1e3);
-        std::printf("snapshot: %.1f ms at %d (wall %.1f)\n", f.at("snapshot").cpu * 1e3, elements,
-                    f.at("snapshot").wall * 1e3);
-        std::printf("marker rebuild: %.2f ms at %d (wall %.2f)\n", f.at("rebuild").cpu * 1e3,
-                    elements, f.at("rebuild").wall * 1e3);
-        std::printf("peak memory: %.0f MB at %d\n", f.at("peak").cpu, elements);
     }
+    const auto median = [&](int elements, const std::string& name, double Times::*field) {
+        std::vector<double> values;
+        for (const auto& figures : rounds[elements]) values.push_back(figures.at(name).*field);
+        return Median(values);
+    };
+    for (const int elements : kSizes) {
+        const auto cpu = [&](const char* name) { return median(elements, name, &Times::cpu); };
+        const auto wall = [&](const char* name) { return median(elements, name, &Times::wall); };
+        std::printf("capture: %.3f µs per element at %d (wall %.3f)\n", cpu("capture") * 1e6,
+                    elements, wall("capture") * 1e6);
+        std::printf("restore 1k components: %.2f ms at %d (wall %.2f)\n", cpu("restore") * 1e3,
+                    elements, wall("restore") * 1e3);
+        std::printf("snapshot: %.1f ms at %d (wall %.1f)\n", cpu("snapshot") * 1e3, elements,
+                    wall("snapshot") * 1e3);
+        std::printf("marker rebuild: %.2f ms at %d (wall %.2f)\n", cpu("rebuild") * 1e3, elements,
+                    wall("rebuild") * 1e3);
+        std::printf("peak memory: %.0f MB at %d\n", cpu("peak"), elements);
+    }
+    const auto growth = [&](const std::string& name, double perElementScale) {
+        std::vector<double> ratios;
+        for (int round = 0; round < kRounds; ++round) {
+            ratios.push_back(perElementScale * rounds[100000][round].at(name).cpu /
+                             rounds[10000][round].at(name).cpu);
+        }
+        return Median(ratios);
+    };
     // Capture is per element, so its growth is that of the total: per element times ten.
-    const auto& small = results[10000];
-    const auto& large = results[100000];
-    std::printf("capture 100k / 10k: %.2f\n",
-                10.0 * large.at("capture").cpu / small.at("capture").cpu);
-    std::printf("restore 100k / 10k: %.2f\n", large.at("restore").cpu / small.at("restore").cpu);
+    std::printf("capture 100k / 10k: %.2f\n", growth("capture", 10.0));
+    std::printf("restore 100k / 10k: %.2f\n", growth("restore", 1.0));
     return 0;
 }
