@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <unordered_set>
+#include <utility>
 
 #include "ACAPI/APIErrors.hpp"
 #include "ACAPI/Notification.hpp"
@@ -127,6 +129,7 @@ bool Model::DeleteElement(const GS::Guid& guid) {
     });
     const std::uint32_t deleted = *place;
     ofType.erase(place);
+    cursor_ = TypeCursor();
     elements_.Delete(guid);
     for (auto& [typeId, places] : byType_) {
         for (std::uint32_t& p : places) {
@@ -151,13 +154,62 @@ bool Model::ChangeElement(const GS::Guid& guid, API_ElementDBEventID eventId) {
 }
 
 const Element* Model::FindElement(const GS::Guid& guid) const {
-    return elements_.GetPtr(guid);
+    if (const Element* listed = FindAtCursor(guid)) return listed;
+    const Element* element = elements_.GetPtr(guid);
+    if (element == nullptr) return nullptr;
+    // Lookups climbing through the table are a walk in listing order: the cursor follows it.
+    // Any other order never pays for placing the cursor.
+    if (element != cursor_.last) {
+        const bool climbing = std::less<const Element*>()(cursor_.last, element);
+        cursor_.climb = climbing ? cursor_.climb + 1 : 0;
+        cursor_.last = element;
+    }
+    if (cursor_.climb >= cursor_.climbToFollow) MoveCursorTo(*element);
+    return element;
 }
 Element* Model::FindElement(const GS::Guid& guid) {
-    return elements_.GetPtr(guid);
+    return const_cast<Element*>(std::as_const(*this).FindElement(guid));
+}
+
+const Element* Model::FindAtCursor(const GS::Guid& guid) const {
+    if (cursor_.places == nullptr) return nullptr;
+    const std::vector<std::uint32_t>& places = *cursor_.places;
+    const std::size_t end = std::min(places.size(), cursor_.index + 2);
+    for (std::size_t i = cursor_.index; i < end; ++i) {
+        const auto& [key, element] = *(elements_.begin() + places[i]);
+        if (key == guid) {
+            // The walk goes on: the next one starts following it at once.
+            if (i != cursor_.index) cursor_.climbToFollow = TypeCursor::kClimbToFollow;
+            cursor_.index = i;
+            return &element;
+        }
+    }
+    // The walk ended (a type's list is done), or it was none: lookups that only climb through
+    // the table must climb the longer before the cursor follows them again.
+    cursor_.places = nullptr;
+    cursor_.climb = 0;
+    cursor_.climbToFollow = std::min(2 * cursor_.climbToFollow, TypeCursor::kLongestClimb);
+    return nullptr;
+}
+
+void Model::MoveCursorTo(const Element& element) const {
+    const auto ofType = byType_.find(element.type.typeID);
+    if (ofType == byType_.end()) {
+        cursor_.places = nullptr;
+        return;
+    }
+    // The places ascend, and so do the elements' addresses in the table: no element is read.
+    const std::vector<std::uint32_t>& places = ofType->second;
+    const auto at = std::lower_bound(places.begin(), places.end(), &element,
+                                     [this](std::uint32_t place, const Element* sought) {
+                                         return &(elements_.begin() + place)->second < sought;
+                                     });
+    cursor_.places = &places;
+    cursor_.index = static_cast<std::size_t>(at - places.begin());
 }
 
 void Model::Insert(const Element& element) {
+    cursor_ = TypeCursor();  // the table may move
     elements_.Add(element.guid, element);
     byType_[element.type.typeID].push_back(static_cast<std::uint32_t>(elements_.GetSize() - 1));
     byIfcGlobalId_[element.ifcGlobalId.ToUtf8()].push_back(element.guid);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,49 @@ TEST_F(HostModelTest, HeadersAndElementListsByType) {
         }
     }
     EXPECT_FALSE(Model().FindElement(odd) == nullptr);
+}
+
+// Lookups in listing order take a shortcut through the listing; whatever the order, a lookup
+// answers the element with that guid, or none once it is deleted.
+TEST_F(HostModelTest, LookupsInAnyOrderFindTheirOwnElement) {
+    constexpr API_ElemTypeID kTypes[] = {API_WallID, API_ObjectID, 8};
+    std::map<GS::Guid, Int32> layerOf;  // each element on a layer of its own
+    for (Int32 n = 1; n <= 60; ++n) layerOf[Add(kTypes[n % 3], n)] = n;
+    std::vector<GS::Guid> walk;
+    for (const API_ElemTypeID type : kTypes) {
+        API_ElemType listed;
+        listed.typeID = type;
+        for (const GS::Guid& guid : Model().ElementsOfType(listed, APIFilt_None)) {
+            walk.push_back(guid);
+        }
+    }
+    ASSERT_EQ(walk.size(), 60u);
+    const auto expectFound = [&](const GS::Guid& guid, const char* order) {
+        const vhost::Element* element = Model().FindElement(guid);
+        ASSERT_NE(element, nullptr) << order;
+        EXPECT_EQ(element->guid, guid) << order;
+        EXPECT_EQ(element->layer, layerOf.at(guid)) << order;
+    };
+    for (const GS::Guid& guid : walk) {
+        for (int again = 0; again < 3; ++again) expectFound(guid, "in listing order");
+    }
+    for (std::size_t i = 0; i < walk.size(); i += 2) expectFound(walk[i], "every other one");
+    for (auto it = walk.rbegin(); it != walk.rend(); ++it) expectFound(*it, "backwards");
+    for (std::size_t i = 0; i < walk.size(); ++i) expectFound(walk[(i * 37) % 60], "scattered");
+
+    // Elements deleted and added in the middle of a walk.
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+        if (i == 10) {
+            ASSERT_TRUE(Model().DeleteElement(walk[11]));
+            layerOf.erase(walk[11]);
+            layerOf[Add(API_WallID, 100)] = 100;
+        }
+        if (layerOf.count(walk[i]) == 0) {
+            EXPECT_EQ(Model().FindElement(walk[i]), nullptr);
+        } else {
+            expectFound(walk[i], "with a deletion on the way");
+        }
+    }
 }
 
 TEST_F(HostModelTest, SelectionKeepsOrderAndRejectsBadRecordsWhole) {

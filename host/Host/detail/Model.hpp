@@ -242,6 +242,37 @@ private:
 
     // Takes the guid out of one of the index lists.
     static void Unlist(std::vector<GS::Guid>& list, const GS::Guid& guid);
+    // The element at the cursor or just behind it when it has the guid; the cursor moves there.
+    const Element* FindAtCursor(const GS::Guid& guid) const;
+    // Puts the cursor on the element, found by its guid, in its type's list.
+    void MoveCursorTo(const Element& element) const;
+
+    // Where in its type's list the last lookup found its element. Whoever walks a type's listing
+    // asks for the elements in that order, mostly each one a few times over: once such a walk
+    // shows, looking at the cursor first reads the table in order, where the guid index would
+    // cost a slot read in a random place for each element (out of cache in a large model). A
+    // hint only: what it finds is checked against the guid. A copy starts without one. The
+    // model, like the host's database, is used on the main thread only.
+    struct TypeCursor {
+        // Lookups in a row, each further into the table than the one before, that make a walk;
+        // doubled, up to the longest, each time a walk followed ends.
+        static constexpr int kClimbToFollow = 3;
+        static constexpr int kLongestClimb = 256;
+
+        TypeCursor() = default;
+        TypeCursor(const TypeCursor&) {}
+        TypeCursor& operator=(const TypeCursor&) {
+            *this = TypeCursor();
+            return *this;
+        }
+        TypeCursor& operator=(TypeCursor&&) = default;
+
+        const std::vector<std::uint32_t>* places = nullptr;  // none: no walk followed
+        std::size_t index = 0;
+        const Element* last = nullptr;  // what the last lookup through the guid index found
+        int climb = 0;
+        int climbToFollow = kClimbToFollow;
+    };
 
     AddOnRegistry& notifications_;
     GS::Guid projectGuid_ = GS::Guid::Generate();
@@ -250,6 +281,7 @@ private:
     // reads the elements one after the other without a lookup by guid. A deletion moves the
     // places behind it up one.
     std::unordered_map<API_ElemTypeID, std::vector<std::uint32_t>> byType_;
+    mutable TypeCursor cursor_;
     // The elements by IFC global id, each list in creation order.
     std::unordered_map<std::string, std::vector<GS::Guid>> byIfcGlobalId_;
     std::map<GS::Guid, GSFlags> observed_;
