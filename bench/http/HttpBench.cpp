@@ -23,6 +23,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../ChildOutput.hpp"
@@ -207,7 +208,7 @@ Cost CurlGets(const std::string& target, int count, bool withToken) {
 
 // `count` GETs by the add-on's service client over the connection its untimed first GET opened
 // (the client keeps it). All of the client's work runs on the calling thread.
-Cost AddOnGets(const std::string& target, int count, bool withToken, std::size_t expected) {
+Cost AddOnGetSeries(const std::string& target, int count, bool withToken, std::size_t expected) {
     mirlec::httpclient::SimpleClient client;
     if (withToken) client.SetBearerToken(GS::UniString(cloud.token));
     const GS::UniString url(cloud.BaseUrl() + target);
@@ -221,6 +222,16 @@ Cost AddOnGets(const std::string& target, int count, bool withToken, std::size_t
     for (int i = 0; i < count; ++i)
         if (!get()) return {};
     return {Seconds(Clock::now() - begin), ThreadCpuSeconds() - cpu};
+}
+
+// The series on a thread started for it, as each curl series runs in a process started for it:
+// the system places both afresh. On this thread the series would run where the last child
+// process left it, often on the cloud's own processor, and then share it with the cloud.
+Cost AddOnGets(const std::string& target, int count, bool withToken, std::size_t expected) {
+    Cost cost;
+    std::thread series([&] { cost = AddOnGetSeries(target, count, withToken, expected); });
+    series.join();
+    return cost;
 }
 
 double CurlUpload() {

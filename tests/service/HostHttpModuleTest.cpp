@@ -195,6 +195,64 @@ TEST_F(HostHttpModuleTest, AnswersOfAnyStatusComeBackWithBodyAndFields) {
     }
 }
 
+TEST_F(HostHttpModuleTest, BodiesOfEverySizeArriveWholeOverOneKeptConnection) {
+    // A long body wakes the reader once per block; towards its end, and for the next answer on
+    // the connection, any byte must wake it again, or the reader would wait for bytes that never
+    // come. Sizes on either side of the block, of its steps and of the TLS layer's share.
+    constexpr std::size_t kib = 1024;
+    const std::size_t sizes[] = {0,
+                                 1,
+                                 16 * kib - 1,
+                                 64 * kib,
+                                 128 * kib + 1,
+                                 144 * kib - 1,
+                                 144 * kib,
+                                 144 * kib + 1,
+                                 160 * kib + 5,
+                                 192 * kib,
+                                 208 * kib - 1,
+                                 208 * kib,
+                                 300 * kib + 3,
+                                 1024 * kib + 7,
+                                 5};
+    const IO::URI::URI origin{GS::UniString(Url("/"))};
+    ClientConnection connection(origin);
+    connection.SetTimeouts(timeouts);
+    connection.SetExtraCertificateAuthorityFile(caFile.string());
+    connection.Connect();
+    cloud->ClearRequests();
+    for (const std::size_t size : sizes) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i + size) * 7919 % 251);
+        const std::string path = "/files/test/" + std::to_string(size) + ".bin";
+        cloud->PutFile(path, "application/octet-stream", bytes);
+        const IO::URI::URI uri{GS::UniString(Url(path))};
+        connection.Send(Request(MH::Method::Get, uri, MH::HTTPVersion::Version11));
+        Response response;
+        const std::string body = connection.BeginReceive(response).ReadUniStringAsUTF8().ToUtf8();
+        connection.FinishReceive();
+        EXPECT_EQ(response.GetStatusCode(), 200);
+        EXPECT_EQ(body.size(), size);
+        EXPECT_TRUE(body == bytes);
+        ASSERT_TRUE(connection.IsReusable());
+    }
+    const auto requests = cloud->Requests();
+    ASSERT_EQ(requests.size(), std::size(sizes));
+    for (const auto& request : requests)
+        EXPECT_EQ(request.connectionId, requests.front().connectionId);
+    connection.Close(false);
+
+    // A long answer the server cuts short fails at once as a broken connection, not at the
+    // read time-out.
+    vessik::servicetest::RawTlsCapture cut(
+        cloud->Ca().Leaf(LeafKind::Good),
+        "HTTP/1.1 200 OK\r\nContent-Length: 1048576\r\n\r\n" + std::string(600 * kib, 'x'));
+    EXPECT_THROW(Exchange(MH::Method::Get, "https://127.0.0.1:" + std::to_string(cut.Port()) + "/"),
+                 ConnectionException);
+}
+
 TEST_F(HostHttpModuleTest, RefusedCertificatesRaiseSecurityExceptions) {
     for (const LeafKind kind : {LeafKind::SelfSigned, LeafKind::Expired, LeafKind::WrongName}) {
         SCOPED_TRACE(std::string(vessik::cloud::ToString(kind)));

@@ -23,6 +23,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/optional/optional.hpp>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,14 @@ struct PendingRequest {
 constexpr std::size_t writeBlock = 256 * 1024;
 // Answers are read in blocks of up to this size.
 constexpr std::size_t readBlock = 64 * 1024;
+// While a long body arrives, the socket wakes the reader only once a block of it is there (in
+// steps of this size), not for every TLS record: a reader that keeps up with the server would
+// otherwise sleep and be woken once per record, and each wake-up costs both sides.
+constexpr std::size_t wakeStep = 16 * 1024;
+// What the TLS layer may hold of an answer between the socket and the parser: records taken
+// from the socket and not yet decrypted or handed on (a few records at most). Those bytes never
+// count as still to arrive, so the socket is never asked to wait for more than will come.
+constexpr std::size_t tlsHeldBound = 128 * 1024;
 
 // An answer's body as one string, its storage reserved once from Content-Length and filled by
 // appending each piece as it is parsed (the library's string body zero-fills every piece before
@@ -141,6 +150,8 @@ struct ClientConnection::Impl {
     bool connected = false;
     // The last answer was read whole and the server will take another request.
     bool keepAlive = false;
+    // How many received bytes wake a reader of the socket (the system's default: one).
+    std::size_t lowWatermark = 1;
 
     // Runs the I/O context until the started operation has completed.
     void RunPending() {
@@ -158,8 +169,33 @@ struct ClientConnection::Impl {
     void Write(const PendingRequest& request, const std::vector<BodyPiece>& pieces);
     void WriteBuffer(const char* data, std::size_t count);
     void ReadAnswer(Response& response, bool headRequest);
+    // How many bytes the socket should hold before it wakes the reader of `parser`'s answer:
+    // a block while more than that is certain to arrive, otherwise any byte.
+    template <class Parser>
+    std::size_t WakeAfter(const Parser& parser) const;
+    void SetLowWatermark(std::size_t bytes);
     void Shutdown(bool graceful);
 };
+
+template <class Parser>
+std::size_t ClientConnection::Impl::WakeAfter(const Parser& parser) const {
+    if (parser.is_done() || !parser.is_header_done()) return 1;
+    const boost::optional<std::uint64_t> remaining = parser.content_length_remaining();
+    if (!remaining) return 1;  // chunked, or until the server closes
+    const std::uint64_t held = buffer.size() + tlsHeldBound;
+    if (*remaining < held + wakeStep) return 1;
+    const std::uint64_t certain = *remaining - held;
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(readBlock, certain - certain % wakeStep));
+}
+
+void ClientConnection::Impl::SetLowWatermark(std::size_t bytes) {
+    if (bytes == lowWatermark || !stream) return;
+    beast::error_code ec;
+    beast::get_lowest_layer(*stream).socket().set_option(
+        net::socket_base::receive_low_watermark(static_cast<int>(bytes)), ec);
+    if (!ec) lowWatermark = bytes;
+}
 
 void ClientConnection::Impl::Resolve(const std::string& host,
                                      std::chrono::steady_clock::time_point deadline,
@@ -203,6 +239,7 @@ void ClientConnection::Impl::Connect() {
     // TLS 1.2 or newer, peers verified against the system store and the extra file.
     tlsContext = SharedTlsContext(extraCaFile);
     stream.emplace(ioc, *tlsContext);
+    lowWatermark = 1;
     SSL* ssl = stream->native_handle();
     X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
     if (hostIsAddress) {
@@ -327,11 +364,21 @@ void ClientConnection::Impl::ReadAnswer(Response& response, bool headRequest) {
         timedOut = true;
         tcpStream.close();
     });
-    http::async_read(*stream, buffer, parser, [&](const beast::error_code& readEc, std::size_t) {
-        ec = readEc;
-        deadline.cancel();
-    });
+    // Piece by piece, as the library's whole-message read does, telling the socket before each
+    // piece how much must have arrived before it wakes us.
+    std::function<void()> readSome = [&] {
+        SetLowWatermark(WakeAfter(parser));
+        http::async_read_some(*stream, buffer, parser,
+                              [&](const beast::error_code& readEc, std::size_t) {
+                                  if (!readEc && !parser.is_done()) return readSome();
+                                  ec = readEc;
+                                  deadline.cancel();
+                              });
+    };
+    readSome();
     RunPending();
+    // The next answer's first bytes, and the idle check, must wake us at once.
+    SetLowWatermark(1);
     if (ec && timedOut) throw TimeoutException("reading the answer timed out");
     if (ec == http::error::end_of_stream || ec == http::error::partial_message ||
         ec == net::error::eof || ec == net::error::connection_reset ||
@@ -342,7 +389,7 @@ void ClientConnection::Impl::ReadAnswer(Response& response, bool headRequest) {
     if (ec) throw ProtocolException(Describe("cannot read the answer", ec));
 
     auto message = parser.release();
-    keepAlive = message.keep_alive() && buffer.size() == 0;
+    keepAlive = message.keep_alive() && buffer.size() == 0 && lowWatermark == 1;
     response.status_ = static_cast<Int32>(message.result_int());
     response.reason_ = GS::UniString(std::string(message.reason()));
     response.fields_ = MessageHeader::ResponseHeaderFieldCollection();
@@ -371,6 +418,7 @@ void ClientConnection::Impl::Shutdown(bool graceful) {
     RunPending();
     connected = false;
     keepAlive = false;
+    lowWatermark = 1;
     stream.reset();
     tlsContext.reset();
     buffer.clear();
