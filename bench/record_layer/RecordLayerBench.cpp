@@ -271,11 +271,12 @@ void Walk(const rapidjson::Value& value, Walked& walked) {
 void ReadRapidJsonInPlaceWithWalk(benchmark::State& state) {
     const std::string& text = ThePage().text.ToUtf8();
     for (auto _ : state) {
-        // A private copy, parsed in place.
+        // A private copy, parsed in place, numbers to the nearest double as the record layer
+        // reads them.
         std::unique_ptr<char[]> copy(new char[text.size() + 1]);
         std::memcpy(copy.get(), text.c_str(), text.size() + 1);
         rapidjson::Document document;
-        document.ParseInsitu(copy.get());
+        document.ParseInsitu<rapidjson::kParseFullPrecisionFlag>(copy.get());
         Walked walked;
         Walk(document, walked);
         benchmark::DoNotOptimize(walked);

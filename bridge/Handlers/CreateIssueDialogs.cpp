@@ -6,6 +6,7 @@
 #include "ACAPI/APIGuid.hpp"
 #include "ACAPI/Automation.hpp"
 #include "ACAPI/Navigator.hpp"
+#include "ACAPI/Reporting.hpp"
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "Handlers/MainPalette.hpp"
@@ -13,6 +14,7 @@
 #include "Json/Base64.hpp"
 #include "Navigator/NavigatorItemList.hpp"
 #include "Navigator/NavigatorItemName.hpp"
+#include "NewDisplay/NativeImage.hpp"
 #include "Pellaro/PellaroClient.hpp"
 #include "Posting/MessageLoopExt.hpp"
 #include "Session/AppState.hpp"
@@ -173,6 +175,14 @@ bool SetIssueImage(const GS::UniString& base64) {
     try {
         bytes = Base64Decode(base64.ToUtf8());
     } catch (const GS::IllegalArgumentException&) {
+        bytes.clear();
+    }
+    // The picture goes out as the viewpoint's PNG: what does not decode as one (the empty text
+    // included) would replace the captured picture with nothing the service can show.
+    if (NewDisplay::NativeImage(bytes.data(), static_cast<USize>(bytes.size()),
+                                NewDisplay::NativeImage::PNG)
+            .IsEmpty()) {
+        DBPrintf("setIssueImage refused: the text is not the Base64 of a PNG picture\n");
         return false;
     }
     const GSHandle image = BMAllocateHandle(static_cast<GSSize>(bytes.size()), 0, 0);

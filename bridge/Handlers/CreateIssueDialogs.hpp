@@ -40,7 +40,8 @@ bool ConfirmCreateIssueDialog(const mirlec::webmodels::requests::CreateIssue& re
 bool CancelCreateIssueDialog();
 
 // "setIssueImage": the Base64 text's bytes become the picture sent with the issue. False, the
-// picture kept, for text that is not Base64.
+// picture kept and a debug line written, for text that is not the Base64 of a PNG picture (the
+// empty text included). Its row refuses an argument that is not a text.
 bool SetIssueImage(const GS::UniString& base64);
 
 // "crt_views_GetAvailableViews": the view map's perspective views, then its axonometric ones,

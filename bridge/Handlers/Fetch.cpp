@@ -18,15 +18,21 @@ struct MethodName {
     Method::Id id;
 };
 
-// The methods a page may send. No page needs the rest of the host's list: CONNECT opens a tunnel,
-// TRACE echoes the request with its credentials, the WebDAV methods act on a server's files, and
-// UNKNOWN is no method at all.
+// The methods a page may send, the WebDAV ones among them. The rest of the host's list is refused
+// rather than sent as something else: CONNECT opens a tunnel, TRACE echoes the request with its
+// credentials, and UNKNOWN is no method at all; a method not on the list (PATCH among them) sent as
+// GET would answer a change that was never made.
 constexpr MethodName Methods[] = {
-    {"DELETE", Method::Delete}, {"GET", Method::Get}, {"HEAD", Method::Head},
-    {"POST", Method::Post},     {"PUT", Method::Put}, {"OPTIONS", Method::Options},
+    {"DELETE", Method::Delete}, {"GET", Method::Get},           {"HEAD", Method::Head},
+    {"POST", Method::Post},     {"PUT", Method::Put},           {"OPTIONS", Method::Options},
+    {"COPY", Method::Copy},     {"LOCK", Method::Lock},         {"MKCOL", Method::Mkcol},
+    {"MOVE", Method::Move},     {"PROPFIND", Method::Propfind}, {"PROPPATCH", Method::Proppatch},
+    {"UNLOCK", Method::Unlock},
 };
 
+// The method a page names; the empty text, as no method at all, is a GET.
 std::optional<Method::Id> MethodOf(const GS::UniString& text) {
+    if (text.IsEmpty()) return Method::Get;
     const GS::UniString upper = text.ToUpperCase();
     for (const MethodName& method : Methods) {
         if (upper == method.name) return method.id;

@@ -13,9 +13,10 @@ namespace mirlec::services::WebIncommingInteractions {
 //
 // Refused before anything is sent, with GS::IllegalArgumentException (the page gets an empty
 // value and the user a report): an address that is not https, a header name or value holding a
-// line break or a zero character, a method other than GET, HEAD, POST, PUT, DELETE and OPTIONS
-// (PATCH, CONNECT, TRACE, the WebDAV methods and UNKNOWN among them). A request without a method
-// is a GET. Redirects to another origin drop Authorization and Cookie (the host's HTTP module).
+// line break or a zero character, a method other than GET, HEAD, POST, PUT, DELETE, OPTIONS and
+// the WebDAV methods COPY, LOCK, MKCOL, MOVE, PROPFIND, PROPPATCH and UNLOCK (PATCH, CONNECT, TRACE
+// and UNKNOWN among them). A request without a method, or with the empty one, is a GET. Redirects
+// to another origin drop Authorization and Cookie (the host's HTTP module).
 mirlec::webmodels::response::FetchRequest Fetch(
     const mirlec::webmodels::requests::FetchRequest& request);
 

@@ -66,7 +66,9 @@ constexpr PageFunctionRow Rows[] = {
     Row<&Handlers::ExtractViewpoint, AnswerForm{.noValueWhenAbsent = true}>(40, "extractViewpoint"),
     Row<&Handlers::GetActiveProject>(41, "getActiveProject"),
     Row<&Handlers::ConfirmCreateIssueDialog>(42, "confirmCreateIssueDialog"),
-    Row<&Handlers::SetIssueImage>(43, "setIssueImage"),
+    // A picture replaced with nothing would be lost: a non-text is refused, not read as "".
+    Row<&Handlers::SetIssueImage, AnswerForm{}, ArgumentForm{.textOnly = true}>(43,
+                                                                                "setIssueImage"),
     Row<&Handlers::EditDialogGetActiveIssue,
         AnswerForm{.noValueWhenAbsent = true, .unsetAsNull = true}>(44, "editDialogGetActiveIssue"),
     Row<&Handlers::EditDialogShowViewpoint>(45, "editDialogShowViewpoint"),

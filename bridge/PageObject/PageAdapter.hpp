@@ -17,6 +17,7 @@
 #include "GSRoot/Ref.hpp"
 #include "GSRoot/UniString.hpp"
 #include "JS/Base.hpp"
+#include "JS/Value.hpp"
 #include "Json/Serialization.hpp"
 #include "PageObject/PageContext.hpp"
 
@@ -28,6 +29,13 @@ struct AnswerForm {
     bool noValueWhenAbsent = false;
     // Members of a record without a value: left out (the rule), or written as null.
     bool unsetAsNull = false;
+};
+
+// How a row reads its argument where the rule does not fit.
+struct ArgumentForm {
+    // A text parameter given no argument or a value of another kind: read as "" (the rule), or
+    // refused, for a function that would act on "" as if the page had meant it.
+    bool textOnly = false;
 };
 
 namespace page {
@@ -56,13 +64,19 @@ public:
 
 // The argument as a handler parameter of type T: text, integer, identifier array, or a page
 // request record read from the argument's text. A text or integer parameter takes a value of
-// another kind as "" or 0; an argument that is no plain value (or, for identifiers, no array) and
-// a record's text that is not a JSON object raise UnreadableArgument.
-template <typename T>
+// another kind as "" or 0 (a text-only one refuses it); an argument that is no plain value (or, for
+// identifiers, no array) and a record's text that is not a JSON object raise UnreadableArgument.
+template <typename T, ArgumentForm Read = ArgumentForm{}>
 T ReadArgument(Answer argument) {
     using B = BrowserCallbacksJS;
     try {
         if constexpr (std::is_same_v<T, GS::UniString>) {
+            if constexpr (Read.textOnly) {
+                if (argument.IsNull())
+                    throw UnreadableArgument("the function takes a text and was given none");
+                if (GS::CheckedCast<JS::Value>(argument)->GetType() != JS::Value::STRING)
+                    throw UnreadableArgument("the argument is not a text");
+            }
             return B::ArgToString(std::move(argument));
         } else if constexpr (std::is_same_v<T, Int32>) {
             return B::ArgToInt(std::move(argument));
@@ -109,15 +123,13 @@ Answer WriteAnswer(const R& result) {
     }
 }
 
-// The answer of a function whose argument could not be read, by its handler's result type R:
-// false, 0, the empty text, an empty array, the answer for an absent optional, or an empty value
-// for a handler without a result; a single record answers the empty text.
+// The answer of a function whose argument could not be read, by its handler's result type R: what
+// it answers when it finds nothing: false, 0, the empty text, "[]", "{}" (a record with no member
+// set), the answer for an absent optional, or an empty value for a handler without a result.
 template <AnswerForm Form, typename R>
 Answer FailureAnswer() {
     if constexpr (std::is_void_v<R>) {
         return BrowserCallbacksJS::EmptyResult();
-    } else if constexpr (Mirlec::Json::Record<R>) {
-        return BrowserCallbacksJS::StringResult(GS::UniString());
     } else {
         return WriteAnswer<Form>(R{});
     }
@@ -144,7 +156,7 @@ struct Signature<R (*)(P...)> {
 template <typename R, typename... P>
 struct Signature<R (*)(P...) noexcept> : Signature<R (*)(P...)> {};
 
-template <auto Handler>
+template <auto Handler, ArgumentForm Read = ArgumentForm{}>
 decltype(auto) RunHandler(const PageContext& page, Answer argument) {
     using S = Signature<decltype(Handler)>;
     if constexpr (S::count == 0) {
@@ -153,23 +165,23 @@ decltype(auto) RunHandler(const PageContext& page, Answer argument) {
         return Handler(page);
     } else if constexpr (S::takesPage) {
         using Argument = std::tuple_element_t<1, typename S::Parameters>;
-        return Handler(page, ReadArgument<Argument>(std::move(argument)));
+        return Handler(page, ReadArgument<Argument, Read>(std::move(argument)));
     } else {
         using Argument = std::tuple_element_t<0, typename S::Parameters>;
-        return Handler(ReadArgument<Argument>(std::move(argument)));
+        return Handler(ReadArgument<Argument, Read>(std::move(argument)));
     }
 }
 
 // One page function: argument, handler, answer. A handler without a result answers an empty
 // value.
-template <auto Handler, AnswerForm Form>
+template <auto Handler, AnswerForm Form, ArgumentForm Read>
 Answer Call(const PageContext& page, Answer argument) {
-    using Result = decltype(RunHandler<Handler>(page, std::move(argument)));
+    using Result = decltype(RunHandler<Handler, Read>(page, std::move(argument)));
     if constexpr (std::is_void_v<Result>) {
-        RunHandler<Handler>(page, std::move(argument));
+        RunHandler<Handler, Read>(page, std::move(argument));
         return BrowserCallbacksJS::EmptyResult();
     } else {
-        return WriteAnswer<Form>(RunHandler<Handler>(page, std::move(argument)));
+        return WriteAnswer<Form>(RunHandler<Handler, Read>(page, std::move(argument)));
     }
 }
 

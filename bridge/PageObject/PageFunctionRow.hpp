@@ -27,9 +27,10 @@ struct PageFunctionRow {
 // The row of a page function served by `Handler`, a plain function whose parameter and result
 // types choose how the argument is read and the answer written (PageAdapter.hpp):
 //     Row<&WebIncommingInteractions::EditDialogCancel>(48, "editDialogCancel")
-template <auto Handler, AnswerForm Form = AnswerForm{}>
+template <auto Handler, AnswerForm Form = AnswerForm{}, ArgumentForm Read = ArgumentForm{}>
 constexpr PageFunctionRow Row(Int32 number, const char* name) {
-    return PageFunctionRow{number, name, &page::Call<Handler, Form>, &page::Refused<Handler, Form>};
+    return PageFunctionRow{number, name, &page::Call<Handler, Form, Read>,
+                           &page::Refused<Handler, Form>};
 }
 
 }  // namespace mirlec::controllers

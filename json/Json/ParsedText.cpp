@@ -132,6 +132,10 @@ using Pool = rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>;
 using ParseDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, Pool, KeptStackAllocator>;
 using Reader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ThrowingAllocator>;
 
+// Parsed in place, numbers to the nearest double: the quicker reading can be a unit in the last
+// place off, so a double written and read back would come back as another one.
+constexpr unsigned ReadFlags = rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag;
+
 // Builds the document from the parser's events and counts the values on the way. The pool is
 // written only when a container ends (its members or elements are moved there from the
 // document's stack), and never past `poolRoom` bytes: the pool would ask malloc for more, and
@@ -399,8 +403,7 @@ ParsedText::Elements ParsedText::ForEachElement(std::string_view text, const Rea
         while (true) {
             state.pool->Clear();
             state.document.emplace(&*state.pool, DocumentStackBytes, &state.stackAllocator);
-            constexpr unsigned flags =
-                rapidjson::kParseInsituFlag | rapidjson::kParseStopWhenDoneFlag;
+            constexpr unsigned flags = ReadFlags | rapidjson::kParseStopWhenDoneFlag;
             rapidjson::InsituStringStream stream(p);
             bool parsed = false;
             bool whole = false;
@@ -457,7 +460,7 @@ bool ParsedText::Attempt(std::string_view text, const ReadLimits& limits, bool i
     Prepare(text, limits, std::numeric_limits<std::size_t>::max());
     bool parsed = false;
     auto generate = [&](ParseDocument& document) {
-        constexpr unsigned flags = rapidjson::kParseInsituFlag;
+        constexpr unsigned flags = ReadFlags;
         CountingHandler handler(
             document, limits.maxValues,
             iterative ? std::numeric_limits<std::size_t>::max() : RecursiveDepth, state.PoolRoom());

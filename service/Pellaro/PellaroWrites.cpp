@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Authentication/PellaroAuthenticator.hpp"
 #include "Configuration/DeploymentSettings.hpp"
@@ -22,6 +25,29 @@ const std::string archiveText = "{\n\"ArchiveIssue\":true\n}";
 const GS::Array<Int32> only200{200};
 const GS::Array<Int32> only201{201};
 const GS::Array<Int32> okOrCreated{200, 201};
+
+// A download address read as cut at every "/" with the empty pieces dropped: the scheme, the host,
+// then the target's pieces, so that "https:/h/x" is the host h and "/a//b/" the target /a/b. The
+// scheme piece must be "https:"; the host is checked as any address's.
+std::optional<network::Url> DownloadAddress(const std::string& url) {
+    std::vector<std::string> pieces;
+    for (std::size_t start = 0; start < url.size();) {
+        const std::size_t slash = std::min(url.find('/', start), url.size());
+        if (slash > start) pieces.push_back(url.substr(start, slash - start));
+        start = slash + 1;
+    }
+    if (pieces.size() < 2) return std::nullopt;
+    std::string scheme = pieces[0];
+    for (char& c : scheme) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (scheme != "https:") return std::nullopt;
+    std::string normal = "https://" + pieces[1];
+    for (std::size_t i = 2; i < pieces.size(); ++i) normal += "/" + pieces[i];
+    auto address = network::ParseUrl(normal);
+    if (address && address->path.empty()) address->path = "/";
+    return address;
+}
 
 }  // namespace
 
@@ -124,20 +150,12 @@ DownloadedFile PellaroClient::DownloadFile(const Image& image) {
 
     // Downloads go over verified TLS only. The address is not quoted: its query may be a
     // signed grant.
-    const auto address = network::ParseUrl(url);
-    if (!address || address->scheme != "https") {
+    const auto address = DownloadAddress(url);
+    if (!address) {
         SetLastError(GS::UniString("not an https download address"));
         return result;
     }
-    // What follows the host, cut at every "/": doubled and trailing slashes vanish.
-    std::string target;
-    const std::string rest = address->AfterAuthority();
-    for (std::size_t start = 0; start < rest.size();) {
-        const std::size_t slash = std::min(rest.find('/', start), rest.size());
-        if (slash > start) target += "/" + rest.substr(start, slash - start);
-        start = slash + 1;
-    }
-    if (target.empty()) target = "/";
+    const std::string target = address->AfterAuthority();
 
     HttpsRequest request(address->authority, target, "443", 11);
     request.SetBodyLimit(configuration::DeploymentSettings::Current().downloadLimit);

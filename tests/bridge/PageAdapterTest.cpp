@@ -21,6 +21,7 @@ namespace vessik::bridgetest {
 namespace {
 
 using mirlec::controllers::AnswerForm;
+using mirlec::controllers::ArgumentForm;
 using mirlec::controllers::PageFunctionRow;
 using mirlec::controllers::PageFunctionTable;
 using mirlec::controllers::Row;
@@ -116,6 +117,11 @@ std::optional<IdName> OptionalFor(const mirlec::webRequestModels::GetProject&) {
 void NothingFor(const mirlec::webRequestModels::GetProject&) {
     ++runs;
 }
+// A text-only handler: brackets show what it was given, and whether it ran.
+GS::UniString TextOnlyGiven(const GS::UniString& text) {
+    ++runs;
+    return "[" + text + "]";
+}
 
 constexpr AnswerForm NoValueWhenAbsent{.noValueWhenAbsent = true};
 constexpr AnswerForm UnsetAsNull{.unsetAsNull = true};
@@ -147,12 +153,15 @@ constexpr PageFunctionRow TestRows[] = {
     Row<&OptionalFor>(28, "optionalFor"),
     Row<&OptionalFor, NoValueWhenAbsent>(29, "optionalForOrNoValue"),
     Row<&NothingFor>(30, "nothingFor"),
+    Row<&TextOnlyGiven, AnswerForm{}, ArgumentForm{.textOnly = true}>(31, "textOnly"),
 };
 
 // The reasons a refused argument leaves in the host's debug output.
 const std::string NotOfItsKind = "the argument is not of the kind the function takes";
 const std::string NoArgument = "the function takes an argument and was given none";
 const std::string NotARecord = "the argument is not the JSON text of a record";
+const std::string NoText = "the function takes a text and was given none";
+const std::string NotAText = "the argument is not a text";
 
 struct Case {
     const char* function;
@@ -234,6 +243,24 @@ TEST_F(PageAdapterTest, EachArgumentKindIsReadAsItsHandlerAsksAndABadOneIsRefuse
     });
 }
 
+// A text-only row takes any text, the empty one included, and nothing else.
+TEST_F(PageAdapterTest, ATextOnlyRowRefusesWhatIsNoTextBeforeItsHandlerRuns) {
+    runs = 0;
+    Play({
+        {"textOnly", Text("abc"), "\"[abc]\"", ""},
+        {"textOnly", Text(""), "\"[]\"", ""},
+    });
+    EXPECT_EQ(runs, 2);
+    Play({
+        {"textOnly", {}, "\"\"", "", NoText},
+        {"textOnly", Number(12), "\"\"", "", NotAText},
+        {"textOnly", GS::Ref<JS::Base>(new JS::Value(true)), "\"\"", "", NotAText},
+        {"textOnly", GS::Ref<JS::Base>(new JS::Value()), "\"\"", "", NotAText},
+        {"textOnly", List({Text("abc")}), "\"\"", "", NotOfItsKind},
+    });
+    EXPECT_EQ(runs, 2);
+}
+
 TEST_F(PageAdapterTest, ARefusedRecordRunsNothingAndAnswersTheFunctionsFailureValue) {
     runs = 0;
     const GS::Ref<JS::Base> unreadable = Text("{not json");
@@ -241,7 +268,7 @@ TEST_F(PageAdapterTest, ARefusedRecordRunsNothingAndAnswersTheFunctionsFailureVa
         {"boolFor", unreadable, "false", "", NotARecord},
         {"intFor", unreadable, "0", "", NotARecord},
         {"textFor", unreadable, "\"\"", "", NotARecord},
-        {"recordFor", unreadable, "\"\"", "", NotARecord},
+        {"recordFor", unreadable, "\"{}\"", "", NotARecord},
         {"recordsFor", unreadable, "\"[]\"", "", NotARecord},
         {"optionalFor", unreadable, "\"\"", "", NotARecord},
         {"optionalForOrNoValue", unreadable, "no value", "", NotARecord},

@@ -6,8 +6,11 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "Json/Serialization.hpp"
@@ -126,6 +129,57 @@ TEST(TextWrite, NonFiniteNumberNeverBreaksTheText) {
 }
 
 // --- Reading text -------------------------------------------------------------------------------
+
+// A double read back from its text is the same double, and writes the same text again: every
+// reader (one record, an array read element by element) takes numbers to the nearest double.
+TEST(TextRead, DoublesReadBackAsWrittenAndWriteTheSameTextAgain) {
+    const auto readBack = [](const std::string& text) {
+        const Point one = Deserialize<Point>(GS::UniString(text));
+        const GS::Array<Point> list = DeserializeArray<Point>(GS::UniString("[" + text + "]"));
+        EXPECT_EQ(list.GetSize(), 1u) << text;
+        EXPECT_TRUE(one.X.HasValue()) << text;
+        if (list.GetSize() == 1 && one.X.HasValue()) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(list[0].X.Get()),
+                      std::bit_cast<std::uint64_t>(one.X.Get()))
+                << text;
+        }
+        return one.X.ValueOr(0.0);
+    };
+    const double values[] = {
+        6.170549958284882e264,
+        -2.374623746732768e47,
+        0.1,
+        -2.5,
+        123456.5,
+        1e21,
+        1e23,
+        1.7976931348623157e308,
+        4.35e-5,
+        9007199254740993.0,
+    };
+    for (const double value : values) {
+        const std::string text = TextOfX(value);
+        const double back = readBack(text);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(value)) << text;
+        EXPECT_EQ(TextOfX(back), text);
+    }
+
+    // Doubles of every exponent, from a fixed seed. From 1e7 up the text holds every digit the
+    // double needs, so the same double comes back; below, the text may be cut after its tenth
+    // decimal, and what comes back writes that same text.
+    std::mt19937_64 bits(20261213);
+    for (int i = 0; i < 10000; ++i) {
+        const double value = std::bit_cast<double>(bits());
+        if (!std::isfinite(value)) continue;
+        const std::string text = TextOfX(value);
+        const double back = readBack(text);
+        if (std::fabs(value) >= 1e7) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(value))
+                << text;
+        }
+        ASSERT_EQ(TextOfX(back), text);
+    }
+}
 
 TEST(TextRead, RecordFromText) {
     struct Case {

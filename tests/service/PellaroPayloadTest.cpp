@@ -317,6 +317,9 @@ TEST_F(PellaroPayloadTest, DownloadFileFetchesTheImageAddress) {
         {"doubled and trailing slashes vanish", base + "//files//a/b///c.png/", [] {}, true, path,
          ""},
         {"query kept", base + path + "?x=1", [] {}, true, path + "?x=1", ""},
+        {"one slash after the scheme", "https:/" + cloud->HostPort() + path, [] {}, true, path, ""},
+        {"three slashes after the scheme", "HTTPS:///" + cloud->HostPort() + path, [] {}, true,
+         path, ""},
         {"lower-case content type", base + path,
          [&] {
              cloud->Misbehave(RouteMatch{"GET", path},
@@ -340,6 +343,9 @@ TEST_F(PellaroPayloadTest, DownloadFileFetchesTheImageAddress) {
         {"not https", "http://" + cloud->HostPort() + path, [] {}, false, "",
          "not an https download address"},
         {"no host", "https://", [] {}, false, "", "not an https download address"},
+        {"no host after a slash", "https:/", [] {}, false, "", "not an https download address"},
+        {"a user before the host", "https://user@" + cloud->HostPort() + path, [] {}, false, "",
+         "not an https download address"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

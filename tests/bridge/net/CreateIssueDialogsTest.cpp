@@ -14,6 +14,7 @@
 #include "Host/detail/Host.hpp"
 #include "Host/detail/HostLog.hpp"
 #include "Host/detail/Model.hpp"
+#include "Host/detail/Picture.hpp"
 #include "Json/Base64.hpp"
 #include "PageCloudTest.hpp"
 #include "Snapshot/SnapshotExport.hpp"
@@ -26,8 +27,16 @@ using cloud::RouteMatch;
 
 const std::string IssuesPath = "/v3/hubs/hub-north/projects/101/Issues";
 constexpr const char* FirstPage = "ApplyFilter({Page: 1});";
-// Bytes the page sets as the issue's picture: not the snapshot's.
-const std::string PagePicture = std::string("\x89PNG\r\n\x1a\n", 8) + "drawn on the page";
+// The PNG the page sets as the issue's picture: not the snapshot's.
+const std::string& PagePicture() {
+    static const std::string bytes = [] {
+        vhost::Image image(3, 2, 3);
+        image.Set(1, 1, vhost::Rgb{200, 30, 30});
+        const auto png = vhost::EncodePng(image);
+        return png ? std::string(png->begin(), png->end()) : std::string();
+    }();
+    return bytes;
+}
 
 class CreateIssueDialogsTest : public PageCloudTest {
 protected:
@@ -121,7 +130,7 @@ TEST_F(CreateIssueDialogsTest, FromALocationConfirmedSendsIssueViewpointAndPictu
 
     // The dialog's page: capture, its own picture, confirm.
     EXPECT_EQ(Call("extractViewpoint").rfind("\"data:image/png;base64, ", 0), 0u);
-    EXPECT_EQ(Call("setIssueImage", Text(Base64Encode(PagePicture).c_str())), "true");
+    EXPECT_EQ(Call("setIssueImage", Text(Base64Encode(PagePicture()).c_str())), "true");
     manager->calls.clear();
     manager->mainPalette->scripts.clear();
     EXPECT_EQ(Call("confirmCreateIssueDialog",
@@ -143,7 +152,7 @@ TEST_F(CreateIssueDialogsTest, FromALocationConfirmedSendsIssueViewpointAndPictu
     EXPECT_EQ(sent[1].method + " " + sent[1].path,
               "POST " + IssuesPath + "/" + issueId + "/Viewpoints");
     const SentViewpoint viewpoint = ViewpointOf(sent[1]);
-    EXPECT_EQ(viewpoint.image, PagePicture);
+    EXPECT_EQ(viewpoint.image, PagePicture());
     ASSERT_TRUE(viewpoint.input.IsObject());
     ASSERT_TRUE(viewpoint.input.HasMember("ManualLocation"));
     EXPECT_DOUBLE_EQ(viewpoint.input["ManualLocation"]["X"].GetDouble(), 2.0);
@@ -334,20 +343,41 @@ TEST_F(CreateIssueDialogsTest, ACancelledPickOrNoActiveProjectOpensNothing) {
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(CreateIssueDialogsTest, SetIssueImageTakesBase64OnlyAndKeepsThePictureOtherwise) {
-    ASSERT_EQ(Call("setIssueImage", Text(Base64Encode(PagePicture).c_str())), "true");
-    EXPECT_EQ(SnapshotBytes(), PagePicture);
+TEST_F(CreateIssueDialogsTest, SetIssueImageTakesAPngPictureOnlyAndKeepsThePictureOtherwise) {
+    ASSERT_FALSE(PagePicture().empty());
+    ASSERT_EQ(Call("setIssueImage", Text(Base64Encode(PagePicture()).c_str())), "true");
+    EXPECT_EQ(SnapshotBytes(), PagePicture());
+    const std::string notAPicture =
+        "setIssueImage refused: the text is not the Base64 of a PNG picture\n";
     const struct {
         const char* what;
-        std::string text;
+        GS::Ref<JS::Base> argument;
+        std::string refusal;
     } refused[] = {
-        {"a data address", "data:image/png;base64, " + Base64Encode(PagePicture)},
-        {"foreign characters", "iVBO*w0K"},
-        {"a length of 4k + 1", "iVBORw0KG"},
+        {"no argument",
+         {},
+         "setIssueImage refused: the function takes a text and was given none\n"},
+        {"a number", Number(7), "setIssueImage refused: the argument is not a text\n"},
+        {"the empty text", Text(""), notAPicture},
+        {"a data address", Text(("data:image/png;base64, " + Base64Encode(PagePicture())).c_str()),
+         notAPicture},
+        {"foreign characters", Text("iVBO*w0K"), notAPicture},
+        {"a length of 4k + 1", Text("iVBORw0KG"), notAPicture},
+        {"text that is no picture", Text(Base64Encode("a note, not a picture").c_str()),
+         notAPicture},
+        {"a PNG signature and nothing of a picture",
+         Text(Base64Encode(std::string("\x89PNG\r\n\x1a\n", 8) + "drawn on the page").c_str()),
+         notAPicture},
+        {"a PNG cut short",
+         Text(Base64Encode(PagePicture().substr(0, PagePicture().size() / 2)).c_str()),
+         notAPicture},
     };
     for (const auto& c : refused) {
-        EXPECT_EQ(Call("setIssueImage", Text(c.text.c_str())), "false") << c.what;
-        EXPECT_EQ(SnapshotBytes(), PagePicture) << c.what;
+        SCOPED_TRACE(c.what);
+        vhost::ClearRecorded("debug");
+        EXPECT_EQ(Call("setIssueImage", c.argument), "false");
+        EXPECT_EQ(SnapshotBytes(), PagePicture());
+        EXPECT_EQ(Debug(), std::vector<std::string>{c.refusal});
     }
     EXPECT_TRUE(Reports().empty());
 }

@@ -155,6 +155,23 @@ TEST_F(IssuesPageTest, IssueActionsDescribeTheIssueAndTheNamedViewpoint) {
     EXPECT_EQ(Actions("getIssueActions", 9999, 3001), "{}");
 }
 
+// A request the page could not have meant is refused as nothing found: no request, no dialog.
+TEST_F(IssuesPageTest, AnUnreadableActionsRequestIsAnsweredAsNothingFound) {
+    for (const char* function : {"getIssueActions", "getViewpointActions"}) {
+        for (const GS::Ref<JS::Base>& argument : {Text("1001"), Text(""), Number(1001)}) {
+            SCOPED_TRACE(std::string(function) + " " + JS::Describe(argument));
+            cloud->ClearRequests();
+            vhost::ClearAllRecorded();
+            EXPECT_EQ(Call(function, argument), "\"{}\"");
+            EXPECT_TRUE(Reports().empty());
+            EXPECT_EQ(Debug(), std::vector<std::string>{
+                                   std::string(function) +
+                                   " refused: the argument is not the JSON text of a record\n"});
+            EXPECT_TRUE(Sent().empty());
+        }
+    }
+}
+
 TEST_F(IssuesPageTest, ViewpointActionsNeedAPerspectiveCameraToOpen) {
     SetFrontWindow(APIWind_3DModelID);
     EXPECT_EQ(Actions("getViewpointActions", 1001, 3001),

@@ -36,9 +36,21 @@ struct MethodRow {
 };
 
 TEST_F(PageServicesTest, FetchSendsTheMethodOfTheTableInAnyLetterCase) {
-    const MethodRow rows[] = {{"post", "POST"},      {"Put", "PUT"},   {"delete", "DELETE"},
-                              {"GET", "GET"},        {"head", "HEAD"}, {nullptr, "GET"},
-                              {"options", "OPTIONS"}};
+    const MethodRow rows[] = {{"post", "POST"},
+                              {"Put", "PUT"},
+                              {"delete", "DELETE"},
+                              {"GET", "GET"},
+                              {"head", "HEAD"},
+                              {nullptr, "GET"},
+                              {"", "GET"},
+                              {"options", "OPTIONS"},
+                              {"COPY", "COPY"},
+                              {"lock", "LOCK"},
+                              {"Mkcol", "MKCOL"},
+                              {"move", "MOVE"},
+                              {"PROPFIND", "PROPFIND"},
+                              {"proppatch", "PROPPATCH"},
+                              {"Unlock", "UNLOCK"}};
     for (const MethodRow& row : rows) {
         SCOPED_TRACE(row.method ? row.method : "(none)");
         cloud->ClearRequests();
@@ -93,10 +105,7 @@ TEST_F(PageServicesTest, UnsafeFetchRequestsAreRefusedAndNothingIsSent) {
         {"PATCH", FetchText("/pages/x", R"("method":"PATCH")")},
         {"TRACE", FetchText("/pages/x", R"("method":"TRACE")")},
         {"CONNECT", FetchText("/pages/x", R"("method":"connect")")},
-        {"a WebDAV method", FetchText("/pages/x", R"("method":"PROPFIND")")},
-        {"another WebDAV method", FetchText("/pages/x", R"("method":"Mkcol")")},
         {"the host's UNKNOWN", FetchText("/pages/x", R"("method":"UNKNOWN")")},
-        {"an empty method", FetchText("/pages/x", R"("method":"")")},
         {"an unknown method", FetchText("/pages/x", R"("method":"GETS")")},
         {"a method with a line break", FetchText("/pages/x", R"("method":"GET\r\nX: 1")")},
         {"plain http", R"({"url":")" + plainHttp + R"(/pages/x"})"},
@@ -117,9 +126,10 @@ TEST_F(PageServicesTest, UnsafeFetchRequestsAreRefusedAndNothingIsSent) {
         EXPECT_TRUE(Sent().empty());
     }
 
-    // A request that is no JSON object is not read at all: the failure value, no dialog.
+    // A request that is no JSON object is not read at all: the failure value (a record with no
+    // member set), no dialog.
     vhost::ClearAllRecorded();
-    EXPECT_EQ(Call("fetch", Text("fetch me")), "\"\"");
+    EXPECT_EQ(Call("fetch", Text("fetch me")), "\"{}\"");
     EXPECT_TRUE(Reports().empty());
     EXPECT_EQ(Debug(), std::vector<std::string>{
                            "fetch refused: the argument is not the JSON text of a record\n"});
