@@ -3,11 +3,11 @@
 
 #include <optional>
 
-#include "ACAPI/ProjectInfo.hpp"
 #include "Exporter/RawExporter.hpp"
 #include "Ifc/IfcTranslatorList.hpp"
 #include "Pellaro/PellaroClient.hpp"
 #include "Session/AppState.hpp"
+#include "Shared/ProjectLocation.hpp"
 #include "Web/ModelNameProposal.hpp"
 #include "Web/WebInteractions.hpp"
 
@@ -52,18 +52,8 @@ GS::Array<NameIdDate> GetRevisions() {
 }
 
 GS::UniString ProjectModelNameProposal() {
-    API_ProjectInfo info{};
-    GS::UniString text;
-    if (ACAPI_ProjectOperation_Project(&info) == NoError) {
-        if (info.location_team != nullptr)
-            text = info.location_team->ToDisplayText();
-        else if (info.location != nullptr)
-            text = info.location->ToDisplayText();
-    }
-    delete info.location;
-    delete info.location_team;
-    delete info.projectName;
-    return publishing::ProposeModelName(text);
+    return publishing::ProposeModelName(
+        mirlec::shared::ProjectLocationText().value_or(GS::UniString()));
 }
 
 mirlec::webmodels::response::Export GetModelName() {
