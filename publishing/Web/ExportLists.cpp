@@ -1,14 +1,15 @@
 // What the export windows' pages list: translators, views, layouts, models, the proposed model
 // name and the exported files.
 
+#include <memory>
 #include <optional>
 
-#include "Exporter/RawExporter.hpp"
 #include "Ifc/IfcTranslatorList.hpp"
 #include "Pellaro/PellaroClient.hpp"
 #include "Session/AppState.hpp"
 #include "Shared/ProjectLocation.hpp"
 #include "Web/ModelNameProposal.hpp"
+#include "Web/Publication.hpp"
 #include "Web/WebInteractions.hpp"
 
 namespace mirlec::services::RawExporterns::Web::WebInteractions {
@@ -71,7 +72,9 @@ mirlec::webmodels::response::Export GetModelName() {
 
 GS::Array<ResultItem> GetExportStatus() {
     GS::Array<ResultItem> answer;
-    for (const WorkItem& item : RawExporter::GetInstance()->GetWorkItems()) {
+    const std::shared_ptr<Publication> publication = Publication::Current();
+    if (publication == nullptr) return answer;
+    for (const WorkItem& item : publication->Exporter().GetWorkItems()) {
         ResultItem entry;
         if (item.name.has_value()) entry.Name.Set(*item.name);
         if (item.extension.has_value()) entry.Extension.Set(*item.extension);
