@@ -183,14 +183,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept {
     return true;
 }
 
-bool NameIs(const rapidjson::Value& name, const char* key) noexcept {
-    return MatchName(name, key) == NameMatch::Exact;
-}
-
-bool NameIsIgnoringCase(const rapidjson::Value& name, const char* key) noexcept {
-    return MatchName(name, key) != NameMatch::None;
-}
-
 const rapidjson::Value* FindExact(const rapidjson::Value& object, const char* key) noexcept {
     if (!object.IsObject()) return nullptr;
     const std::string_view view(key);

@@ -30,8 +30,6 @@ const rapidjson::Value* FindExact(const rapidjson::Value& object, const char* ke
 // The first member, in text order, whose name equals the key ignoring ASCII letter case, or null.
 const rapidjson::Value* FindIgnoringCase(const rapidjson::Value& object, const char* key) noexcept;
 
-bool NameIs(const rapidjson::Value& name, const char* key) noexcept;
-bool NameIsIgnoringCase(const rapidjson::Value& name, const char* key) noexcept;
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept;
 
 enum class NameMatch { None, IgnoringCase, Exact };

@@ -1,6 +1,7 @@
 #include "Exporter/RawExporter.hpp"
 
-#include <mutex>
+#include <filesystem>
+#include <system_error>
 
 #include "ACAPI/APIGuid.hpp"
 #include "ACAPI/HostFolders.hpp"
@@ -13,24 +14,6 @@
 namespace mirlec::services {
 
 using RawExporterns::WorkItem;
-
-namespace {
-std::mutex creation;
-std::shared_ptr<RawExporter> instance;
-}  // namespace
-
-void RawExporter::ResetForTesting() {
-    std::lock_guard lock(creation);
-    instance.reset();
-}
-
-std::shared_ptr<RawExporter> RawExporter::GetInstance() {
-    if (instance == nullptr) {
-        std::lock_guard lock(creation);
-        if (instance == nullptr) instance = std::make_shared<RawExporter>();
-    }
-    return instance;
-}
 
 RawExporter::~RawExporter() {
     ReleaseTranslator();

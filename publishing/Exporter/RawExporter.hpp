@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,13 +18,10 @@
 namespace mirlec::services {
 
 // One publication of the open project: what the "Export" page chose, the folder of its files, the
-// drawings found up to date so far, and one work item per exported file. Main thread only.
+// drawings found up to date so far, and one work item per exported file. Each `Publication` holds
+// its own; nothing else does. Main thread only.
 class RawExporter {
 public:
-    static std::shared_ptr<RawExporter> GetInstance();
-    // A fresh exporter for the next GetInstance (tests).
-    static void ResetForTesting();
-
     RawExporter() = default;
     ~RawExporter();
     RawExporter(const RawExporter&) = delete;

@@ -1,14 +1,15 @@
 // What the export windows' pages list: translators, views, layouts, models, the proposed model
 // name and the exported files.
 
+#include <memory>
 #include <optional>
 
-#include "ACAPI/ProjectInfo.hpp"
-#include "Exporter/RawExporter.hpp"
 #include "Ifc/IfcTranslatorList.hpp"
 #include "Pellaro/PellaroClient.hpp"
 #include "Session/AppState.hpp"
+#include "Shared/ProjectLocation.hpp"
 #include "Web/ModelNameProposal.hpp"
+#include "Web/Publication.hpp"
 #include "Web/WebInteractions.hpp"
 
 namespace mirlec::services::RawExporterns::Web::WebInteractions {
@@ -52,18 +53,8 @@ GS::Array<NameIdDate> GetRevisions() {
 }
 
 GS::UniString ProjectModelNameProposal() {
-    API_ProjectInfo info{};
-    GS::UniString text;
-    if (ACAPI_ProjectOperation_Project(&info) == NoError) {
-        if (info.location_team != nullptr)
-            text = info.location_team->ToDisplayText();
-        else if (info.location != nullptr)
-            text = info.location->ToDisplayText();
-    }
-    delete info.location;
-    delete info.location_team;
-    delete info.projectName;
-    return publishing::ProposeModelName(text);
+    return publishing::ProposeModelName(
+        mirlec::shared::ProjectLocationText().value_or(GS::UniString()));
 }
 
 mirlec::webmodels::response::Export GetModelName() {
@@ -81,7 +72,9 @@ mirlec::webmodels::response::Export GetModelName() {
 
 GS::Array<ResultItem> GetExportStatus() {
     GS::Array<ResultItem> answer;
-    for (const WorkItem& item : RawExporter::GetInstance()->GetWorkItems()) {
+    const std::shared_ptr<Publication> publication = Publication::Current();
+    if (publication == nullptr) return answer;
+    for (const WorkItem& item : publication->Exporter().GetWorkItems()) {
         ResultItem entry;
         if (item.name.has_value()) entry.Name.Set(*item.name);
         if (item.extension.has_value()) entry.Extension.Set(*item.extension);

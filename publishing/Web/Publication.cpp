@@ -1,10 +1,10 @@
 #include "Web/Publication.hpp"
 
 #include "ACAPI/APIGuid.hpp"
-#include "Exporter/RawExporter.hpp"
 #include "GSRoot/MessageLoopExecutor.hpp"
 #include "Posting/MessageLoopExt.hpp"
 #include "Process/ProcessWindow.hpp"
+#include "Shared/Singleton.hpp"
 #include "Web/WebInteractions.hpp"
 #include "Windows/IWindowManager.hpp"
 #include "Windows/PaletteIdentifiers.hpp"
@@ -18,10 +18,11 @@ using ztWebEngine::PaletteIdentifiers;
 // A poll that finds the stall counter above this ends the waiting.
 constexpr Int32 StallLimit = 10;
 
-std::shared_ptr<Publication>& UnderWay() {
-    static std::shared_ptr<Publication> publication;
-    return publication;
-}
+// The one place the publication under way is kept: a process-wide service, so the add-on's
+// unload releases it with the others.
+struct UnderWay {
+    std::shared_ptr<Publication> publication;
+};
 
 void RunInMainPalette(const char* script) {
     const auto manager = controllers::IWindowManager::Installed();
@@ -34,11 +35,11 @@ void RunInMainPalette(const char* script) {
 
 bool Publication::Start(const Export& request) {
     const auto publication = std::make_shared<Publication>();
-    UnderWay() = publication;
+    mirlec::shared::Singleton<UnderWay>::Get()->publication = publication;
     if (!publication->Configure(request)) {
         // Nothing may be written without a folder of its own: the publication ends here.
         publishing::CloseProcessWindow();
-        UnderWay().reset();
+        Forget();
         return false;
     }
     publication->ExportIfcAndLayouts();
@@ -50,11 +51,12 @@ bool Publication::Start(const Export& request) {
 }
 
 std::shared_ptr<Publication> Publication::Current() {
-    return UnderWay();
+    const std::shared_ptr<UnderWay> held = mirlec::shared::Singleton<UnderWay>::Peek();
+    return held != nullptr ? held->publication : nullptr;
 }
 
 void Publication::Forget() {
-    UnderWay().reset();
+    mirlec::shared::Singleton<UnderWay>::Reset();
 }
 
 bool Publication::Configure(const Export& request) {
@@ -62,18 +64,17 @@ bool Publication::Configure(const Export& request) {
     Export choices = request;
     if (!choices.ModelName.HasValue())
         choices.ModelName.Set(WebInteractions::ProjectModelNameProposal());
-    return RawExporter::GetInstance()->Configure(choices);
+    return exporter.Configure(choices);
 }
 
 void Publication::ExportIfcAndLayouts() {
-    const auto exporter = RawExporter::GetInstance();
     publishing::BeginProcessPhase("Exporting IFC", 2);
-    if (!IsNullAPIGuid(exporter->IfcViewGuid())) {
+    if (!IsNullAPIGuid(exporter.IfcViewGuid())) {
         publishing::SetProcessValue(1);
-        exporter->ExportIfc(exporter->IfcViewGuid());
+        exporter.ExportIfc(exporter.IfcViewGuid());
         publishing::SetProcessValue(2);
     }
-    exporter->PrepareLayouts();
+    exporter.PrepareLayouts();
 }
 
 void Publication::BeginWaiting() {
@@ -83,8 +84,7 @@ void Publication::BeginWaiting() {
 }
 
 bool Publication::Poll() {
-    const auto exporter = RawExporter::GetInstance();
-    if (exporter->AreDrawingsUpToDate() || stallCounter > StallLimit) {
+    if (exporter.AreDrawingsUpToDate() || stallCounter > StallLimit) {
         std::lock_guard lock(uploadMutex);
         if (!uploadPosted) {
             uploadPosted = true;
@@ -95,7 +95,7 @@ bool Publication::Poll() {
         return true;
     }
 
-    const auto readyCount = static_cast<Int32>(exporter->ReadyDrawings().GetSize());
+    const auto readyCount = static_cast<Int32>(exporter.ReadyDrawings().GetSize());
     if (readyCount == lastReadyCount) {
         ++stallCounter;
     } else {
@@ -108,7 +108,7 @@ bool Publication::Poll() {
 }
 
 void Publication::ExportPdfsAndUpload() {
-    RawExporter::GetInstance()->ExportPdfs();
+    exporter.ExportPdfs();
     if (const auto manager = controllers::IWindowManager::Installed()) {
         manager->Reload(PaletteIdentifiers::ExportOverview, nullptr);
         manager->Show(PaletteIdentifiers::ExportOverview);

@@ -1,5 +1,7 @@
-#include "ACAPI/ProjectInfo.hpp"
+#include <optional>
+
 #include "Capture/ViewpointService.hpp"
+#include "Shared/ProjectLocation.hpp"
 
 namespace ViewpointService {
 
@@ -39,20 +41,9 @@ std::optional<pellaro::models::requests::put::Viewpoint> CaptureViewpoint() {
 }
 
 GS::UniString GetProjectName() {
-    API_ProjectInfo info{};
-    const GSErrCode result = ACAPI_ProjectOperation_Project(&info);
-
-    GS::UniString text;
-    if (info.location_team != nullptr)
-        text = info.location_team->ToDisplayText();
-    else if (info.location != nullptr)
-        text = info.location->ToDisplayText();
-    delete info.location;
-    delete info.location_team;
-    delete info.projectName;
-    if (result != NoError) return "Error";
-
-    return WithoutExtension(LastPart(LastPart(text, "/"), "\\"));
+    const std::optional<GS::UniString> text = mirlec::shared::ProjectLocationText();
+    if (!text.has_value()) return "Error";
+    return WithoutExtension(LastPart(LastPart(*text, "/"), "\\"));
 }
 
 }  // namespace ViewpointService

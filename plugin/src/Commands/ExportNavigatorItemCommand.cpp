@@ -5,7 +5,7 @@
 #include "ACAPI/Navigator.hpp"
 #include "ACAPI/ProjectOperation.hpp"
 #include "Commands/CallbackHandlers.hpp"
-#include "Commands/CommandResult.hpp"
+#include "Commands/CommandAnswer.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "Ifc/IfcTranslatorList.hpp"
 #include "Ifc/TemporaryExportFolder.hpp"
@@ -36,49 +36,40 @@ private:
 
 GSErrCode CallbackHandlers::ExportNavigatorItemToIfc(GSHandle params, GSPtr, bool) {
     const NavItemOwner navItem(static_cast<API_Guid*>(GetPointerParameter("navItem", params)));
-    auto* result = static_cast<CommandResult*>(GetPointerParameter("result", params));
-    if (result == nullptr) return CommandWithoutResultError;
-    if (navItem.Get() == nullptr) {
-        result->SetResult(false, "no navigator item specified");
-        return NoError;
-    }
+    return AnswerThroughResult(params, [&navItem] {
+        if (navItem.Get() == nullptr) return CommandAnswer::Fail("no navigator item specified");
 
-    // An item the host does not know has no view to open: saving anyway would export whatever
-    // view happens to be current and pass it off as the item's.
-    API_NavigatorItem item{};
-    item.mapId = API_PublicViewMap;
-    if (ACAPI_Navigator_GetNavigatorItem(navItem.Get(), &item) != NoError) {
-        result->SetResult(false, "unknown navigator item");
-        return NoError;
-    }
-    OpenViewByGuid(APIGuid2GSGuid(item.guid));
+        // An item the host does not know has no view to open: saving anyway would export whatever
+        // view happens to be current and pass it off as the item's.
+        API_NavigatorItem item{};
+        item.mapId = API_PublicViewMap;
+        if (ACAPI_Navigator_GetNavigatorItem(navItem.Get(), &item) != NoError)
+            return CommandAnswer::Fail("unknown navigator item");
+        OpenViewByGuid(APIGuid2GSGuid(item.guid));
 
-    const mirlec::publishing::IfcTranslatorList translators;
-    const API_IFCTranslatorIdentifier* translator = translators.FindGeneralExport();
-    if (translator == nullptr) {
-        result->SetResult(false, "no \"General Export\" IFC translator");
-        return NoError;
-    }
+        const mirlec::publishing::IfcTranslatorList translators;
+        const API_IFCTranslatorIdentifier* translator = translators.FindGeneralExport();
+        if (translator == nullptr)
+            return CommandAnswer::Fail("no \"General Export\" IFC translator");
 
-    API_SavePars_Ifc ifcPars{};
-    ifcPars.subType = 0;
-    BMHandleToHandle(translator->innerReference, &ifcPars.translatorIdentifier.innerReference);
-    ifcPars.translatorIdentifier.name = translator->name;
-    ifcPars.elementsSet = 1;
+        API_SavePars_Ifc ifcPars{};
+        ifcPars.subType = 0;
+        BMHandleToHandle(translator->innerReference, &ifcPars.translatorIdentifier.innerReference);
+        ifcPars.translatorIdentifier.name = translator->name;
+        ifcPars.elementsSet = 1;
 
-    IO::Location file = GetTemporaryExportFolder(false);
-    file.AppendToLocal(IO::Name("export.ifc"));
-    API_FileSavePars fileSavePars{};
-    fileSavePars.fileTypeID = APIFType_IfcFile;
-    fileSavePars.file = &file;
+        IO::Location file = GetTemporaryExportFolder(false);
+        file.AppendToLocal(IO::Name("export.ifc"));
+        API_FileSavePars fileSavePars{};
+        fileSavePars.fileTypeID = APIFType_IfcFile;
+        fileSavePars.file = &file;
 
-    const GSErrCode err = ACAPI_ProjectOperation_Save(&fileSavePars, &ifcPars);
-    BMKillHandle(&ifcPars.translatorIdentifier.innerReference);
-    if (err != NoError) {
-        ReportMessage("Error in APIDo_SaveID (pict): %d", static_cast<int>(err));
-        result->SetResult(false, "Error in APIDo_SaveID (pict): " + std::to_string(err));
-        return NoError;
-    }
-    result->SetResult(true, "true");
-    return NoError;
+        const GSErrCode err = ACAPI_ProjectOperation_Save(&fileSavePars, &ifcPars);
+        BMKillHandle(&ifcPars.translatorIdentifier.innerReference);
+        if (err != NoError) {
+            ReportMessage("Error in APIDo_SaveID (pict): %d", static_cast<int>(err));
+            return CommandAnswer::Fail("Error in APIDo_SaveID (pict): " + std::to_string(err));
+        }
+        return CommandAnswer::Ok("true");
+    });
 }

@@ -8,7 +8,7 @@
 #include "ACAPI/APIErrors.hpp"
 #include "ACAPI/Element.hpp"
 #include "Commands/CallbackHandlers.hpp"
-#include "Commands/CommandResult.hpp"
+#include "Commands/CommandAnswer.hpp"
 #include "ElementTypes/ElementTypeInfo.hpp"
 #include "GSRoot/MemoryManager.hpp"
 
@@ -19,10 +19,6 @@ const char* const InvalidElementIdOrOther = "invalid element ID specified or oth
 const char* const Failed = "failed";
 const char* const NoElementSpecified = "no elememnt specified";
 const char* const InvalidParameter = "invalid parameter specified";
-
-CommandResult* ResultOf(GSHandle params) {
-    return static_cast<CommandResult*>(CallbackHandlers::GetPointerParameter("result", params));
-}
 
 const std::string* InputOf(GSHandle params) {
     return static_cast<const std::string*>(
@@ -70,218 +66,156 @@ bool ParseArray(const std::string& text, rapidjson::Document* document) {
 }  // namespace
 
 GSErrCode CallbackHandlers::GetSelectedElement(GSHandle params, GSPtr, bool) {
-    CommandResult* result = ResultOf(params);
-    if (result == nullptr) return CommandWithoutResultError;
-
-    GS::Array<API_Neig> neigs;
-    const GSErrCode err = ReadSelection(&neigs);
-    if (err == APIERR_NOSEL) {
-        result->SetResult(true, "");
-    } else if (err != NoError) {
-        result->SetResult(false, "Failed to get selection");
-    } else if (neigs.GetSize() != 1) {
-        result->SetResult(true, "");
-    } else {
+    return AnswerThroughResult(params, [] {
+        GS::Array<API_Neig> neigs;
+        const GSErrCode err = ReadSelection(&neigs);
+        if (err == APIERR_NOSEL) return CommandAnswer::Ok();
+        if (err != NoError) return CommandAnswer::Fail("Failed to get selection");
+        if (neigs.GetSize() != 1) return CommandAnswer::Ok();
         rapidjson::Document document;
         const rapidjson::Value object =
             ElementTypeInfo::FromGuid(neigs[0].guid).ToJsonValue(document.GetAllocator());
-        result->SetResult(true, CompactJsonText(object));
-    }
-    return NoError;
+        return CommandAnswer::Ok(CompactJsonText(object));
+    });
 }
 
 GSErrCode CallbackHandlers::GetSelectedElements(GSHandle params, GSPtr, bool) {
-    CommandResult* result = ResultOf(params);
-    if (result == nullptr) return CommandWithoutResultError;
-
-    GS::Array<API_Neig> neigs;
-    const GSErrCode err = ReadSelection(&neigs);
-    if (err == APIERR_NOSEL) {
-        result->SetResult(true, "");
-    } else if (err != NoError) {
-        result->SetResult(false, "Failed to get selection");
-    } else {
+    return AnswerThroughResult(params, [] {
+        GS::Array<API_Neig> neigs;
+        const GSErrCode err = ReadSelection(&neigs);
+        if (err == APIERR_NOSEL) return CommandAnswer::Ok();
+        if (err != NoError) return CommandAnswer::Fail("Failed to get selection");
         rapidjson::Document document;
         document.SetArray();
         for (const API_Neig& neig : neigs)
             document.PushBack(
                 ElementTypeInfo::FromGuid(neig.guid).ToJsonValue(document.GetAllocator()),
                 document.GetAllocator());
-        result->SetResult(true, CompactJsonText(document));
-    }
-    return NoError;
+        return CommandAnswer::Ok(CompactJsonText(document));
+    });
 }
 
 GSErrCode CallbackHandlers::SelectElement(GSHandle params, GSPtr, bool) {
-    CommandResult* result = ResultOf(params);
-    if (result == nullptr) return CommandWithoutResultError;
+    return AnswerThroughResult(params, [params] {
+        const std::string* input = InputOf(params);
+        if (input == nullptr || input->empty()) return CommandAnswer::Fail(InvalidElementId);
 
-    const std::string* input = InputOf(params);
-    if (input == nullptr || input->empty()) {
-        result->SetResult(false, InvalidElementId);
-        return NoError;
-    }
-
-    ACAPI_Selection_DeselectAll();
-    API_Elem_Head head;
-    if (const char* failure = ReadHeader(APIGuidFromString(input->c_str()), &head)) {
-        result->SetResult(false, failure);
-        return NoError;
-    }
-    API_NeigID kind = APINeig_None;
-    if (ACAPI_Element_ElemTypeToNeigID(head.type, &kind) != NoError ||
-        ACAPI_Selection_Select(GS::Array<API_Neig>{API_Neig{kind, head.guid, 0}}, true) !=
-            NoError) {
-        result->SetResult(false, Failed);
-        return NoError;
-    }
-    ACAPI_View_ZoomToSelected();
-    result->SetResult(true, "");
-    return NoError;
+        ACAPI_Selection_DeselectAll();
+        API_Elem_Head head;
+        if (const char* failure = ReadHeader(APIGuidFromString(input->c_str()), &head))
+            return CommandAnswer::Fail(failure);
+        API_NeigID kind = APINeig_None;
+        if (ACAPI_Element_ElemTypeToNeigID(head.type, &kind) != NoError ||
+            ACAPI_Selection_Select(GS::Array<API_Neig>{API_Neig{kind, head.guid, 0}}, true) !=
+                NoError) {
+            return CommandAnswer::Fail(Failed);
+        }
+        ACAPI_View_ZoomToSelected();
+        return CommandAnswer::Ok();
+    });
 }
 
 GSErrCode CallbackHandlers::SelectElements(GSHandle params, GSPtr, bool) {
-    CommandResult* result = ResultOf(params);
-    if (result == nullptr) return CommandWithoutResultError;
+    return AnswerThroughResult(params, [params] {
+        const std::string* input = InputOf(params);
+        if (input == nullptr) return CommandAnswer::Fail(NoElementSpecified);
+        rapidjson::Document document;
+        if (!ParseArray(*input, &document)) return CommandAnswer::Fail(InvalidParameter);
 
-    const std::string* input = InputOf(params);
-    if (input == nullptr) {
-        result->SetResult(false, NoElementSpecified);
-        return NoError;
-    }
-    rapidjson::Document document;
-    if (!ParseArray(*input, &document)) {
-        result->SetResult(false, InvalidParameter);
-        return NoError;
-    }
-
-    GSErrCode last = ACAPI_Selection_DeselectAll();
-    GS::Array<API_Neig> neigs;
-    for (const rapidjson::Value& member : document.GetArray()) {
-        if (!member.IsString()) continue;
-        API_Elem_Head head;
-        if (const char* failure = ReadHeader(APIGuidFromString(member.GetString()), &head)) {
-            result->SetResult(false, failure);
-            return NoError;
+        GSErrCode last = ACAPI_Selection_DeselectAll();
+        GS::Array<API_Neig> neigs;
+        for (const rapidjson::Value& member : document.GetArray()) {
+            if (!member.IsString()) continue;
+            API_Elem_Head head;
+            if (const char* failure = ReadHeader(APIGuidFromString(member.GetString()), &head))
+                return CommandAnswer::Fail(failure);
+            API_NeigID kind = APINeig_None;
+            last = ACAPI_Element_ElemTypeToNeigID(head.type, &kind);
+            if (last != NoError) continue;
+            // The growing list is selected again each time; elements already selected stay so.
+            neigs.Push(API_Neig{kind, head.guid, 0});
+            last = ACAPI_Selection_Select(neigs, true);
         }
-        API_NeigID kind = APINeig_None;
-        last = ACAPI_Element_ElemTypeToNeigID(head.type, &kind);
-        if (last != NoError) continue;
-        // The growing list is selected again each time; elements already selected stay so.
-        neigs.Push(API_Neig{kind, head.guid, 0});
-        last = ACAPI_Selection_Select(neigs, true);
-    }
-    if (last != NoError) {
-        result->SetResult(false, Failed);
-        return NoError;
-    }
-    ACAPI_View_ZoomToSelected();
-    result->SetResult(true, "");
-    return NoError;
+        if (last != NoError) return CommandAnswer::Fail(Failed);
+        ACAPI_View_ZoomToSelected();
+        return CommandAnswer::Ok();
+    });
 }
 
 GSErrCode CallbackHandlers::SelectElementsOfType(GSHandle params, GSPtr, bool) {
-    CommandResult* result = ResultOf(params);
-    if (result == nullptr) return CommandWithoutResultError;
+    return AnswerThroughResult(params, [params] {
+        const std::string* input = InputOf(params);
+        if (input == nullptr) return CommandAnswer::Fail(NoElementSpecified);
+        Int32 typeNumber = 0;
+        std::string failure;
+        if (!ParseTypeNumber(*input, &typeNumber, &failure))
+            return CommandAnswer::Fail(std::move(failure));
 
-    const std::string* input = InputOf(params);
-    if (input == nullptr) {
-        result->SetResult(false, NoElementSpecified);
-        return NoError;
-    }
-    Int32 typeNumber = 0;
-    std::string failure;
-    if (!ParseTypeNumber(*input, &typeNumber, &failure)) {
-        result->SetResult(false, std::move(failure));
-        return NoError;
-    }
+        API_ElemType type{};
+        type.typeID = typeNumber;
+        GS::Array<API_Guid> elements;
+        if (ACAPI_Element_GetElemList(type, &elements, APIFilt_IsIndependent) != NoError)
+            return CommandAnswer::Fail("failed to fetch elements");
 
-    API_ElemType type{};
-    type.typeID = typeNumber;
-    GS::Array<API_Guid> elements;
-    if (ACAPI_Element_GetElemList(type, &elements, APIFilt_IsIndependent) != NoError) {
-        result->SetResult(false, "failed to fetch elements");
-        return NoError;
-    }
-
-    ACAPI_Selection_DeselectAll();
-    GS::Array<API_Neig> neigs;
-    for (const API_Guid& guid : elements) {
-        API_Elem_Head head;
-        if (const char* readFailure = ReadHeader(guid, &head)) {
-            result->SetResult(false, readFailure);
-            return NoError;
+        ACAPI_Selection_DeselectAll();
+        GS::Array<API_Neig> neigs;
+        for (const API_Guid& guid : elements) {
+            API_Elem_Head head;
+            if (const char* readFailure = ReadHeader(guid, &head))
+                return CommandAnswer::Fail(readFailure);
+            API_NeigID kind = APINeig_None;
+            if (ACAPI_Element_ElemTypeToNeigID(head.type, &kind) == NoError)
+                neigs.Push(API_Neig{kind, head.guid, 0});
         }
-        API_NeigID kind = APINeig_None;
-        if (ACAPI_Element_ElemTypeToNeigID(head.type, &kind) == NoError)
-            neigs.Push(API_Neig{kind, head.guid, 0});
-    }
-    if (ACAPI_Selection_Select(neigs, true) != NoError) {
-        result->SetResult(false, Failed);
-        return NoError;
-    }
-    ACAPI_View_ZoomToSelected();
-    result->SetResult(true, "");
-    return NoError;
+        if (ACAPI_Selection_Select(neigs, true) != NoError) return CommandAnswer::Fail(Failed);
+        ACAPI_View_ZoomToSelected();
+        return CommandAnswer::Ok();
+    });
 }
 
 GSErrCode CallbackHandlers::SelectElementsOfTypes(GSHandle params, GSPtr, bool) {
-    CommandResult* result = ResultOf(params);
-    if (result == nullptr) return CommandWithoutResultError;
+    return AnswerThroughResult(params, [params] {
+        const std::string* input = InputOf(params);
+        if (input == nullptr) return CommandAnswer::Fail(NoElementSpecified);
+        rapidjson::Document document;
+        if (!ParseArray(*input, &document)) return CommandAnswer::Fail(InvalidParameter);
 
-    const std::string* input = InputOf(params);
-    if (input == nullptr) {
-        result->SetResult(false, NoElementSpecified);
-        return NoError;
-    }
-    rapidjson::Document document;
-    if (!ParseArray(*input, &document)) {
-        result->SetResult(false, InvalidParameter);
-        return NoError;
-    }
-
-    GS::Array<Int32> types;
-    for (const rapidjson::Value& member : document.GetArray()) {
-        if (member.IsInt()) {
-            types.Push(member.GetInt());
-        } else if (member.IsString()) {
-            Int32 typeNumber = 0;
-            std::string failure;
-            if (!ParseTypeNumber(std::string(member.GetString(), member.GetStringLength()),
-                                 &typeNumber, &failure)) {
-                result->SetResult(false, std::move(failure));
-                return NoError;
+        GS::Array<Int32> types;
+        for (const rapidjson::Value& member : document.GetArray()) {
+            if (member.IsInt()) {
+                types.Push(member.GetInt());
+            } else if (member.IsString()) {
+                Int32 typeNumber = 0;
+                std::string failure;
+                if (!ParseTypeNumber(std::string(member.GetString(), member.GetStringLength()),
+                                     &typeNumber, &failure)) {
+                    return CommandAnswer::Fail(std::move(failure));
+                }
+                types.Push(typeNumber);
             }
-            types.Push(typeNumber);
         }
-    }
 
-    GS::Array<API_Guid> elements;
-    for (const Int32 typeNumber : types) {
-        API_ElemType type{};
-        type.typeID = typeNumber;
-        GS::Array<API_Guid> ofType;
-        if (ACAPI_Element_GetElemList(type, &ofType, APIFilt_IsIndependent) == NoError)
-            elements.Append(ofType);
-    }
-
-    GSErrCode last = ACAPI_Selection_DeselectAll();
-    for (const API_Guid& guid : elements) {
-        API_Elem_Head head;
-        if (const char* failure = ReadHeader(guid, &head)) {
-            result->SetResult(false, failure);
-            return NoError;
+        GS::Array<API_Guid> elements;
+        for (const Int32 typeNumber : types) {
+            API_ElemType type{};
+            type.typeID = typeNumber;
+            GS::Array<API_Guid> ofType;
+            if (ACAPI_Element_GetElemList(type, &ofType, APIFilt_IsIndependent) == NoError)
+                elements.Append(ofType);
         }
-        API_NeigID kind = APINeig_None;
-        last = ACAPI_Element_ElemTypeToNeigID(head.type, &kind);
-        if (last == NoError)
-            last = ACAPI_Selection_Select(GS::Array<API_Neig>{API_Neig{kind, head.guid, 0}}, true);
-    }
-    if (last != NoError) {
-        result->SetResult(false, Failed);
-        return NoError;
-    }
-    ACAPI_View_ZoomToSelected();
-    result->SetResult(true, "");
-    return NoError;
+
+        GSErrCode last = ACAPI_Selection_DeselectAll();
+        for (const API_Guid& guid : elements) {
+            API_Elem_Head head;
+            if (const char* failure = ReadHeader(guid, &head)) return CommandAnswer::Fail(failure);
+            API_NeigID kind = APINeig_None;
+            last = ACAPI_Element_ElemTypeToNeigID(head.type, &kind);
+            if (last == NoError)
+                last =
+                    ACAPI_Selection_Select(GS::Array<API_Neig>{API_Neig{kind, head.guid, 0}}, true);
+        }
+        if (last != NoError) return CommandAnswer::Fail(Failed);
+        ACAPI_View_ZoomToSelected();
+        return CommandAnswer::Ok();
+    });
 }

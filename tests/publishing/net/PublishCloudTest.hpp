@@ -16,17 +16,17 @@
 #include "../../bridge/net/PageCloudTest.hpp"
 #include "ACAPI/ElementData.hpp"
 #include "ACAPI/Navigator.hpp"
-#include "Exporter/RawExporter.hpp"
 #include "Host/detail/HostLog.hpp"
 #include "Host/detail/LayoutBook.hpp"
 #include "Host/detail/Model.hpp"
 #include "PageObject/BridgePageFunctions.hpp"
+#include "Web/Publication.hpp"
 #include "Web/PublishingPageFunctions.hpp"
 #include "Web/WebInteractions.hpp"
 
 namespace vessik::bridgetest {
 
-using mirlec::services::RawExporter;
+using mirlec::services::RawExporterns::Web::Publication;
 namespace WebInteractions = mirlec::services::RawExporterns::Web::WebInteractions;
 
 constexpr const char* Hub = "hub-north";
@@ -43,7 +43,6 @@ class PublishCloudTest : public PageCloudTest {
 protected:
     void SetUp() override {
         PageCloudTest::SetUp();
-        RawExporter::ResetForTesting();
         WebInteractions::ResetPublicationForTesting();
         mirlec::controllers::PageFunctionTable::Compose(
             {mirlec::controllers::BridgePageFunctions(), mirlec::publishing::PageFunctions()});
@@ -54,7 +53,6 @@ protected:
     }
 
     void TearDown() override {
-        RawExporter::ResetForTesting();
         WebInteractions::ResetPublicationForTesting();
         PageCloudTest::TearDown();
     }

@@ -1,6 +1,7 @@
 // Publications that meet a missing piece: no translator, a vanished view, no model name, no
 // active project, a vanished file, no export folder; the polls before any publication; the lists
-// the "Export" page offers; the database and the translator handles after a publication.
+// the "Export" page offers; the database and the translator handles after a publication; a
+// second publication in the same session.
 
 #include <filesystem>
 #include <string>
@@ -101,7 +102,8 @@ TEST_F(PublishCloudTest, AFileGoneBeforeItsUploadSendsNothing) {
               "true");
     Loop().RunUntilIdle();
     // The IFC file is written; take it away before the final step reads it.
-    const std::filesystem::path folder = RawExporter::GetInstance()->ExportFolder().ToStdPath();
+    const std::filesystem::path folder =
+        Publication::Current()->Exporter().ExportFolder().ToStdPath();
     ASSERT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         std::filesystem::remove(entry.path());
@@ -180,7 +182,7 @@ TEST_F(PublishCloudTest, TheDatabaseAndTheTranslatorHandlesAreLeftAsTheyWere) {
     // The translator the IFC export used is released with the exporter.
     manager->mainPalette->scripts.clear();
     EXPECT_EQ(PublishAndPoll(Expand(R"({"IfcId":"$IFC","ModelName":"Tower"})")), 1);
-    RawExporter::ResetForTesting();
+    WebInteractions::ResetPublicationForTesting();
     EXPECT_EQ(BMGetLiveHandleCount(), handles);
 }
 
@@ -235,6 +237,24 @@ TEST_F(PublishCloudTest, TheStatusListsEachFileWithExtensionProgressAndName) {
         Call("exp_GetExportStatus"),
         R"("[{\"Extension\":\".ifc\",\"Progress\":\"Synchronised\",\"Name\":\"North\"},)"
         R"({\"Extension\":\".pdf\",\"Progress\":\"Synchronised\",\"Name\":\"A-01 Ground Floor\"}]")");
+}
+
+TEST_F(PublishCloudTest, ASecondPublicationInTheSessionUploadsAsTheFirstDid) {
+    Build({});
+    const std::string request = Expand(R"({"IfcId":"$IFC","ModelName":"Tower",)" + BothPdfs + "}");
+    const std::vector<std::string> uploads = {std::string("POST ") + ProjectPath + "/Models",
+                                              std::string("POST ") + ProjectPath + "/sheets",
+                                              std::string("POST ") + ProjectPath + "/sheets"};
+    for (const char* round : {"first", "second"}) {
+        SCOPED_TRACE(round);
+        manager->mainPalette->scripts.clear();
+        cloud->ClearRequests();
+        EXPECT_EQ(PublishAndPoll(request), 1);
+        EXPECT_EQ(WritePaths(Writes()), uploads);
+        EXPECT_EQ(Statuses(), (std::vector<std::string>{"North|.ifc|Synchronised",
+                                                        "A-01 Ground Floor|.pdf|Synchronised",
+                                                        "A-02 Sections|.pdf|Synchronised"}));
+    }
 }
 
 TEST_F(PublishCloudTest, AnUnknownTranslatorNameUsesTheHostsFirstTranslator) {

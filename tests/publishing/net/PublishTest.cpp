@@ -209,8 +209,8 @@ TEST_P(PublishTest, PublishesAndReportsEveryItem) {
     }
 
     // Only the publication's own folder, private, and empty at the end.
-    const auto exporter = RawExporter::GetInstance();
-    const std::filesystem::path folder = exporter->ExportFolder().ToStdPath();
+    const std::filesystem::path folder =
+        Publication::Current()->Exporter().ExportFolder().ToStdPath();
     ASSERT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     struct stat info {};
