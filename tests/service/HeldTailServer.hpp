@@ -19,6 +19,7 @@
 #include <thread>
 #include <utility>
 
+#include "RawTlsCapture.hpp"
 #include "TestCa.hpp"
 
 namespace vessik::servicetest {
@@ -33,9 +34,7 @@ public:
           tail(std::move(tail)),
           context(boost::asio::ssl::context::tls_server),
           acceptor(ioc, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
-        context.use_certificate_chain(boost::asio::buffer(leaf.chainPem));
-        context.use_private_key(boost::asio::buffer(leaf.privateKeyPem),
-                                boost::asio::ssl::context::pem);
+        UseLeaf(context, leaf);
         worker = std::thread([this] { Serve(); });
     }
     ~HeldTailServer() {
@@ -75,11 +74,7 @@ private:
     void Serve() {
         try {
             boost::asio::ssl::stream<boost::asio::ip::tcp::socket> stream(ioc, context);
-            acceptor.accept(stream.lowest_layer());
-            timeval bound{30, 0};
-            setsockopt(stream.lowest_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &bound,
-                       sizeof bound);
-            stream.handshake(boost::asio::ssl::stream_base::server);
+            AcceptTls(acceptor, stream, 30);
             boost::asio::streambuf request;
             boost::asio::read_until(stream, request, "\r\n\r\n");
             boost::asio::write(stream, boost::asio::buffer(first));
