@@ -2,6 +2,9 @@
 
 #include <rapidjson/document.h>
 
+#include <string>
+
+#include "Browser/detail/ValueWire.hpp"
 #include "DG/Browser.hpp"
 #include "DG/Dialog.hpp"
 #include "DG/detail/HostUi.hpp"
@@ -17,9 +20,10 @@ namespace devhost {
 
 namespace {
 
-// A page's argument from JSON: texts, numbers, booleans, null and arrays of them. A whole number
-// goes as an integer, as a page's does.
-bool ToJsValue(const rapidjson::Value& v, GS::Ref<JS::Base>* value) {
+// A page's argument from JSON: texts, numbers, booleans, null and arrays of them, nested at most
+// as deep as a page's own values may be. A whole number goes as an integer, as a page's does.
+bool ToJsValue(const rapidjson::Value& v, GS::Ref<JS::Base>* value, int depth = 0) {
+    if (depth > vhost::browser::kWireDepthLimit) return false;
     if (v.IsString()) {
         *value = GS::Ref<JS::Base>(
             new JS::Value(GS::UniString(std::string(v.GetString(), v.GetStringLength()))));
@@ -35,7 +39,7 @@ bool ToJsValue(const rapidjson::Value& v, GS::Ref<JS::Base>* value) {
         GS::Ref<JS::Array> array(new JS::Array());
         for (const auto& item : v.GetArray()) {
             GS::Ref<JS::Base> element;
-            if (!ToJsValue(item, &element)) return false;
+            if (!ToJsValue(item, &element, depth + 1)) return false;
             array->AddItem(element);
         }
         *value = array;
@@ -125,10 +129,14 @@ bool Page(Session& session, const ScriptLine& line) {
 
     GS::Ref<JS::Base> argument;
     if (!argumentText.empty()) {
+        // Parsed without recursion: the script line decides how deep it nests.
         rapidjson::Document json;
-        json.Parse(argumentText.c_str());
+        json.Parse<rapidjson::kParseIterativeFlag>(argumentText.c_str());
         if (json.HasParseError() || !ToJsValue(json, &argument))
-            return session.Fail("the argument is not a JSON text, number, boolean, null or array");
+            return session.Fail(
+                "the argument is not a JSON text, number, boolean, null or array (arrays nested "
+                "at most " +
+                std::to_string(vhost::browser::kWireDepthLimit) + " deep)");
     }
     DG::BrowserBase* browser = vhost::ui::FindBrowser(GS::UniString(title));
     if (browser == nullptr) return session.Fail("no window \"" + title + "\" with a browser");

@@ -84,12 +84,14 @@ void runit(const zTserverImpl* server, int threadCount, int port) {
             server->Limits(), server->CurrentAcceptFailureHook());
     }
     if (!acceptorOwner || !acceptorOwner->is_ready()) {
-        state.SetPhase(Phase::failed);
+        // The error callback runs before the phase changes, so whoever waits for the server to
+        // listen finds the callback's work done when the wait ends.
         try {
             state.errorSignal(errorText);
         } catch (...) {
             // An error callback that throws must not end the process from this thread.
         }
+        state.SetPhase(Phase::failed);
         return;
     }
     state.SetPhase(Phase::serving, acceptorOwner->local_endpoint());

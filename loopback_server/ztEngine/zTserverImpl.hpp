@@ -41,7 +41,8 @@ public:
     static bool ReleaseProcessState();
 
     // The address the server listens on, once it does; waits at most `waitAtMost` for a start
-    // in progress. Empty when no server is listening (not started, failed, stopped).
+    // in progress. Empty when no server is listening (not started, failed, stopped); after a
+    // failed start the error callback has run by the time this answers.
     std::optional<ListeningAddress> WaitUntilListening(std::chrono::milliseconds waitAtMost) const;
 
     // For the connections: the current route callback and the answer page.

@@ -5,7 +5,10 @@
 
 #include "Main.hpp"
 
+#include <chrono>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <utility>
 
 #include "ACAPI/APIErrors.hpp"
@@ -100,11 +103,21 @@ bool ConfigureLogin(const authentication::oauthConfig& settings) {
     });
 }
 
+// How long start-up waits for the server's thread to bind its port (it does so at once).
+constexpr std::chrono::seconds LoopbackBindWait{10};
+
+// What the server's error callback said, on the server thread, for start-up to read.
+struct ListenFailure {
+    std::mutex mutex;
+    std::string text;
+};
+
 void StartLoopbackServer(const std::shared_ptr<ztEngine::zTserverImpl>& server,
                          const authentication::oauthConfig& settings) {
+    const auto port = static_cast<std::int32_t>(settings.loopbackPort.ValueOr(0));
     auto serverSettings = std::make_unique<ztEngine::ServerSettings>();
     serverSettings->threadCount = 1;
-    serverSettings->port = static_cast<std::int32_t>(settings.loopbackPort.ValueOr(0));
+    serverSettings->port = port;
     serverSettings->reserved = LoopbackServerReserved;
     server->serverSettings = std::move(serverSettings);
     ztEngine::ServerLimits limits;
@@ -112,10 +125,25 @@ void StartLoopbackServer(const std::shared_ptr<ztEngine::zTserverImpl>& server,
         services::configuration::DeploymentSettings::Current().loopbackHeadTimeout;
     server->SetLimits(limits);
 
-    auto onError = std::make_shared<ztEngine::ErrorCallback>([](const std::string&) {});
+    const auto failure = std::make_shared<ListenFailure>();
+    auto onError = std::make_shared<ztEngine::ErrorCallback>([failure](const std::string& text) {
+        std::lock_guard lock(failure->mutex);
+        failure->text = text;
+    });
     auto onRoute = std::make_shared<ztEngine::RouteCallback>(
         [](const ztEngine::IRoutedHttpRequest& request) { LoginRedirectRoute(request); });
     server->StartServer(std::move(onError), std::move(onRoute));
+
+    // A port another program holds would take the browser's return, sign-in code and all: say
+    // so now, with the port. "Login" tells the user (MenuCommandHandler).
+    if (server->WaitUntilListening(LoopbackBindWait)) return;
+    std::string cause;
+    {
+        std::lock_guard lock(failure->mutex);
+        cause = failure->text.empty() ? "it did not start listening in time" : failure->text;
+    }
+    DBPrintf("login unavailable, the loopback server cannot listen on 127.0.0.1:%d: %s\n",
+             static_cast<int>(port), cause.c_str());
 }
 
 // RegisterInterface's work: the menu, then the module commands in order; the first failure

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Authentication/Pkce.hpp"
+#include "Authentication/TokenError.hpp"
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/TimeFunctions.hpp"
@@ -16,6 +17,7 @@ namespace mirlec::authentication {
 
 namespace {
 
+using models::requests::tokenError;
 using models::requests::tokenResponse;
 using models::requests::wellKnow;
 
@@ -44,12 +46,20 @@ Int32 ValidityOf(const tokenResponse& answer) {
 }
 
 // The token of a 200 answer; an answer without an access token gives none. A refresh answer
-// without a new refresh token keeps the one it was made with.
+// without a new refresh token keeps the one it was made with. `failure`, when given, learns why
+// there is none.
 std::optional<AuthToken> TokenOf(const TokenRequestResult& result,
-                                 const std::optional<GS::UniString>& previousRefreshToken) {
-    if (result.status != 200 || !result.answer) return std::nullopt;
+                                 const std::optional<GS::UniString>& previousRefreshToken,
+                                 std::string* failure = nullptr) {
+    const auto none = [&](std::string why) {
+        if (failure != nullptr) *failure = std::move(why);
+        return std::nullopt;
+    };
+    if (result.status != 200) return none(result.failure);
+    if (!result.answer) return none("the identity provider's answer holds no access token");
     const tokenResponse& answer = *result.answer;
-    if (!answer.access_token.HasValue() || answer.access_token.Get().IsEmpty()) return std::nullopt;
+    if (!answer.access_token.HasValue() || answer.access_token.Get().IsEmpty())
+        return none("the identity provider's answer holds no access token");
     AuthToken token;
     token.bearerToken.Set(answer.access_token.Get());
     if (answer.refresh_token.HasValue()) {
@@ -94,6 +104,18 @@ std::string MetadataFailureOf(const WellKnownResult& result) {
     if (result.status != 200)
         return "the identity provider answered with HTTP status " + std::to_string(result.status);
     return "the identity provider's answer is not its metadata document";
+}
+
+// Why the token endpoint refused a request: its error code and description (RFC 6749, 5.2) when
+// the answer carries them, else the status.
+std::string RefusalOf(Int32 status, const std::string& body) {
+    const tokenError refusal = Mirlec::Json::Deserialize<tokenError>(GS::UniString(body));
+    const std::string code = refusal.error.ValueOr({}).ToUtf8();
+    if (code.empty())
+        return "the identity provider answered with HTTP status " + std::to_string(status);
+    const std::string description = refusal.error_description.ValueOr({}).ToUtf8();
+    return "the identity provider refused the sign-in (" + code +
+           (description.empty() ? std::string() : ": " + description) + ")";
 }
 
 bool HasEndpoints(const wellKnow& metadata) {
@@ -141,11 +163,22 @@ void Authenticator::Configure(const oauthConfig& given) {
         settings = given;
     }
     const IO::URI::URI address(given.oAuthEndpoint.ValueOr({}));
-    WellKnownResult result = GetWellKnown(address, nullptr);
-    if (result.status != 200 || !result.metadata || !HasEndpoints(*result.metadata)) {
+    WellKnownResult result;
+    std::string failure;
+    try {
+        result = GetWellKnown(address, nullptr);
+        if (result.status != 200 || !result.metadata || !HasEndpoints(*result.metadata))
+            failure = MetadataFailureOf(result);
+    } catch (const GS::GSException& e) {
+        // The request could not even be made (the extra certificate authority file cannot be
+        // loaded, say): the exception's text is the cause the user must fix.
+        failure = e.GetMessage().ToUtf8();
+        if (failure.empty()) failure = "the identity provider could not be reached";
+    }
+    if (!failure.empty()) {
         {
             std::lock_guard lock(mutex);
-            metadataFailure = MetadataFailureOf(result);
+            metadataFailure = failure;
         }
         throw GS::GSException(metadataErrorMessage, metadataErrorCode);
     }
@@ -194,7 +227,8 @@ GS::UniString Authenticator::GetAuthorizationUrl() {
     return address.ToString();
 }
 
-bool Authenticator::HandleRedirect(const RedirectParameters& redirect) {
+bool Authenticator::HandleRedirect(const RedirectParameters& redirect, std::string* failure) {
+    if (failure != nullptr) failure->clear();
     GS::UniString verifier;
     {
         std::lock_guard lock(mutex);
@@ -206,7 +240,7 @@ bool Authenticator::HandleRedirect(const RedirectParameters& redirect) {
     }
 
     std::optional<AuthToken> newToken =
-        ExchangeCode(redirect.code, verifier, redirect.sessionState);
+        ExchangeCode(redirect.code, verifier, redirect.sessionState, failure);
     if (!newToken) return false;
     std::lock_guard lock(mutex);
     StoreToken(std::move(newToken));
@@ -215,7 +249,8 @@ bool Authenticator::HandleRedirect(const RedirectParameters& redirect) {
 
 std::optional<AuthToken> Authenticator::ExchangeCode(const GS::UniString& code,
                                                      const GS::UniString& verifier,
-                                                     const GS::UniString& /*sessionState*/) {
+                                                     const GS::UniString& /*sessionState*/,
+                                                     std::string* failure) {
     Snapshot snapshot;
     {
         std::lock_guard lock(mutex);
@@ -229,7 +264,7 @@ std::optional<AuthToken> Authenticator::ExchangeCode(const GS::UniString& code,
     AddParameter(form, "grant_type", "authorization_code");
     AddParameter(form, "code_verifier", verifier);
     return TokenOf(PostTokenRequest(IO::URI::URI(snapshot.tokenEndpoint), form, nullptr),
-                   std::nullopt);
+                   std::nullopt, failure);
 }
 
 TokenRequestResult Authenticator::PostTokenRequest(const IO::URI::URI& endpoint,
@@ -244,7 +279,14 @@ TokenRequestResult Authenticator::PostTokenRequest(const IO::URI::URI& endpoint,
     request.AddHeader("Content-Type", "application/x-www-form-urlencoded");
     request.AddHeader("Accept", "*/*");
     const HttpsResult answer = request.Post(body.GetQuery().ToUtf8());
-    return {answer.status, Mirlec::Json::Deserialize<tokenResponse>(GS::UniString(answer.body))};
+    TokenRequestResult result{
+        answer.status, Mirlec::Json::Deserialize<tokenResponse>(GS::UniString(answer.body)), {}};
+    if (answer.status == -1) {
+        result.failure = ExchangeFailure(answer.body);
+    } else if (answer.status != 200) {
+        result.failure = RefusalOf(answer.status, answer.body);
+    }
+    return result;
 }
 
 std::optional<AuthToken> Authenticator::GetToken() {

@@ -25,6 +25,9 @@ using FormParameters = GS::HashTable<GS::UniString, GS::Array<GS::UniString>>;
 struct TokenRequestResult {
     Int32 status = -1;
     std::optional<models::requests::tokenResponse> answer;
+    // Why the request brought no answer of status 200, as the user can read it (the provider's
+    // error code and description when it gave them); empty on status 200.
+    std::string failure;
 };
 
 // The answer of a metadata request, likewise.
@@ -54,8 +57,9 @@ public:
     static std::shared_ptr<Authenticator> GetInstance();
 
     // Keeps the settings and loads the provider metadata. Raises GS::GSException -7003 when the
-    // metadata cannot be loaded or lacks the authorization or token endpoint; the metadata
-    // held before stays then.
+    // metadata cannot be loaded (also when the request cannot even be made, for instance for
+    // an extra certificate authority file that cannot be read) or lacks the authorization or
+    // token endpoint; the metadata held before stays then.
     void Configure(const oauthConfig& settings);
 
     // Why the last Configure could not load the metadata, as the user can read it (for
@@ -73,13 +77,16 @@ public:
 
     // The browser's redirect, its parameters decoded by whoever received it. A state that
     // matches the pending login (letter case counts) uses that login up, whatever comes of it,
-    // and the code is exchanged. True when a new token is held.
-    bool HandleRedirect(const RedirectParameters& redirect);
+    // and the code is exchanged. True when a new token is held. `failure`, when given, is set
+    // to why an exchange that was tried brought no token, and is empty otherwise.
+    bool HandleRedirect(const RedirectParameters& redirect, std::string* failure = nullptr);
 
-    // The token for an authorization code, or nothing when the provider does not give one.
+    // The token for an authorization code, or nothing when the provider does not give one;
+    // then `failure`, when given, says why (never with the code, verifier, secret or a token).
     std::optional<AuthToken> ExchangeCode(const GS::UniString& code,
                                           const GS::UniString& codeVerifier,
-                                          const GS::UniString& sessionState);
+                                          const GS::UniString& sessionState,
+                                          std::string* failure = nullptr);
 
     // One form POST to the token endpoint.
     TokenRequestResult PostTokenRequest(const IO::URI::URI& endpoint, const FormParameters& form,

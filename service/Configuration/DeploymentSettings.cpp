@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "ACAPI/Reporting.hpp"
 #include "Https/HttpsRequest.hpp"
 
 namespace mirlec::services::configuration {
@@ -15,20 +16,30 @@ void Override(GS::UniString& value, const char* variable) {
     if (const char* text = std::getenv(variable); text != nullptr) value = GS::UniString(text);
 }
 
-std::optional<long long> Number(const char* variable, long long low, long long high) {
+// The whole number `variable` holds, from `low` to `high`; nothing when it is unset. A text that
+// is no such number is written to the debug output with the value used instead, so a mistyped
+// setting does not pass for the default unseen.
+std::optional<long long> Number(const char* variable, long long low, long long high,
+                                long long fallback) {
     const char* text = std::getenv(variable);
     if (text == nullptr) return std::nullopt;
     const std::string s(text);
     long long value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || end != s.data() + s.size() || value < low || value > high)
+    if (ec != std::errc() || end != s.data() + s.size() || value < low || value > high) {
+        DBPrintf(
+            "deployment setting %s=\"%s\" is not a whole number from %lld to %lld; the "
+            "default %lld is used\n",
+            variable, text, low, high, fallback);
         return std::nullopt;
+    }
     return value;
 }
 
 void OverrideTimeout(std::chrono::milliseconds& value, const char* variable) {
     // From one millisecond to one hour.
-    if (const auto ms = Number(variable, 1, 3600 * 1000)) value = std::chrono::milliseconds(*ms);
+    if (const auto ms = Number(variable, 1, 3600 * 1000, value.count()))
+        value = std::chrono::milliseconds(*ms);
 }
 
 std::mutex currentMutex;
@@ -68,7 +79,7 @@ DeploymentSettings DeploymentSettings::FromEnvironment() {
     Override(s.webPageHost, "VESSIK_WEB_HOST");
     Override(s.clientId, "VESSIK_CLIENT_ID");
     Override(s.clientSecret, "VESSIK_CLIENT_SECRET");
-    if (const auto port = Number("VESSIK_LOOPBACK_PORT", 1, 65535))
+    if (const auto port = Number("VESSIK_LOOPBACK_PORT", 1, 65535, s.loopbackPort))
         s.loopbackPort = static_cast<Int32>(*port);
     Override(s.extraCaFile, "VESSIK_CA_FILE");
     Override(s.imageEditor, "VESSIK_IMAGE_EDITOR");
@@ -76,7 +87,8 @@ DeploymentSettings DeploymentSettings::FromEnvironment() {
     OverrideTimeout(s.handshakeTimeout, "VESSIK_HANDSHAKE_TIMEOUT_MS");
     OverrideTimeout(s.readTimeout, "VESSIK_READ_TIMEOUT_MS");
     OverrideTimeout(s.loopbackHeadTimeout, "VESSIK_LOOPBACK_HEAD_TIMEOUT_MS");
-    if (const auto limit = Number("VESSIK_DOWNLOAD_LIMIT_BYTES", 1, 4ll * 1024 * 1024 * 1024))
+    if (const auto limit = Number("VESSIK_DOWNLOAD_LIMIT_BYTES", 1, 4ll * 1024 * 1024 * 1024,
+                                  static_cast<long long>(s.downloadLimit)))
         s.downloadLimit = static_cast<std::uint64_t>(*limit);
     return s;
 }

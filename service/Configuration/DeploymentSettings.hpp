@@ -35,7 +35,8 @@ struct DeploymentSettings {
     // The built-in values alone.
     static DeploymentSettings Defaults();
     // The built-in values with the environment's overrides. A number that does not parse, or is
-    // out of range, keeps its default.
+    // out of range, keeps its default; the debug output names the variable, its text and the
+    // default used.
     static DeploymentSettings FromEnvironment();
 
     // The process's settings: read from the environment on first use.

@@ -181,14 +181,14 @@ CloudResponse IdentityProvider::Token(const LoggedRequest& request, const std::s
 
     std::lock_guard lock(mutex_);
     if (ValueOf(*form, "client_id") != client_.clientId)
-        return OAuthError(401, "invalid_client", "unknown client");
+        return OAuthError(400, "invalid_client", "unknown client");
     const auto secret = form->find("client_secret");
     if (secret != form->end() && secret->second != client_.clientSecret)
-        return OAuthError(401, "invalid_client", "wrong client secret");
+        return OAuthError(400, "invalid_client", "wrong client secret");
 
     if (grant == "authorization_code") {
         if (secret == form->end() && !client_.clientSecret.empty())
-            return OAuthError(401, "invalid_client", "client_secret is required");
+            return OAuthError(400, "invalid_client", "client_secret is required");
         const auto it = codes_.find(ValueOf(*form, "code"));
         if (it == codes_.end()) return OAuthError(400, "invalid_grant", "unknown or used code");
         const Code code = it->second;

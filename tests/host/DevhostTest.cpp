@@ -216,6 +216,28 @@ TEST_F(DevhostTest, EachVerbTakesItsWordCountAndOnlySomeRunAfterUnload) {
     }
 }
 
+TEST_F(DevhostTest, APageArgumentNestedDeeperThanAPagesValueIsRefused) {
+    const auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    const std::string refusal =
+        "  error: the argument is not a JSON text, number, boolean, null or array (arrays nested "
+        "at most 64 deep)\n";
+    // Deep enough to overflow a parser that recurses: refused, and devhost ends as after any
+    // script error.
+    for (const std::size_t depth : {std::size_t{66}, std::size_t{200000}}) {
+        SCOPED_TRACE(depth);
+        const ProcessResult run = RunScript("page Main f " + nested(depth) + "\necho after\n");
+        EXPECT_EQ(run.exitCode, 2) << run.out.substr(0, 2000);
+        EXPECT_NE(run.out.find(refusal), std::string::npos) << run.out.substr(0, 2000);
+        EXPECT_EQ(run.out.find("> echo after"), std::string::npos);
+    }
+    // As deep as a page's own values: taken (there is no window to call here).
+    const ProcessResult taken = RunScript("page Main f " + nested(65) + "\n");
+    EXPECT_NE(taken.out.find("  error: no window \"Main\" with a browser\n"), std::string::npos)
+        << taken.out;
+}
+
 TEST_F(DevhostTest, BrowsesOnlyThisMachineAndNeverUnloadsUnderAModalLoop) {
     // The test add-on's "Help" opens an https address on another machine: the browser devhost
     // plays does not go there.

@@ -465,14 +465,20 @@ TEST_F(LoopbackServer, ABindFailureReachesTheErrorCallbackAndEndsTheThread) {
     for (const int badPort : {takenPort, 70000, -1}) {
         SCOPED_TRACE(badPort);
         server.serverSettings = Settings(1, badPort);
-        std::promise<std::string> reported;
-        auto onError = std::make_shared<ErrorCallback>(
-            [&reported](const std::string& text) { reported.set_value(text); });
+        std::mutex mutex;
+        std::string reported;
+        auto onError = std::make_shared<ErrorCallback>([&](const std::string& text) {
+            std::lock_guard lock(mutex);
+            reported = text;
+        });
         ASSERT_TRUE(server.StartServer(onError, Recorder()));
-        auto text = reported.get_future();
-        ASSERT_EQ(text.wait_for(bounded), std::future_status::ready);
-        EXPECT_EQ(text.get(), "failed to Bind to the server address");
+        // Once the wait knows the server does not listen, the error callback has had its say
+        // (start-up reads what it kept right then).
         EXPECT_FALSE(server.WaitUntilListening(bounded).has_value());
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(reported, "failed to Bind to the server address");
+        }
         EXPECT_FALSE(server.StartServer(onError, Recorder())) << "the ended thread is still there";
         EXPECT_TRUE(server.StopServer());
     }
@@ -753,6 +759,49 @@ TEST(LoopbackServerDescriptors, ServesTheRedirectOutOfDescriptorsBehindAThousand
     boost::system::error_code ec;
     boost::asio::read_until(routeConnection, boost::asio::dynamic_buffer(carried), '\n', ec);
     EXPECT_EQ(carried, "c0de\n");
+    EXPECT_EQ(child.Finish(), 0);
+}
+
+TEST(LoopbackServerDescriptors, TakesItsSpareDescriptorsBackForTheNextRedirect) {
+    // The process stays out of descriptors: whatever the server frees, the rest of the process
+    // takes, unless the server takes it back for its spares first. A second login's redirect
+    // must find both spares again: one to accept the browser, one for the code exchange.
+    boost::asio::io_context ioc;
+    boost::asio::ip::tcp::acceptor exchange(
+        ioc, {boost::asio::ip::address_v4::loopback(), static_cast<unsigned short>(0)});
+    Child child(VK_DESCRIPTOR_CHILD,
+                {"exhausted", std::to_string(exchange.local_endpoint().port()), "2"});
+    ASSERT_GT(child.pid, 0);
+    const std::string portLine = child.ReadLine(bounded);
+    ASSERT_EQ(portLine.rfind("port ", 0), 0u) << portLine << " exit " << child.Finish();
+    const auto childPort = static_cast<std::uint16_t>(std::stoi(portLine.substr(5)));
+
+    for (const char* name : {"first", "second"}) {
+        const std::string code = name;
+        SCOPED_TRACE(code);
+        if (code == "second") {
+            // The first redirect's connection is over; the child waits for the server to hold
+            // its spares again, then takes every descriptor still free.
+            ASSERT_EQ(write(child.in, "next\n", 5), 5);
+            ASSERT_EQ(child.ReadLine(bounded), "spares held") << child.Finish();
+        }
+        LoopbackClient redirect(childPort, bounded);
+        ASSERT_FALSE(redirect.error()) << redirect.error().message();
+        ASSERT_TRUE(
+            redirect.Write(Get("/?code=" + code + "&state=s", "1.1", "Connection: close\r\n")));
+        const auto answer = redirect.ReadResponse();
+        ASSERT_TRUE(answer.has_value()) << redirect.error().message();
+        EXPECT_EQ(answer->result_int(), 200);
+        EXPECT_EQ(redirect.ReadToEnd(), "");  // the server ended the connection
+
+        ASSERT_EQ(child.ReadLine(bounded), "routed " + code + " ok") << child.Finish();
+        boost::asio::ip::tcp::socket routeConnection(ioc);
+        exchange.accept(routeConnection);
+        std::string carried;
+        boost::system::error_code ec;
+        boost::asio::read_until(routeConnection, boost::asio::dynamic_buffer(carried), '\n', ec);
+        EXPECT_EQ(carried, code + "\n");
+    }
     EXPECT_EQ(child.Finish(), 0);
 }
 

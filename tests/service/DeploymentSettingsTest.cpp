@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "Configuration/DeploymentSettings.hpp"
 #include "Configuration/PluginVersionService.hpp"
+#include "Host/detail/HostLog.hpp"
 
 namespace {
 
@@ -81,20 +84,35 @@ TEST_F(DeploymentSettingsTest, EnvironmentOverridesEachValue) {
     EXPECT_EQ(s.downloadLimit, 1048576u);
 }
 
-TEST_F(DeploymentSettingsTest, BadNumbersKeepTheirDefaults) {
+TEST_F(DeploymentSettingsTest, BadNumbersKeepTheirDefaultsAndSaySo) {
     const char* bad[] = {"", "abc", "12x", "0", "-5", "70000", "99999999999999999999"};
     for (const char* text : bad) {
         SCOPED_TRACE(text);
         setenv("VESSIK_LOOPBACK_PORT", text, 1);
         setenv("VESSIK_READ_TIMEOUT_MS", text, 1);
         setenv("VESSIK_DOWNLOAD_LIMIT_BYTES", text, 1);
+        vhost::ClearRecorded(vhost::channel::Debug);
         const auto s = DeploymentSettings::FromEnvironment();
         EXPECT_EQ(s.loopbackPort, 6465);
+        const std::string quoted = std::string("=\"") + text + "\" is not a whole number from ";
+        std::vector<std::string> expected = {"deployment setting VESSIK_LOOPBACK_PORT" + quoted +
+                                             "1 to 65535; the default 6465 is used\n"};
         if (std::string(text) != "70000") {
             EXPECT_EQ(s.readTimeout.count(), 30000);
             EXPECT_EQ(s.downloadLimit, 64u * 1024 * 1024);
+            expected.push_back("deployment setting VESSIK_READ_TIMEOUT_MS" + quoted +
+                               "1 to 3600000; the default 30000 is used\n");
+            expected.push_back("deployment setting VESSIK_DOWNLOAD_LIMIT_BYTES" + quoted +
+                               "1 to 4294967296; the default 67108864 is used\n");
         }
+        EXPECT_EQ(vhost::Recorded(vhost::channel::Debug), expected);
     }
+    // Readable values and unset variables leave no word.
+    ClearAll();
+    setenv("VESSIK_LOOPBACK_PORT", "7000", 1);
+    vhost::ClearRecorded(vhost::channel::Debug);
+    EXPECT_EQ(DeploymentSettings::FromEnvironment().loopbackPort, 7000);
+    EXPECT_TRUE(vhost::Recorded(vhost::channel::Debug).empty());
 }
 
 TEST(UserAgent, BuiltFromTheVersionAndReplacedOnRebuild) {

@@ -1,21 +1,28 @@
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <chrono>
+#include <future>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CloudFixture.hpp"
 #include "HTTP/Client/ClientConnection.hpp"
+#include "HeldTailServer.hpp"
 #include "LoopbackListeners.hpp"
 #include "RawTlsCapture.hpp"
 
 namespace {
 
 using namespace HTTP::Client;
+using namespace std::chrono_literals;
 namespace MH = HTTP::MessageHeader;
 using vessik::cloud::LeafKind;
 using vessik::cloud::Misbehaviour;
@@ -336,6 +343,72 @@ TEST_F(HostHttpModuleTest, FailureTextsNameAddressesWithoutQuery) {
             EXPECT_EQ(text.find(secret), std::string::npos) << text;
             EXPECT_NE(text.find(row.shown), std::string::npos) << text;
         }
+    }
+}
+
+TEST_F(HostHttpModuleTest, TheEndOfALongBodyWakesTheReaderWhenItComesLate) {
+    // A long body wakes the reader once per block. Its end must wake it at once, also when the
+    // server sends it late, or the reader sleeps until the read time-out (here ten minutes)
+    // though the whole answer is there. Framed by its length, and chunked.
+    constexpr std::size_t kib = 1024;
+    std::string body(300 * kib, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7919 % 251);
+    const std::size_t firstPart = body.size() - 8 * kib;
+    const auto hex = [](std::size_t n) {
+        std::ostringstream text;
+        text << std::hex << n;
+        return text.str();
+    };
+    const struct {
+        const char* framing;
+        std::string first;
+        std::string tail;
+    } answers[] = {
+        {"length",
+         "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+             "\r\nConnection: close\r\n\r\n" + body.substr(0, firstPart),
+         body.substr(firstPart)},
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+             hex(firstPart) + "\r\n" + body.substr(0, firstPart) + "\r\n",
+         hex(body.size() - firstPart) + "\r\n" + body.substr(firstPart) + "\r\n0\r\n\r\n"},
+    };
+    timeouts.read = vhost::testing::Scaled(std::chrono::minutes(10));
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.framing);
+        vessik::servicetest::HeldTailServer server(cloud->Ca().Leaf(LeafKind::Good), answer.first,
+                                                   answer.tail);
+        std::promise<long> readerThread;
+        auto received = std::async(std::launch::async, [&]() -> std::string {
+            readerThread.set_value(static_cast<long>(syscall(SYS_gettid)));
+            try {
+                return Exchange(MH::Method::Get,
+                                "https://127.0.0.1:" + std::to_string(server.Port()) + "/long")
+                    .body;
+            } catch (const HTTP::HTTPException& e) {
+                return "failed: " + e.GetMessage().ToUtf8();
+            }
+        });
+        const long reader = readerThread.get_future().get();
+        const auto clientPort = server.WaitUntilFirstSent(vhost::testing::Scaled(30s));
+        ASSERT_TRUE(clientPort.has_value());
+        // Late means: the reader has taken every byte sent so far and sleeps, waiting for more.
+        const auto waitingSince = std::chrono::steady_clock::now();
+        while (!(vessik::servicetest::EverySentByteTaken(*clientPort, server.Port()) &&
+                 vessik::servicetest::ThreadSleeps(reader)) &&
+               std::chrono::steady_clock::now() - waitingSince < vhost::testing::Scaled(30s))
+            std::this_thread::sleep_for(1ms);
+        server.ReleaseTail();
+
+        // The whole answer arrives long before the read time-out; if it does not, the server
+        // ends the connection so the reader stops waiting.
+        const bool arrived =
+            received.wait_for(vhost::testing::Scaled(60s)) == std::future_status::ready;
+        if (!arrived) server.End();
+        const std::string bodyRead = received.get();
+        EXPECT_TRUE(arrived) << "the reader still waited for the body's end";
+        EXPECT_EQ(bodyRead.size(), body.size());
+        EXPECT_TRUE(bodyRead == body);
     }
 }
 

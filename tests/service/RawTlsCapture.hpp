@@ -19,6 +19,25 @@
 
 namespace vessik::servicetest {
 
+// A test server's TLS set-up: the leaf's chain and key.
+inline void UseLeaf(boost::asio::ssl::context& context, const vessik::cloud::CertifiedKey& leaf) {
+    context.use_certificate_chain(boost::asio::buffer(leaf.chainPem));
+    context.use_private_key(boost::asio::buffer(leaf.privateKeyPem),
+                            boost::asio::ssl::context::pem);
+}
+
+// Accepts one connection into `stream` and completes the server's TLS handshake. Every read on
+// it gives up after `readBound` seconds, so a test never hangs in its server.
+inline void AcceptTls(boost::asio::ip::tcp::acceptor& acceptor,
+                      boost::asio::ssl::stream<boost::asio::ip::tcp::socket>& stream,
+                      long readBound) {
+    acceptor.accept(stream.lowest_layer());
+    timeval bound{readBound, 0};
+    setsockopt(stream.lowest_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &bound,
+               sizeof bound);
+    stream.handshake(boost::asio::ssl::stream_base::server);
+}
+
 // Accepts one TLS connection on 127.0.0.1 and keeps the request's bytes exactly as they came,
 // to check what a request log that parses fields cannot show (e.g. the order of repeated names).
 class RawTlsCapture {
@@ -30,9 +49,7 @@ public:
         : reply(std::move(reply)),
           context(boost::asio::ssl::context::tls_server),
           acceptor(ioc, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
-        context.use_certificate_chain(boost::asio::buffer(leaf.chainPem));
-        context.use_private_key(boost::asio::buffer(leaf.privateKeyPem),
-                                boost::asio::ssl::context::pem);
+        UseLeaf(context, leaf);
         worker = std::thread([this] { Serve(); });
     }
     ~RawTlsCapture() {
@@ -53,12 +70,7 @@ private:
     void Serve() {
         try {
             boost::asio::ssl::stream<boost::asio::ip::tcp::socket> stream(ioc, context);
-            acceptor.accept(stream.lowest_layer());
-            // Every read gives up after five seconds, so a test never hangs here.
-            timeval bound{5, 0};
-            setsockopt(stream.lowest_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &bound,
-                       sizeof bound);
-            stream.handshake(boost::asio::ssl::stream_base::server);
+            AcceptTls(acceptor, stream, 5);
             boost::asio::streambuf buffer;
             const std::size_t headEnd = boost::asio::read_until(stream, buffer, "\r\n\r\n");
             std::string all(boost::asio::buffers_begin(buffer.data()),

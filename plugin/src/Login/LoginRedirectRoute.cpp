@@ -5,7 +5,9 @@
 
 #include "ACAPI/ModuleCommand.hpp"
 #include "Authentication/Authenticator.hpp"
+#include "Json/Report.hpp"
 #include "Main.hpp"
+#include "Posting/MessageLoopExt.hpp"
 #include "Shared/Boundary.hpp"
 
 namespace mirlec::addon {
@@ -29,6 +31,14 @@ void QueueLoginCommand() {
     }
 }
 
+// Tells the user why the login failed; the report is the host's UI, so it goes out from the
+// main thread.
+void ReportLoginFailure(const std::string& failure) {
+    services::messageloop::MessageLoopExt::GetInstance()->Post(
+        [failure] { ReportMessage("Login failed: %s.", failure.c_str()); },
+        GS::Message::NormalPriority);
+}
+
 }  // namespace
 
 void LoginRedirectRoute(const ztEngine::IRoutedHttpRequest& request) {
@@ -41,8 +51,12 @@ void LoginRedirectRoute(const ztEngine::IRoutedHttpRequest& request) {
         redirect.code = ValueOf(query, "code");
         redirect.state = ValueOf(query, "state");
         redirect.sessionState = ValueOf(query, "session_state");
-        if (authentication::Authenticator::GetInstance()->HandleRedirect(redirect))
+        std::string failure;
+        if (authentication::Authenticator::GetInstance()->HandleRedirect(redirect, &failure)) {
             QueueLoginCommand();
+        } else if (!failure.empty()) {
+            ReportLoginFailure(failure);
+        }
     });
 }
 

@@ -8,6 +8,7 @@ namespace mirlec::addon {
 // The loopback server's route callback: hands the redirect's parameters, as the server decoded
 // them, to the login and, when they brought a token, asks the host to run the login command
 // (KX10) of this add-on from its event loop, so that the main thread carries on with the login.
+// A code exchange that brought no token is reported ("Login failed: ...") from the main thread.
 // Runs on the server thread; raises nothing.
 void LoginRedirectRoute(const ztEngine::IRoutedHttpRequest& request);
 

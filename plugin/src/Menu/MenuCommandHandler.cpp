@@ -1,5 +1,6 @@
 #include "Menu/MenuCommandHandler.hpp"
 
+#include <chrono>
 #include <string>
 
 #include "ACAPI/APIErrors.hpp"
@@ -7,6 +8,7 @@
 #include "Authentication/Authenticator.hpp"
 #include "Controllers/PaletteController.hpp"
 #include "Json/Report.hpp"
+#include "Main.hpp"
 #include "Posting/MessageLoopExt.hpp"
 #include "Resources/AddOnResources.hpp"
 #include "Session/AppState.hpp"
@@ -50,6 +52,18 @@ void OpenLoginPage() {
             cause = "the identity provider could not be reached when the add-on started";
         ReportMessage("Login is unavailable: %s. Restart the add-on after fixing it.",
                       cause.c_str());
+        return;
+    }
+    // Without the loopback server the browser's return (with its sign-in code) would go to
+    // whatever holds the port, if anything: the browser is not opened.
+    const auto server = mirlec::addon::GetLoopbackServer();
+    if (server && !server->WaitUntilListening(std::chrono::milliseconds(0))) {
+        const int port = server->serverSettings ? server->serverSettings->port : 0;
+        ReportMessage(
+            "Login is unavailable: the add-on cannot receive the browser's return on port %d "
+            "(another program may be using it). Login cannot work until that port is free or "
+            "VESSIK_LOOPBACK_PORT names a free one; restart the add-on then.",
+            port);
         return;
     }
     OpenWithShell("open", address.ToCStr(CC_Default).Get());

@@ -112,9 +112,9 @@ TEST_F(Identity, CodeExchangeChecksEverythingAndWorksOnce) {
         const char* error;
     };
     const Row rows[] = {
-        {"wrong client", "client_id", "other", 401, "invalid_client"},
-        {"wrong secret", "client_secret", "guess", 401, "invalid_client"},
-        {"no secret", "client_secret", nullptr, 401, "invalid_client"},
+        {"wrong client", "client_id", "other", 400, "invalid_client"},
+        {"wrong secret", "client_secret", "guess", 400, "invalid_client"},
+        {"no secret", "client_secret", nullptr, 400, "invalid_client"},
         {"other redirect", "redirect_uri", "http://127.0.0.1:1/", 400, "invalid_grant"},
         {"wrong verifier", "code_verifier", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 400,
          "invalid_grant"},
@@ -177,10 +177,10 @@ TEST_F(Identity, RefreshRotatesTheRefreshToken) {
     EXPECT_EQ(At(Token(refreshForm(refresh1)).body, "/error"), R"("invalid_grant")");
     auto wrongClient = refreshForm(refresh2);
     wrongClient[1].second = "other";
-    EXPECT_EQ(Token(wrongClient).status, 401);
+    EXPECT_EQ(Token(wrongClient).status, 400);
     auto wrongSecret = refreshForm(refresh2);
     wrongSecret.push_back({"client_secret", "guess"});
-    EXPECT_EQ(Token(wrongSecret).status, 401);
+    EXPECT_EQ(Token(wrongSecret).status, 400);
     EXPECT_TRUE(cloud_.IsRefreshTokenValid(refresh2));  // refused attempts spend nothing
 
     const TokenPair minted = cloud_.MintTokens();

@@ -165,6 +165,7 @@ TEST_F(LoginTest, RedirectsThatMustNotLogIn) {
         SCOPED_TRACE(row.name);
         const std::string redirect = row.redirect();
         cloud->ClearRequests();
+        vhost::ClearRecorded(vhost::channel::Report);
         const BrowserVisit visit = Visit(redirect);
         EXPECT_EQ(visit.exitCode, 0);
         EXPECT_EQ(visit.output, server->AnswerPage());  // the browser still gets its page
@@ -172,6 +173,14 @@ TEST_F(LoginTest, RedirectsThatMustNotLogIn) {
         EXPECT_TRUE(Tokens().GetAccessToken().IsEmpty());
         EXPECT_FALSE(IsLoggedIn());
         EXPECT_EQ(RunQueuedCommands(), 0);
+        // Only an exchange the provider refused is a failed login to report (from the loop);
+        // the rest are not this login's redirect.
+        std::vector<std::string> reports;
+        if (row.tokenRequests > 0)
+            reports.push_back(
+                "Login failed: the identity provider refused the sign-in (invalid_grant: unknown "
+                "or used code).");
+        EXPECT_EQ(vhost::Recorded(vhost::channel::Report), reports);
     }
 }
 
@@ -418,24 +427,40 @@ TEST_F(LoginTest, ConfigurationNeedsUsableMetadata) {
     }
 }
 
-TEST_F(LoginTest, TokenAnswersThatGiveNoToken) {
+TEST_F(LoginTest, TokenAnswersThatGiveNoTokenSayWhy) {
     struct Row {
         const char* name;
         int status;
         const char* body;
+        const char* failure;
     };
+    const char* const noToken = "the identity provider's answer holds no access token";
     const Row rows[] = {
-        {"no access token", 200, R"({"refresh_token":"r","expires_in":60})"},
-        {"empty access token", 200, R"({"access_token":"","expires_in":60})"},
-        {"not JSON", 200, "access_token=a"},
-        {"refused", 400, R"({"access_token":"a","expires_in":60})"},
+        {"no access token", 200, R"({"refresh_token":"r","expires_in":60})", noToken},
+        {"empty access token", 200, R"({"access_token":"","expires_in":60})", noToken},
+        {"not JSON", 200, "access_token=a", noToken},
+        {"refused", 400, R"({"access_token":"a","expires_in":60})",
+         "the identity provider answered with HTTP status 400"},
+        {"refused with a reason", 400,
+         R"({"error":"invalid_grant","error_description":"the code has expired"})",
+         "the identity provider refused the sign-in (invalid_grant: the code has expired)"},
+        {"refused with a code only", 401, R"({"error":"invalid_client"})",
+         "the identity provider refused the sign-in (invalid_client)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         cloud->Misbehave({"POST", "/connect/token", {}},
                          Misbehaviour::WithStatus(row.status, row.body));
-        EXPECT_FALSE(Auth().ExchangeCode("code", "verifier", "").has_value());
+        std::string failure;
+        EXPECT_FALSE(Auth().ExchangeCode("code", "verifier", "", &failure).has_value());
+        EXPECT_EQ(failure, row.failure);
     }
+    // The provider cannot be reached at all.
+    cloud->ClearMisbehaviours();
+    cloud->Stop();
+    std::string failure;
+    EXPECT_FALSE(Auth().ExchangeCode("code", "verifier", "", &failure).has_value());
+    EXPECT_EQ(failure, "the identity provider refused the connection");
 }
 
 TEST_F(LoginTest, TokenLifetimeIsBounded) {

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -119,6 +121,17 @@ protected:
         return vhost::ui::FindPalette(mirlec::ztWebEngine::BrowserPalette::PaletteGuid(1));
     }
 
+    // Starts the add-on, chooses "Login" and answers the reports it made; nothing may have
+    // been opened in the browser.
+    std::vector<std::string> LoginReportsAfterStart() {
+        Start();
+        vhost::ClearRecorded(vhost::channel::Report);
+        EXPECT_EQ(ChooseLogin(), NoError);
+        EXPECT_TRUE(vhost::Recorded(vhost::channel::ShellOpen).empty());
+        EXPECT_EQ(MainPalette(), nullptr);
+        return vhost::Recorded(vhost::channel::Report);
+    }
+
     vessik::cloud::CloudServer cloud;
     vessik::plugintest::ReservedLoopbackPort reservedPort;
     std::string caFile;
@@ -151,6 +164,77 @@ TEST_F(LoginWindowTest, ALoginThroughTheLoopbackRedirectOpensTheMainPalette) {
     EXPECT_FALSE(MainPalette()->IsVisible());
     EXPECT_FALSE(LoginChecked());
     EXPECT_EQ(vhost::Recorded(vhost::channel::ShellOpen).size(), 1u);
+}
+
+TEST_F(LoginWindowTest, ALoginPortHeldByAnotherProgramIsNamedAndTheBrowserStaysClosed) {
+    // Another program listens on the login port: the browser's return, code and all, would go
+    // to it.
+    const std::uint16_t port = reservedPort.Get();
+    const int other = vessik::plugintest::BindLoopback(port);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::listen(other, 4), 0);
+
+    const auto reports = LoginReportsAfterStart();
+    const std::string portText = std::to_string(port);
+    const auto debug = vhost::Recorded(vhost::channel::Debug);
+    EXPECT_NE(std::find(debug.begin(), debug.end(),
+                        "login unavailable, the loopback server cannot listen on 127.0.0.1:" +
+                            portText + ": failed to Bind to the server address\n"),
+              debug.end());
+    EXPECT_EQ(reports,
+              std::vector<std::string>{
+                  "Login is unavailable: the add-on cannot receive the browser's return on port " +
+                  portText +
+                  " (another program may be using it). Login cannot work until that port is free "
+                  "or VESSIK_LOOPBACK_PORT names a free one; restart the add-on then."});
+    ::close(other);
+}
+
+// An extra certificate authority file that cannot be loaded: "Login" names it.
+class CaFileTest : public LoginWindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CaFileTest, LoginNamesTheCertificateAuthorityFileThatCannotBeLoaded) {
+    const std::string file = (Root() / GetParam()).string();
+    if (std::string(GetParam()) == "notes.txt")
+        std::ofstream(file) << "Not a certificate, only some notes.\n";
+    setenv("VESSIK_CA_FILE", file.c_str(), 1);
+    ResetAddOn();
+    EXPECT_EQ(LoginReportsAfterStart(),
+              std::vector<std::string>{"Login is unavailable: cannot load the certificate "
+                                       "authority file " +
+                                       file + ". Restart the add-on after fixing it."});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CaFileTest, ::testing::Values("missing.pem", "notes.txt"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+TEST_F(LoginWindowTest, ARefusedCodeExchangeIsReportedWithTheProvidersError) {
+    // The add-on is deployed with a client secret the provider does not know.
+    const std::string wrongSecret = "WrongSecret0123456789abcdefABCDEF";
+    setenv("VESSIK_CLIENT_SECRET", wrongSecret.c_str(), 1);
+    ResetAddOn();
+    Start();
+    ASSERT_EQ(ChooseLogin(), NoError);
+    const auto opened = vhost::Recorded(vhost::channel::ShellOpen);
+    ASSERT_EQ(opened.size(), 1u);
+    vhost::ClearRecorded(vhost::channel::Report);
+    // The browser gets its page once the exchange is over; the report comes from the loop.
+    ASSERT_EQ(Browse(opened[0].substr(5), caFile), 0);
+    ASSERT_TRUE(Loop().RunUntil([] { return !vhost::Recorded(vhost::channel::Report).empty(); },
+                                vhost::testing::Scaled(10s)));
+    const auto reports = vhost::Recorded(vhost::channel::Report);
+    EXPECT_EQ(reports,
+              std::vector<std::string>{"Login failed: the identity provider refused the sign-in "
+                                       "(invalid_client: wrong client secret)."});
+    EXPECT_EQ(MainPalette(), nullptr);
+    EXPECT_TRUE(vhost::Recorded(vhost::channel::Command).empty());
+    // The secret is written nowhere the user or a log can read.
+    for (const char* channel : {vhost::channel::Report, vhost::channel::Debug})
+        for (const std::string& line : vhost::Recorded(channel))
+            EXPECT_EQ(line.find(wrongSecret), std::string::npos) << line;
 }
 
 // What goes wrong with the identity provider at start-up, and the message "Login" shows then.
