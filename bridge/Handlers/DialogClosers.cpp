@@ -25,6 +25,7 @@ bool EditDialogCancel() {
 }
 
 bool ViewpointDialogCancel() {
+    CloseWindow(PaletteIdentifiers::Viewpoints);
     return true;
 }
 

@@ -9,7 +9,8 @@ namespace mirlec::services::WebIncommingInteractions {
 // multiple edit, else "Edit Issue"; true.
 bool EditDialogCancel();
 
-// "viewpointDialogCancel": nothing to undo; true.
+// "viewpointDialogCancel": nothing to undo; closes "Viewpoints", as its Close button promises;
+// true.
 bool ViewpointDialogCancel();
 
 // "exp_CancelDialog": closes "Export"; true.

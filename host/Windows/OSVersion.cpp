@@ -2,24 +2,19 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Host/detail/HostLog.hpp"
 
 namespace {
 
-// Reads the leading decimal number at text and moves text past it and one following '.';
-// answers 0 when no digit is there.
-DWORD TakeNumber(const char*& text) {
-    DWORD value = 0;
-    while (*text >= '0' && *text <= '9') {
-        const DWORD digit = static_cast<DWORD>(*text - '0');
-        value = value > (0xFFFFFFFFu - digit) / 10 ? 0xFFFFFFFFu : value * 10 + digit;
-        ++text;
-    }
-    if (*text == '.') ++text;
-    return value;
-}
+// The Windows the stand-in stands in for: Windows 10, version 22H2. Linux's own release numbers
+// would read as a Windows version that never was ("6.18").
+constexpr DWORD kMajorVersion = 10;
+constexpr DWORD kMinorVersion = 0;
+constexpr DWORD kBuildNumber = 19045;
 
 }  // namespace
 
@@ -33,13 +28,15 @@ BOOL GetVersionExA(OSVERSIONINFOA* versionInformation) {
     utsname system{};
     if (uname(&system) != 0) return 0;
 
-    const char* release = system.release;
-    versionInformation->dwMajorVersion = TakeNumber(release);
-    versionInformation->dwMinorVersion = TakeNumber(release);
-    versionInformation->dwBuildNumber = TakeNumber(release);
+    versionInformation->dwMajorVersion = kMajorVersion;
+    versionInformation->dwMinorVersion = kMinorVersion;
+    versionInformation->dwBuildNumber = kBuildNumber;
     versionInformation->dwPlatformId = VER_PLATFORM_WIN32_NT;
-    std::memset(versionInformation->szCSDVersion, 0, sizeof versionInformation->szCSDVersion);
-    std::strncpy(versionInformation->szCSDVersion, system.release,
-                 sizeof versionInformation->szCSDVersion - 1);
+    // Windows 10 leaves the service-pack text empty; here it says what the machine really runs.
+    const std::string text = std::string(system.sysname) + " " + system.release;
+    char* const csd = versionInformation->szCSDVersion;
+    std::memset(csd, 0, sizeof versionInformation->szCSDVersion);
+    std::memcpy(csd, text.data(),
+                std::min(text.size(), sizeof versionInformation->szCSDVersion - 1));
     return 1;
 }

@@ -3,9 +3,9 @@
 #include "GSRoot/Definitions.hpp"
 
 // The operating-system version query of Windows, as the add-on calls it. On Linux the stand-in
-// answers from uname(2): the kernel release "major.minor.patch..." gives the major and minor
-// version and the build number, the whole release text stands in for the service-pack text, and
-// the platform is reported as the NT family the add-on is built for.
+// answers as the Windows it stands in for: version 10.0, build 19045, the NT platform the add-on
+// is built for; the service-pack text (empty on Windows 10) names the machine's own system from
+// uname(2), "Linux <kernel release>".
 
 using BOOL = Int32;
 using DWORD = UInt32;

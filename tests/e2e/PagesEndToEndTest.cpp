@@ -284,6 +284,19 @@ TEST_F(PagesEndToEndTest, ThePagesShowWhatTheAddOnAnswered) {
     EXPECT_THAT(t, HasSubstr("  script: Edit issue #5: updateImage({\"base64\":\"data:image/png"));
 }
 
+// The pages' journal, read from the main page at the end of the day, keeps the answer of every
+// call that closed its own window, in the order of the day: pages answering at the same time
+// lose none of each other's entries.
+TEST_F(PagesEndToEndTest, TheJournalKeepsTheAnswerOfEveryPage) {
+    EXPECT_EQ(
+        TextArrays(Transcript(), ".map(e => e.fn + ' -> ' + JSON.stringify(e.answer)))]"),
+        (std::vector<std::string>{
+            "confirmCreateIssueDialog -> true", "editDialogPublish -> true",
+            "viewpointDialogCancel -> true", "exp_Publish -> true", "exp_CloseExportStatus -> null",
+            "cancelCreateIssueDialog -> true", "crt_views_cancelDialog -> true",
+            "crt_views_Publish -> true", "editDialogCancel -> true", "exp_CancelDialog -> true"}));
+}
+
 TEST_F(PagesEndToEndTest, EveryModuleCommandAnswersAfterTheDay) {
     const std::string& t = Transcript();
     const std::size_t start = t.find("> echo == Module commands");

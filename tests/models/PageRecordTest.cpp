@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -273,18 +272,18 @@ protected:
 TEST_F(OsInfo, IsFilledFromTheOperatingSystemVersion) {
     utsname system{};
     ASSERT_EQ(uname(&system), 0);
-    unsigned major = 0, minor = 0, build = 0;
-    std::sscanf(system.release, "%u.%u.%u", &major, &minor, &build);
 
     response::ArchicadInfo info;
     info.ArchicadVersion.Set("29.0.0 (3000)");
     info.FillOsInfo();
+    // The stand-in answers as Windows 10 would; its service-pack text names the real system.
     EXPECT_EQ(info.Os.Get(), GS::UniString("Microsoft"));
     EXPECT_EQ(info.OsId.Get(), 2);
-    EXPECT_EQ(info.OsMajor.Get().ToUtf8(), std::to_string(major));
-    EXPECT_EQ(info.OsMinor.Get().ToUtf8(), std::to_string(minor));
-    EXPECT_EQ(info.OsBuild.Get().ToUtf8(), std::to_string(build));
-    EXPECT_EQ(info.OsText.Get().ToUtf8(), std::string(system.release).substr(0, 127));
+    EXPECT_EQ(info.OsMajor.Get().ToUtf8(), "10");
+    EXPECT_EQ(info.OsMinor.Get().ToUtf8(), "0");
+    EXPECT_EQ(info.OsBuild.Get().ToUtf8(), "19045");
+    EXPECT_EQ(info.OsText.Get().ToUtf8(),
+              (std::string(system.sysname) + " " + system.release).substr(0, 127));
 
     const std::string text = Serialize(info, true).ToUtf8();
     EXPECT_EQ(text.rfind(R"x({"ArchicadVersion":"29.0.0 (3000)","Os":"Microsoft","OsBuild":)x", 0),

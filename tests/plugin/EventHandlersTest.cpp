@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ACAPI/APIErrors.hpp"
 #include "Events/ElementEventHandler.hpp"
 #include "Events/ProjectEventHandler.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "Host/detail/Model.hpp"
 #include "Rotation/RotationProvider.hpp"
 #include "Spheres/SphereLib.hpp"
@@ -108,7 +112,7 @@ TEST_F(EventHandlerTest, ADeletedSphereLeavesTheTableOnlyOnce) {
     EXPECT_EQ(tracker->viewpointSpheres.GetKeys(), (GS::Array<Int32>{4}));
 }
 
-TEST_F(EventHandlerTest, KindsTheHandlerDoesNotKnowAnswerNotSupported) {
+TEST_F(EventHandlerTest, KindsTheHandlerDoesNotKnowAnswerNotSupportedAndSayWhy) {
     const struct {
         API_ElementDBEventID kind;
         GSErrCode expected;
@@ -124,10 +128,24 @@ TEST_F(EventHandlerTest, KindsTheHandlerDoesNotKnowAnswerNotSupported) {
     };
     for (const auto& c : cases) {
         for (const API_ElemTypeID type : {API_WallID, API_ObjectID}) {
+            vhost::ClearRecorded(vhost::channel::Debug);
             const auto event = Event(c.kind, type, NewGuid());
             EXPECT_EQ(ElementEventHandler(&event), c.expected) << c.kind << " type " << type;
+            // A refused kind is named in the debug output; a followed one is not.
+            std::vector<std::string> handlerLines;
+            for (const std::string& entry : vhost::Recorded(vhost::channel::Debug))
+                if (entry.starts_with("ElementEventHandler")) handlerLines.push_back(entry);
+            const std::vector<std::string> expectedLines =
+                c.expected == NoError
+                    ? std::vector<std::string>{}
+                    : std::vector<std::string>{"ElementEventHandler: element event " +
+                                               std::to_string(c.kind) +
+                                               " not followed: only new, changed, edited and "
+                                               "deleted elements are"};
+            EXPECT_EQ(handlerLines, expectedLines) << c.kind << " type " << type;
         }
     }
+    vhost::ClearRecorded(vhost::channel::Debug);
     EXPECT_EQ(APIERR_NOTSUPPORTED, -2130312313);
 }
 

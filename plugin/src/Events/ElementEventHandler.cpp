@@ -1,6 +1,7 @@
 #include "Events/ElementEventHandler.hpp"
 
 #include "ACAPI/APIErrors.hpp"
+#include "ACAPI/Reporting.hpp"
 #include "Rotation/RotationProvider.hpp"
 #include "Shared/Boundary.hpp"
 #include "Spheres/SphereTracker.hpp"
@@ -24,6 +25,11 @@ GSErrCode FollowElementEvent(const API_NotifyElementType* elemType) {
         case APINotifyElement_Edit:
             return NoError;
         default:
+            // The code alone does not say why; the kind the host sent does.
+            DBPrintf(
+                "ElementEventHandler: element event %d not followed: only new, changed, "
+                "edited and deleted elements are",
+                static_cast<int>(elemType->notifID));
             return APIERR_NOTSUPPORTED;
     }
 }

@@ -15,7 +15,7 @@ window.__ready = false;
 window.__calls = (fn) => window.__log.filter((e) => e.fn === fn && ("answer" in e || "error" in e));
 // What the page's calls came to, once per function in call order: "name" when it was answered,
 // "name!<error>" when it failed.
-window.__journal = () => JSON.parse(localStorage.getItem("__journal") || "[]");
+window.__journal = () => Pages.journalEntries();
 window.__answered = () => [...new Set(window.__log.filter((e) => "answer" in e || "error" in e)
                                           .map((e) => ("error" in e ? e.fn + "!" + e.error : e.fn)))];
 
@@ -88,17 +88,42 @@ const Pages = (() => {
 
     // Every answered call of every page of this site, in the site's local storage, so a driver
     // can read the answers of calls that closed their own window: window.__journal() in any
-    // page. Long answers (pictures) are cut short.
+    // page. Long answers (pictures) are cut short. Each entry is an item of its own, under a key
+    // no other page writes: pages in other processes answer at the same time, and reading,
+    // changing and writing back one shared list would lose their entries.
+    const journalPrefix = "__journal:";
+    const journalPage = Date.now().toString(36) + "-" + Math.random().toString(36).slice(2);
+    let journalCount = 0;
+
     function journal(fn, answer) {
         try {
             const text = typeof answer === "string" && answer.length > 200
                              ? answer.slice(0, 200) + "…" : answer;
-            const entries = JSON.parse(localStorage.getItem("__journal") || "[]");
-            entries.push({fn: fn, answer: text, page: location.pathname});
-            localStorage.setItem("__journal", JSON.stringify(entries));
+            const n = journalCount++;
+            localStorage.setItem(journalPrefix + journalPage + ":" + n, JSON.stringify({
+                fn: fn, answer: text, page: location.pathname,
+                at: performance.timeOrigin + performance.now(), from: journalPage, n: n,
+            }));
         } catch (e) {
             // no storage: the page's own log still has the call
         }
+    }
+
+    // The journal in call order: by time, then by page and by each page's own order.
+    function journalEntries() {
+        const entries = [];
+        for (let i = 0; i < localStorage.length; i++) {
+            const key = localStorage.key(i);
+            if (key === null || !key.startsWith(journalPrefix)) continue;
+            try {
+                entries.push(JSON.parse(localStorage.getItem(key)));
+            } catch (e) {
+                // not an entry of ours
+            }
+        }
+        entries.sort((a, b) => a.at - b.at || (a.from < b.from ? -1 : a.from > b.from ? 1 : 0) ||
+                               a.n - b.n);
+        return entries.map((e) => ({fn: e.fn, answer: e.answer, page: e.page}));
     }
 
     // A call whose text argument is the JSON of a page record.
@@ -330,9 +355,9 @@ const Pages = (() => {
     }
 
     return {
-        byId, parse, setStatus, call, callJson, scriptRan, el, clear, safeId, ready, count,
-        loadDateFormat, formatDate, dateInputToIso, isoToDateInput, userName, fillSelect,
-        selectedInt, fillChecks, checkedValues, checkedInts, fillCustomAttributes,
+        byId, parse, setStatus, call, callJson, journalEntries, scriptRan, el, clear, safeId,
+        ready, count, loadDateFormat, formatDate, dateInputToIso, isoToDateInput, userName,
+        fillSelect, selectedInt, fillChecks, checkedValues, checkedInts, fillCustomAttributes,
         readCustomAttributes, readIssueFields, addComment, chip, enable,
     };
 })();

@@ -151,6 +151,11 @@ TEST_F(PageCloudTest, UserInfoAsksForUser1892OfTheActiveHub) {
     ASSERT_TRUE(user.IsObject());
     EXPECT_EQ(user["User"]["Id"].GetInt(), 1892);
     EXPECT_STREQ(user["Role"].GetString(), "Member");
+    // The user the pages show is the one signed in: what the person writes is theirs.
+    const rapidjson::Document comment =
+        Json("createIssueComment", Text(R"({"IssueId":1001,"Comment":"Mine"})"));
+    ASSERT_TRUE(comment.IsObject());
+    EXPECT_EQ(comment["Author"]["Id"].GetInt(), user["User"]["Id"].GetInt());
     // Not a member of the other hub.
     ASSERT_EQ(Choose("hub-south", 201), "true");
     EXPECT_EQ(Call("getUserInfo"), "\"\"");

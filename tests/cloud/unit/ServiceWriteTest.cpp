@@ -22,7 +22,7 @@ TEST_F(ServiceWrites, CreatedIssueTakesDefaultsAndShowsInLaterReads) {
     const Row rows[] = {
         {"/Number", "5"},
         {"/ProjectId", "101"},
-        {"/Author/Id", "1"},
+        {"/Author/Id", "1892"},  // the user signed in by default
         {"/AssignedTo/UserName", R"("zaha.hadid")"},
         {"/Status/Name", R"("Open")"},      // the project's default status
         {"/Priority/Name", R"("Normal")"},  // ...priority
@@ -139,7 +139,7 @@ TEST_F(ServiceWrites, CommentsAreAddedAndDeletedOnIssuesAndViewpoints) {
             Call("POST", comments,
                  R"({"Comment":"Looks fine","MentionedUsers":[2],"MentionedTeams":[]})");
         ASSERT_EQ(created.status, 201) << created.body;
-        EXPECT_EQ(At(created.body, "/Author/Id"), "1");
+        EXPECT_EQ(At(created.body, "/Author/Id"), "1892");
         EXPECT_EQ(At(created.body, "/Comment"), R"("Looks fine")");
         const std::string id = At(created.body, "/Id");
         EXPECT_NE(Call("GET", comments).body.find("Looks fine"), std::string::npos);
