@@ -1,11 +1,13 @@
 #include "Https/HttpsRequest.hpp"
 
+#include <openssl/bio.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -124,7 +126,13 @@ HttpsConnection::HttpsConnection(std::shared_ptr<ssl::context> context)
 bool HttpsConnection::StillOpen() {
     if (!open || !reusable || buffer.size() != 0) return false;
     // An idle HTTP connection receives nothing: the peer's close or any stray byte means it is
-    // done for. A look that does not wait, and takes nothing off the socket, tells.
+    // done for, and an answer that came unasked must never pass for the next one's. Bytes may
+    // wait in the TLS layer (decrypted, or taken off the socket with the last answer) or on the
+    // socket; a look at each that waits for nothing and takes nothing tells.
+    SSL* ssl = stream.native_handle();
+    if (SSL_pending(ssl) > 0 || SSL_has_pending(ssl) == 1 ||
+        BIO_ctrl_pending(SSL_get_rbio(ssl)) > 0)
+        return false;
     tcp::socket& socket = beast::get_lowest_layer(stream).socket();
     beast::error_code ec;
     socket.non_blocking(true, ec);
@@ -276,7 +284,23 @@ void sessionX::OnWrite(beast::error_code ec, std::size_t) {
     parser = std::make_unique<http::response_parser<http::string_body>>();
     parser->header_limit(headerLimit);
     parser->body_limit(bodyLimit);
+    // The head alone first: its declared length is judged before any body byte is taken or any
+    // room is made for it, even when body bytes came in the same read.
     beast::get_lowest_layer(connection.stream).expires_after(timeouts.read);
+    http::async_read_header(connection.stream, connection.buffer, *parser,
+                            beast::bind_front_handler(&sessionX::OnHeader, shared_from_this()));
+}
+
+void sessionX::OnHeader(beast::error_code ec, std::size_t bytes) {
+    if (!ec && !parser->is_done()) {
+        const boost::optional<std::uint64_t> length = parser->content_length();
+        if (length && *length > bodyLimit) ec = http::error::body_limit;
+    }
+    if (ec) {
+        OnRead(ec, bytes);
+        return;
+    }
+    // A chunked body, or one that lasts until the server closes, stops at the limit as it comes.
     http::async_read(connection.stream, connection.buffer, *parser,
                      beast::bind_front_handler(&sessionX::OnRead, shared_from_this()));
 }
@@ -285,7 +309,7 @@ void sessionX::OnRead(beast::error_code ec, std::size_t) {
     if (ec == http::error::body_limit) {
         connection.Close();
         status = -1;
-        body = "failed to read responsebody larger than " + std::to_string(bodyLimit) + " bytes";
+        body = "failed to read response body larger than " + std::to_string(bodyLimit) + " bytes";
         return;
     }
     if (ec) {
@@ -295,7 +319,7 @@ void sessionX::OnRead(beast::error_code ec, std::size_t) {
     response = parser->release();
     status = static_cast<int>(response.result_int());
     // The answer is never written anywhere: it may hold tokens.
-    body = response.body();
+    body = std::move(response.body());
     headers.clear();
     for (const auto& field : response)
         headers.emplace_back(std::string(field.value()), std::string(field.name_string()));
@@ -384,14 +408,26 @@ HttpsRequest::Outcome HttpsRequest::Exchange(http::verb method,
                                std::to_string(reinterpret_cast<std::uintptr_t>(tls.get()));
 
     const auto exchangeOn = [&](HttpsConnection& connection) {
-        auto session = std::make_shared<sessionX>(connection, timeouts, bodyLimit);
-        session->Run(name.c_str(), service.c_str(), target.c_str(), host.c_str(), version, method,
-                     requestBody.data(), requestBody.size(), headers);
-        connection.ioc.restart();
-        connection.ioc.run();
-        outcome.headers = session->Headers();
-        outcome.result = session->TakeResult();
-        return session->WriteFailed();
+        try {
+            auto session = std::make_shared<sessionX>(connection, timeouts, bodyLimit);
+            session->Run(name.c_str(), service.c_str(), target.c_str(), host.c_str(), version,
+                         method, requestBody.data(), requestBody.size(), headers);
+            connection.ioc.restart();
+            connection.ioc.run();
+            outcome.headers = session->Headers();
+            outcome.result = session->TakeResult();
+            return session->WriteFailed();
+        } catch (const GS::GSException&) {
+            throw;
+        } catch (const std::exception& e) {
+            // Memory for an answer (or a request) that cannot be had: the exchange fails, and
+            // the connection, left in an unknown state, goes.
+            connection.Close();
+            outcome.headers.clear();
+            outcome.result =
+                HttpsResult{-1, std::string("failed to hold the exchange: ") + e.what()};
+            return false;
+        }
     };
 
     std::unique_ptr<HttpsConnection> connection =

@@ -74,8 +74,9 @@ struct HttpsConnection {
     bool open = false;      // connected and the handshake done
     bool reusable = false;  // the last answer was read whole and the server keeps the connection
 
-    // True when the connection may carry the next request: reusable and not closed by the
-    // server since.
+    // True when the connection may carry the next request: reusable, and nothing at all has
+    // arrived on it since its last answer (neither the server's close nor an answer it sent
+    // unasked), whether on the socket or already in the TLS layer.
     bool StillOpen();
     // Closes the socket at once (no TLS goodbye is awaited).
     void Close();
@@ -98,6 +99,7 @@ public:
                    const boost::asio::ip::tcp::resolver::results_type::endpoint_type& endpoint);
     void OnHandshake(boost::beast::error_code ec);
     void OnWrite(boost::beast::error_code ec, std::size_t bytes);
+    void OnHeader(boost::beast::error_code ec, std::size_t bytes);
     void OnRead(boost::beast::error_code ec, std::size_t bytes);
 
     HttpsResult TakeResult();

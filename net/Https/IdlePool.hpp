@@ -24,10 +24,6 @@ public:
         std::lock_guard lock(mutex_);
         idleBound_ = bound;
     }
-    std::chrono::milliseconds IdleBound() const {
-        std::lock_guard lock(mutex_);
-        return idleBound_;
-    }
 
     // The most recently used open connection to `origin`, or null. `stillOpen(connection)`
     // tells whether the server has kept it.
@@ -72,11 +68,6 @@ public:
         std::vector<Entry> dropped;
         std::lock_guard lock(mutex_);
         dropped.swap(entries_);
-    }
-
-    std::size_t IdleCount() const {
-        std::lock_guard lock(mutex_);
-        return entries_.size();
     }
 
 private:

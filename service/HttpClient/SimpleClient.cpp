@@ -5,7 +5,11 @@
 #include "HTTP/Client/ClientConnection.hpp"
 #include "HTTP/Client/Request.hpp"
 #include "HTTP/Client/Response.hpp"
+#include "HTTP/HTTPException.hpp"
 #include "InputOutput/URI.hpp"
+
+#include <exception>
+#include <string>
 
 namespace mirlec::httpclient {
 
@@ -49,6 +53,19 @@ void SendOn(HTTP::Client::ClientConnection& connection, const HTTP::Client::Requ
 }  // namespace
 
 HttpResult SimpleClient::Perform(const Exchange& exchange) {
+    try {
+        return Run(exchange);
+    } catch (const GS::GSException&) {
+        throw;
+    } catch (const std::exception& e) {
+        // An answer (or request) too large for the memory there is fails the exchange as the
+        // module's own failures do; its connection was dropped on the way out.
+        throw HTTP::Client::ProtocolException(
+            GS::UniString(std::string("cannot hold the exchange: ") + e.what()));
+    }
+}
+
+HttpResult SimpleClient::Run(const Exchange& exchange) {
     IO::URI::URI uri(exchange.url);
     if (exchange.query != nullptr) {
         for (const auto& pair : *exchange.query)

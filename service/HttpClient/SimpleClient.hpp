@@ -24,13 +24,13 @@ using NameValueList = GS::Array<GS::Pair<GS::UniString, GS::UniString>>;
 
 // A blocking client over the host's HTTP module: the add-on's User-Agent and the stored header
 // fields (the bearer token) on every request. Every status comes back to the caller; failures of
-// the host module are raised unchanged.
+// the host module are raised unchanged, and an answer too large to hold is raised as one of them.
 //
 // Connections are kept alive per origin between requests and closed after an idle bound. A kept
-// connection the server has closed meanwhile is replaced by a new one before anything is sent;
-// when sending over a kept connection fails, a request that is safe to repeat is sent once more
-// over a new one. Each exchange has its connection to itself, so two threads never interleave
-// on one.
+// connection on which anything arrived meanwhile (the server's close, an answer it sent unasked)
+// is replaced by a new one before anything is sent; when sending over a kept connection fails,
+// a request that is safe to repeat is sent once more over a new one. Each exchange has its
+// connection to itself, so two threads never interleave on one.
 class SimpleClient {
 public:
     using Method = HTTP::MessageHeader::Method::Id;
@@ -71,6 +71,7 @@ public:
 private:
     struct Exchange;
     HttpResult Perform(const Exchange& exchange);
+    HttpResult Run(const Exchange& exchange);
 
     // The worker thread of the image editor uses the shared client too.
     mutable std::mutex mutex;

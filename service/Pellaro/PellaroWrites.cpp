@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -57,6 +58,10 @@ std::optional<GS::UniString> PellaroClient::WriteJson(JsonVerb verb, const GS::U
                                                       Refusal refusal) {
     const auto send = [&] {
         HttpsRequest request(ApiHost().ToUtf8(), path.ToUtf8(), "443", 11);
+        // The service echoes what was written (a comment's text, an issue's fields), escaped
+        // perhaps to three times its bytes: an answer cut short would report a write it made
+        // as not made, and a page that tries again would make it twice.
+        request.SetBodyLimit(DefaultHttpsBodyLimit + 3 * static_cast<std::uint64_t>(body.size()));
         // The token was taken once already (for the shared client, which takes no part here).
         // Asking again is deliberate: this request carries its own Authorization field, and the
         // holder answers the same token unless it expired in between.
@@ -166,9 +171,12 @@ DownloadedFile PellaroClient::DownloadFile(const Image& image) {
         SetLastError(e.GetMessage());
         throw;
     }
-    // A refused certificate, a body past the limit, any failed step: "-1: <why>".
-    if (!Accept(httpclient::HttpResult{answer.status, GS::UniString(answer.body)}, only200,
-                Refusal::Kept))
+    // A refused certificate, a body past the limit, any failed step: "-1: <why>". The body of
+    // an accepted answer is the file, never needed as text.
+    const bool taken = answer.status == 200;
+    if (!Accept(httpclient::HttpResult{answer.status,
+                                       taken ? GS::UniString() : GS::UniString(answer.body)},
+                only200, Refusal::Kept))
         return result;
     for (const auto& [value, name] : answer.headers) {
         if (!GS::UniString(name).IsEqual("Content-Type", GS::CaseInsensitive)) continue;

@@ -122,6 +122,17 @@ Plan CloudCore::Decide(LoggedRequest request) {
             }
             break;
         }
+        case Misbehaviour::Kind::HeadWithBody:
+            plan.action = Plan::Action::HeadWithBody;
+            plan.response = CloudResponse::Text(what->status, "", what->contentType);
+            plan.hugeBytes = what->bodyBytes;
+            plan.sentBytes = what->sentBytes;
+            break;
+        case Misbehaviour::Kind::ExtraAnswer:
+            plan.action = Plan::Action::ExtraAnswer;
+            plan.response = Serve(request);
+            plan.extra = CloudResponse::Text(what->status, what->body, what->contentType);
+            break;
         case Misbehaviour::Kind::ExtraHeaders:
             plan.response = Serve(request);
             for (const std::string& name : what->removeHeaders) plan.response.RemoveHeader(name);
@@ -130,6 +141,10 @@ Plan CloudCore::Decide(LoggedRequest request) {
             break;
     }
     return plan;
+}
+
+CloudResponse CloudCore::UnaskedAnswer(int status) {
+    return CloudResponse::Error(status, "the connection was idle for too long");
 }
 
 CloudResponse CloudCore::RedirectTo(int status, const std::string& target) const {
@@ -225,6 +240,14 @@ void CloudCore::StallEnds() {
     logChanged_.notify_all();
 }
 
+void CloudCore::ExtraAnswerWritten() {
+    {
+        std::lock_guard lock(logMutex_);
+        ++extraAnswers_;
+    }
+    logChanged_.notify_all();
+}
+
 std::vector<LoggedRequest> CloudCore::Requests() const {
     std::lock_guard lock(logMutex_);
     return log_;
@@ -264,6 +287,11 @@ std::size_t CloudCore::StalledCount() const {
 bool CloudCore::WaitForStalled(std::size_t count, std::chrono::milliseconds timeout) const {
     std::unique_lock lock(logMutex_);
     return logChanged_.wait_for(lock, timeout, [&] { return stalled_ >= count; });
+}
+
+bool CloudCore::WaitForExtraAnswers(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(logMutex_);
+    return logChanged_.wait_for(lock, timeout, [&] { return extraAnswers_ >= count; });
 }
 
 }  // namespace vessik::cloud

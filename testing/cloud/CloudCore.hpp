@@ -25,11 +25,14 @@ namespace vessik::cloud {
 
 // What a connection does with one request.
 struct Plan {
-    enum class Action { Respond, Drop, Stall, HugeBody, Chunked };
+    enum class Action { Respond, Drop, Stall, HugeBody, Chunked, HeadWithBody, ExtraAnswer };
     Action action = Action::Respond;
-    CloudResponse response;  // Respond, Chunked; for HugeBody: status and Content-Type
-    std::uint64_t hugeBytes = 0;
+    // Respond, Chunked, ExtraAnswer; for HugeBody and HeadWithBody: status and Content-Type
+    CloudResponse response;
+    std::uint64_t hugeBytes = 0;  // HugeBody, HeadWithBody: the declared length
+    std::uint64_t sentBytes = 0;  // HeadWithBody: what of it is sent
     std::size_t chunkSize = 1;
+    CloudResponse extra;  // ExtraAnswer: the answer nobody asked for
 };
 
 class CloudCore {
@@ -47,6 +50,7 @@ public:
     std::uint64_t NextConnectionId() { return ++connections_; }
     void StallBegins();
     void StallEnds();
+    void ExtraAnswerWritten();
 
     // Log.
     std::vector<LoggedRequest> Requests() const;
@@ -59,6 +63,10 @@ public:
     void ClearMisbehaviours();
     std::size_t StalledCount() const;
     bool WaitForStalled(std::size_t count, std::chrono::milliseconds timeout) const;
+    bool WaitForExtraAnswers(std::size_t count, std::chrono::milliseconds timeout) const;
+    // What a connection waiting for its next request is sent unasked (as servers send 408
+    // after their idle time-out) before it is closed.
+    static CloudResponse UnaskedAnswer(int status);
 
     IdentityProvider& Identity() { return identity_; }
     ServiceData& Data() { return data_; }
@@ -93,6 +101,7 @@ private:
     std::vector<LoggedRequest> log_;
     std::uint64_t sequence_ = 0;
     std::size_t stalled_ = 0;
+    std::size_t extraAnswers_ = 0;  // written whole (ExtraAnswer)
 
     std::mutex rulesMutex_;
     std::vector<Rule> rules_;

@@ -79,6 +79,10 @@ void CloudServer::CloseIdleConnections() {
     impl_->http.CloseIdleConnections();
 }
 
+void CloudServer::AnswerIdleConnections(int status) {
+    impl_->http.AnswerIdleConnections(CloudCore::UnaskedAnswer(status));
+}
+
 void CloudServer::SetLeaf(LeafKind kind) {
     impl_->http.SetLeaf(kind);
 }
@@ -124,6 +128,10 @@ std::size_t CloudServer::StalledCount() const {
 
 bool CloudServer::WaitForStalled(std::size_t count, std::chrono::milliseconds timeout) const {
     return impl_->core.WaitForStalled(count, timeout);
+}
+
+bool CloudServer::WaitForExtraAnswers(std::size_t count, std::chrono::milliseconds timeout) const {
+    return impl_->core.WaitForExtraAnswers(count, timeout);
 }
 
 void CloudServer::ReleaseStalls() {

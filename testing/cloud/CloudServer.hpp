@@ -89,11 +89,18 @@ public:
     void ClearMisbehaviours();
     std::size_t StalledCount() const;
     bool WaitForStalled(std::size_t count, std::chrono::milliseconds timeout) const;
+    // Waits until at least `count` answers of ExtraAnswer rules have been written whole (so a
+    // client's next request goes out after them); false on time-out.
+    bool WaitForExtraAnswers(std::size_t count, std::chrono::milliseconds timeout) const;
     // Lets every stalled request be answered normally now.
     void ReleaseStalls();
     // Closes every kept-alive connection that waits for its next request (as a server does
     // after its idle time-out); returns once they are closed.
     void CloseIdleConnections();
+    // Sends every kept-alive connection that waits for its next request an answer of `status`
+    // it never asked for, then closes it (as servers send 408 after their idle time-out);
+    // returns once the answers are written.
+    void AnswerIdleConnections(int status);
 
     // ---- Identity provider.
     void SetOAuthClient(OAuthClient client);

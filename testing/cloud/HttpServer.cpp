@@ -15,6 +15,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 
 namespace vessik::cloud {
@@ -61,6 +63,10 @@ ssl::context MakeContext(const CertifiedKey& leaf) {
     context.use_private_key(net::buffer(leaf.privateKeyPem), ssl::context::pem);
     return context;
 }
+
+// Lets small writes gather in the socket until it is opened again, so that they leave in one
+// TCP segment (Linux).
+using Corked = net::detail::socket_option::boolean<IPPROTO_TCP, TCP_CORK>;
 
 std::string StatusLine(int status) {
     const auto reason = http::obsolete_reason(http::int_to_status(status));
@@ -160,10 +166,24 @@ public:
         stallTimer_.cancel();
     }
 
+    // Sends `answer` unasked and then closes, if the connection waits for its next request with
+    // nothing of one received; `sent` is let go once it is written. Answers true while the
+    // connection is still busy with a request, as CloseIfIdle does.
+    bool AnswerIfIdle(const CloudResponse& answer, std::shared_ptr<void> sent) {
+        if (closed_ || stalled_ || holding_ || unasked_) return false;
+        if (!waitingForRequest_ || buffer_.size() != 0) return true;
+        unasked_ = std::make_shared<std::string>(AnswerText(answer, false));
+        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
+        net::async_write(
+            stream_, net::buffer(*unasked_),
+            [self = shared_from_this(), sent](beast::error_code, std::size_t) { self->Close(); });
+        return false;
+    }
+
     // Closes the connection if it waits for its next request with nothing of one received;
     // answers true while it is still busy with a request (it is idle or closed soon after).
     bool CloseIfIdle() {
-        if (closed_ || stalled_) return false;
+        if (closed_ || stalled_ || holding_) return false;
         if (waitingForRequest_ && buffer_.size() == 0) {
             Abort();
             return false;
@@ -257,6 +277,10 @@ private:
                 return WriteHuge(plan);
             case Plan::Action::Chunked:
                 return WriteChunked(plan);
+            case Plan::Action::HeadWithBody:
+                return WriteHeadWithBody(plan);
+            case Plan::Action::ExtraAnswer:
+                return WriteWithExtra(plan);
         }
     }
 
@@ -277,6 +301,11 @@ private:
 
     // Header text for the hand-made answers (chunked and huge ones).
     std::string HeadText(const CloudResponse& response, const std::string& framing) const {
+        return HeadText(response, framing, keepAlive_);
+    }
+
+    static std::string HeadText(const CloudResponse& response, const std::string& framing,
+                                bool keepAlive) {
         std::string head = StatusLine(response.status) + "Server: vessik-cloud\r\n";
         for (const HeaderField& field : response.headers) {
             if (beast::iequals(field.name, "Content-Length") ||
@@ -285,8 +314,69 @@ private:
             head += field.name + ": " + field.value + "\r\n";
         }
         head += framing;
-        if (!keepAlive_) head += "Connection: close\r\n";
+        if (!keepAlive) head += "Connection: close\r\n";
         return head + "\r\n";
+    }
+
+    // A whole answer with its length, as hand-made text.
+    static std::string AnswerText(const CloudResponse& response, bool keepAlive) {
+        return HeadText(response,
+                        "Content-Length: " + std::to_string(response.body.size()) + "\r\n",
+                        keepAlive) +
+               response.body;
+    }
+
+    // The head and the first bytes of the body in one write: the client's first read takes
+    // both. What was declared beyond them never comes.
+    void WriteHeadWithBody(const Plan& plan) {
+        std::string raw =
+            HeadText(plan.response, "Content-Length: " + std::to_string(plan.hugeBytes) + "\r\n");
+        raw.append(static_cast<std::size_t>(plan.sentBytes), 'x');
+        const bool whole = plan.sentBytes == plan.hugeBytes;
+        raw_ = std::move(raw);
+        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
+        net::async_write(stream_, net::buffer(raw_),
+                         [self = shared_from_this(), whole](beast::error_code ec, std::size_t) {
+                             if (ec) return self->Close();
+                             if (whole) return self->AfterAnswer();
+                             self->Hold();
+                         });
+    }
+
+    // Reads and drops whatever the client sends until it closes (or the time-out ends it).
+    void Hold() {
+        holding_ = true;
+        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
+        stream_.async_read_some(buffer_.prepare(4096),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                    if (ec) return self->Close();
+                                    self->Hold();
+                                });
+    }
+
+    // The answer, then one nobody asked for, each in TLS records of its own; the socket holds
+    // both until the second is written, so they reach the client together.
+    void WriteWithExtra(const Plan& plan) {
+        raw_ = AnswerText(plan.response, keepAlive_);
+        extra_ = AnswerText(plan.extra, keepAlive_);
+        auto& socket = beast::get_lowest_layer(stream_).socket();
+        beast::error_code ignored;
+        socket.set_option(Corked(true), ignored);
+        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
+        net::async_write(stream_, net::buffer(raw_),
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec) return self->Close();
+                             net::async_write(self->stream_, net::buffer(self->extra_),
+                                              [self](beast::error_code error, std::size_t) {
+                                                  beast::error_code uncorked;
+                                                  beast::get_lowest_layer(self->stream_)
+                                                      .socket()
+                                                      .set_option(Corked(false), uncorked);
+                                                  if (error) return self->Close();
+                                                  self->state_->core.ExtraAnswerWritten();
+                                                  self->AfterAnswer();
+                                              });
+                         });
     }
 
     void WriteChunked(const Plan& plan) {
@@ -383,11 +473,14 @@ private:
     bool keepAlive_ = false;
     std::shared_ptr<void> pending_;
     std::string raw_;
+    std::string extra_;
+    std::shared_ptr<std::string> unasked_;
     std::uint64_t fillerLeft_ = 0;
     net::steady_timer stallTimer_;
     std::shared_ptr<LoggedRequest> stalled_;
     bool released_ = false;
     bool waitingForRequest_ = false;
+    bool holding_ = false;  // an answer's body held back for good
     bool closed_ = false;
 };
 
@@ -481,6 +574,30 @@ void HttpServer::CloseIdleConnections() {
         if (!busy.get_future().get() || std::chrono::steady_clock::now() > deadline) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+void HttpServer::AnswerIdleConnections(const CloudResponse& answer) {
+    // As CloseIdleConnections, looking again while a session is busy; returns once every answer
+    // is written (the last write lets go of `sent`).
+    auto written = std::make_shared<std::promise<void>>();
+    std::future<void> done = written->get_future();
+    {
+        std::shared_ptr<void> sent(nullptr, [written](void*) { written->set_value(); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (thread_.joinable()) {
+            std::promise<bool> busy;
+            net::post(state_->ioc, [state = state_, &busy, &answer, sent] {
+                bool any = false;
+                for (const auto& weak : state->sessions)
+                    if (auto session = weak.lock())
+                        any = session->AnswerIfIdle(answer, sent) || any;
+                busy.set_value(any);
+            });
+            if (!busy.get_future().get() || std::chrono::steady_clock::now() > deadline) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    done.wait_for(std::chrono::seconds(5));
 }
 
 void HttpServer::ReleaseStalls() {

@@ -31,6 +31,9 @@ public:
     void ReleaseStalls();
     // Closes every connection that waits for its next request; returns once they are closed.
     void CloseIdleConnections();
+    // Sends every connection that waits for its next request `answer`, unasked, then closes it;
+    // returns once the answers are written.
+    void AnswerIdleConnections(const CloudResponse& answer);
 
     struct State;
 

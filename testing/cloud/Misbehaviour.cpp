@@ -63,6 +63,26 @@ Misbehaviour Misbehaviour::ExtraHeaders(std::vector<HeaderField> set,
     return m;
 }
 
+Misbehaviour Misbehaviour::HeadWithBody(std::uint64_t declaredBytes, std::uint64_t sentBytes,
+                                        int status) {
+    Misbehaviour m;
+    m.kind = Kind::HeadWithBody;
+    m.bodyBytes = declaredBytes;
+    m.sentBytes = sentBytes < declaredBytes ? sentBytes : declaredBytes;
+    m.status = status;
+    m.contentType = "application/octet-stream";
+    return m;
+}
+
+Misbehaviour Misbehaviour::ExtraAnswer(int status, std::string body, std::string contentType) {
+    Misbehaviour m;
+    m.kind = Kind::ExtraAnswer;
+    m.status = status;
+    m.body = std::move(body);
+    m.contentType = std::move(contentType);
+    return m;
+}
+
 std::string ToString(Misbehaviour::Kind kind) {
     switch (kind) {
         case Misbehaviour::Kind::Status:
@@ -79,6 +99,10 @@ std::string ToString(Misbehaviour::Kind kind) {
             return "redirect";
         case Misbehaviour::Kind::ExtraHeaders:
             return "extra-headers";
+        case Misbehaviour::Kind::HeadWithBody:
+            return "head-with-body";
+        case Misbehaviour::Kind::ExtraAnswer:
+            return "extra-answer";
     }
     return "unknown";
 }

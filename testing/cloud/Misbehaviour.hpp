@@ -32,6 +32,12 @@ struct Misbehaviour {
                        // `hops` times in a row, the last one to `redirectTarget`
         ExtraHeaders,  // the normal answer, with `headers` set (replacing same-named fields)
                        // and the fields named in `removeHeaders` taken out
+        HeadWithBody,  // answer `status` declaring `bodyBytes` of body, its head and the first
+                       // `sentBytes` of them in one write; when fewer than declared, the rest
+                       // never comes and the connection is held until the client closes it
+        ExtraAnswer,   // the normal answer, then at once a whole second one (`status`, `body`)
+                       // the client never asked for, in TLS records of its own; both leave in
+                       // one TCP segment, so the client's TLS layer takes them in together
     };
 
     Kind kind = Kind::Status;
@@ -39,6 +45,7 @@ struct Misbehaviour {
     std::string body;
     std::string contentType = "application/json";
     std::uint64_t bodyBytes = 0;
+    std::uint64_t sentBytes = 0;
     std::size_t chunkSize = 7;
     int hops = 1;
     std::string redirectTarget;  // target ("/path?query") of the last hop; empty: the
@@ -55,6 +62,10 @@ struct Misbehaviour {
     static Misbehaviour Redirect(int hops, std::string finalTarget = {}, int status = 302);
     static Misbehaviour ExtraHeaders(std::vector<HeaderField> set,
                                      std::vector<std::string> remove = {});
+    static Misbehaviour HeadWithBody(std::uint64_t declaredBytes, std::uint64_t sentBytes,
+                                     int status = 200);
+    static Misbehaviour ExtraAnswer(int status, std::string body,
+                                    std::string contentType = "text/plain");
 };
 
 std::string ToString(Misbehaviour::Kind kind);

@@ -418,7 +418,7 @@ TEST_F(PellaroPayloadTest, DownloadFileTakesImagesUpToTheConfiguredLimit) {
     EXPECT_TRUE(over.contentType.IsEmpty());
     EXPECT_EQ(BMGetLiveHandleCount(), handles);  // no partial file
     EXPECT_EQ(client->GetLastError().ToUtf8(),
-              "-1: failed to read responsebody larger than 1048576 bytes");
+              "-1: failed to read response body larger than 1048576 bytes");
     unsetenv("VESSIK_DOWNLOAD_LIMIT_BYTES");
     mirlec::services::configuration::DeploymentSettings::Reload();
 }

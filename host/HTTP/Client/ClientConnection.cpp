@@ -3,6 +3,7 @@
 #include "HTTP/Client/detail/IdleSocket.hpp"
 #include "HTTP/Client/detail/TlsContext.hpp"
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -23,6 +24,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/optional/optional.hpp>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +60,22 @@ GS::UniString Describe(const char* what, const beast::error_code& ec) {
 GS::UniString Shown(const GS::UniString& address) {
     const std::string& text = address.ToUtf8();
     return GS::UniString(text.substr(0, text.find_first_of("?#")));
+}
+
+// Runs one step of the connection. Memory for an answer (or a request) that cannot be had
+// fails the exchange as the module's other failures do, and closes the connection, whose state
+// is then unknown: nothing of the standard library's leaves the module.
+template <class Step>
+decltype(auto) Guarded(ClientConnection& connection, Step step) {
+    try {
+        return step();
+    } catch (const GS::GSException&) {
+        throw;
+    } catch (const std::exception& e) {
+        connection.Close(false);
+        throw ProtocolException(
+            GS::UniString(std::string("cannot hold the exchange: ") + e.what()));
+    }
 }
 
 bool IsRedirect(int status) {
@@ -453,8 +471,10 @@ void ClientConnection::SetExtraCertificateAuthorityFile(const GS::UniString& pat
 }
 
 void ClientConnection::Connect() {
-    impl_->Shutdown(false);
-    impl_->Connect();
+    Guarded(*this, [&] {
+        impl_->Shutdown(false);
+        impl_->Connect();
+    });
 }
 
 void ClientConnection::Send(const Request& request) {
@@ -480,6 +500,11 @@ void ClientConnection::Send(const Request& request, const std::vector<BodyPiece>
 
 void ClientConnection::Send(const Request& request, const std::vector<BodyPiece>& body,
                             bool hasBody) {
+    Guarded(*this, [&] { SendNow(request, body, hasBody); });
+}
+
+void ClientConnection::SendNow(const Request& request, const std::vector<BodyPiece>& body,
+                               bool hasBody) {
     PendingRequest pending;
     pending.method = request.GetMethod();
     pending.uri = request.GetURI();
@@ -493,6 +518,10 @@ void ClientConnection::Send(const Request& request, const std::vector<BodyPiece>
 }
 
 BodyChannel& ClientConnection::BeginReceive(Response& response) {
+    return Guarded(*this, [&]() -> BodyChannel& { return Receive(response); });
+}
+
+BodyChannel& ClientConnection::Receive(Response& response) {
     if (!impl_->pending) throw HTTPException("HTTP answer awaited before a request was sent");
     PendingRequest& request = *impl_->pending;
     impl_->ReadAnswer(response, request.method == MessageHeader::Method::Head);
@@ -561,6 +590,13 @@ bool ClientConnection::IsConnected() const {
 
 bool ClientConnection::IsReusable() const {
     if (!impl_->connected || !impl_->keepAlive || impl_->pending || !impl_->stream) return false;
+    // Nothing may have arrived since the last answer, not even into the TLS layer (records taken
+    // off the socket with that answer): an answer sent unasked must never pass for the next
+    // request's.
+    SSL* ssl = impl_->stream->native_handle();
+    if (SSL_pending(ssl) > 0 || SSL_has_pending(ssl) == 1 ||
+        BIO_ctrl_pending(SSL_get_rbio(ssl)) > 0)
+        return false;
     return IdleSocketStillOpen(beast::get_lowest_layer(*impl_->stream).socket().native_handle());
 }
 

@@ -27,7 +27,8 @@ struct Timeouts {
 // allows (see IsReusable). TLS 1.2 or newer; the peer's certificate is
 // checked against the system's trusted authorities plus an optional extra CA file, and against
 // the host name (or the IP address when the host is one). Redirects are followed only after
-// SetMaximumRedirection. Every failure is raised as an HTTP::HTTPException.
+// SetMaximumRedirection. Every failure is raised as an HTTP::HTTPException, an answer too large
+// to hold included.
 class ClientConnection {
 public:
     explicit ClientConnection(const IO::URI::URI& uri);
@@ -63,11 +64,14 @@ public:
 
     bool IsConnected() const;
     // True when the last answer has been received whole, the server keeps the connection open
-    // (HTTP/1.1 keep-alive) and has not closed it since: the next request may go over it.
+    // (HTTP/1.1 keep-alive) and nothing has arrived since (neither its close nor an answer it
+    // sent unasked, on the socket or in the TLS layer): the next request may go over it.
     bool IsReusable() const;
 
 private:
     void Send(const Request& request, const std::vector<BodyPiece>& body, bool hasBody);
+    void SendNow(const Request& request, const std::vector<BodyPiece>& body, bool hasBody);
+    BodyChannel& Receive(Response& response);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

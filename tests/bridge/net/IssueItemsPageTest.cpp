@@ -128,6 +128,22 @@ TEST_F(IssueItemsPageTest, CommentsArePostedWithTheirMentionsAndAnswerTheNewComm
     EXPECT_EQ(Ids(Json("getIssueComments", Number(1001))).size(), 4u);
 }
 
+TEST_F(IssueItemsPageTest, ACommentLargerThanTheUsualAnswerIsAnsweredAsCreatedOnce) {
+    // The service's answer echoes the comment: read with room for it, a comment the service made
+    // is answered as made, and the page has no reason to send it again.
+    const std::string comment(9'000'000, 'c');
+    const std::string request = R"({"IssueId":1001,"Comment":")" + comment + R"("})";
+    const rapidjson::Document answer = Json("createIssueComment", Text(request.c_str()));
+    ASSERT_TRUE(answer.IsObject());
+    EXPECT_TRUE(answer["Id"].IsInt());
+    ASSERT_TRUE(answer["Comment"].IsString());
+    EXPECT_EQ(answer["Comment"].GetStringLength(), comment.size());
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_EQ(sent[0].path, Issue1001 + "/Comments");
+}
+
 TEST_F(IssueItemsPageTest, ACommentTheServiceRefusesAnswersTheEmptyText) {
     cloud->Misbehave({"POST", Issue1001 + "/Comments"}, Misbehaviour::WithStatus(500, "{}"));
     EXPECT_EQ(AnswerText("createIssueComment", Text(R"({"IssueId":1001,"Comment":"x"})")), "");

@@ -1,0 +1,235 @@
+// Every answer belongs to its request and is held to its client's limit, for each of the four
+// clients: the HTTPS client, the host HTTP module's connection, the service client over it and
+// the download. The stand-in cloud misbehaves: a body past the limit in the same write as its
+// head, a declared length no memory holds, an answer sent unasked right after another, a 408 on
+// an idle kept connection.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CloudFixture.hpp"
+#include "Configuration/DeploymentSettings.hpp"
+#include "GSRoot/MemoryManager.hpp"
+#include "HTTP/Client/ClientConnection.hpp"
+#include "HTTP/HTTPException.hpp"
+#include "HttpClient/SimpleClient.hpp"
+#include "Https/HttpsRequest.hpp"
+#include "Pellaro/PellaroClient.hpp"
+
+namespace {
+
+using mirlec::httpclient::SimpleClient;
+using mirlec::services::PellaroClient;
+using mirlec::services::configuration::DeploymentSettings;
+using vessik::cloud::Misbehaviour;
+using vessik::cloud::RouteMatch;
+namespace Method = HTTP::MessageHeader::Method;
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+// The download's and the module connection's limit in these tests.
+constexpr std::uint64_t kSmallLimit = kMiB;
+
+// One GET as a client sees it: the body of the answer, or why there was none.
+struct Outcome {
+    bool answered = false;
+    std::string text;
+};
+
+// The start of a text, for a failure message (a refused body may be megabytes).
+std::string Shown(const std::string& text) {
+    return text.substr(0, 200);
+}
+
+// One of the four clients: its limit, a GET of an address on the cloud, and the words its failure
+// uses for a body too large.
+struct ClientUnderTest {
+    const char* name;
+    std::uint64_t limit;
+    std::function<Outcome(const std::string& url, const std::string& target)> get;
+    const char* tooLarge;
+};
+
+// The module's connection used directly, as a caller keeping one would: the next request goes
+// over it while it is reusable, otherwise over a new one.
+class ModuleConnection {
+public:
+    Outcome Get(const std::string& url) {
+        const IO::URI::URI uri{GS::UniString(url)};
+        try {
+            if (!connection || !connection->IsReusable()) {
+                const auto settings = DeploymentSettings::Current();
+                connection = std::make_unique<HTTP::Client::ClientConnection>(uri);
+                connection->SetMaximumBodySize(kSmallLimit);
+                connection->SetExtraCertificateAuthorityFile(settings.extraCaFile);
+                connection->SetTimeouts(
+                    {settings.connectTimeout, settings.handshakeTimeout, settings.readTimeout});
+                connection->Connect();
+            }
+            connection->Send(HTTP::Client::Request(Method::Get, uri,
+                                                   HTTP::MessageHeader::HTTPVersion::Version11));
+            HTTP::Client::Response response;
+            Outcome outcome{true,
+                            connection->BeginReceive(response).ReadUniStringAsUTF8().ToUtf8()};
+            connection->FinishReceive();
+            return outcome;
+        } catch (const HTTP::HTTPException& e) {
+            connection.reset();
+            return {false, e.GetMessage().ToUtf8()};
+        }
+    }
+
+private:
+    std::unique_ptr<HTTP::Client::ClientConnection> connection;
+};
+
+class AnswerBoundsTest : public vessik::servicetest::CloudTest {
+protected:
+    void SetUp() override {
+        CloudTest::SetUp();
+        setenv("VESSIK_DOWNLOAD_LIMIT_BYTES", std::to_string(kSmallLimit).c_str(), 1);
+        DeploymentSettings::Reload();
+        cloud->PutFile(path, "text/plain", "first");
+    }
+    void TearDown() override {
+        unsetenv("VESSIK_DOWNLOAD_LIMIT_BYTES");
+        DeploymentSettings::Reload();
+        CloudTest::TearDown();
+    }
+
+    std::vector<ClientUnderTest> Clients() {
+        const std::string hostPort = cloud->HostPort();
+        return {
+            {"https client", DefaultHttpsBodyLimit,
+             [hostPort](const std::string&, const std::string& target) {
+                 const HttpsGetResult answer = HttpsRequest(hostPort, target, "443", 11).Get();
+                 return Outcome{answer.status != -1, answer.body};
+             },
+             "failed to read response body larger than"},
+            {"module connection", kSmallLimit,
+             [this](const std::string& url, const std::string&) { return module.Get(url); },
+             "the answer is too large"},
+            {"service client", mirlec::httpclient::AnswerBodyLimit,
+             [this](const std::string& url, const std::string&) {
+                 try {
+                     return Outcome{true,
+                                    simple.Request(GS::UniString(url), Method::Get).body.ToUtf8()};
+                 } catch (const HTTP::HTTPException& e) {
+                     return Outcome{false, e.GetMessage().ToUtf8()};
+                 }
+             },
+             "the answer is too large"},
+            {"download", kSmallLimit,
+             [this](const std::string& url, const std::string&) {
+                 pellaro::models::Image image;
+                 image.Url.Set(GS::UniString(url));
+                 auto file = pellaro.DownloadFile(image);
+                 if (file.data == nullptr) return Outcome{false, pellaro.GetLastError().ToUtf8()};
+                 std::string bytes(*file.data,
+                                   static_cast<std::size_t>(BMGetHandleSize(file.data)));
+                 BMKillHandle(&file.data);
+                 return Outcome{true, bytes};
+             },
+             "failed to read response body larger than"},
+        };
+    }
+
+    // Two GETs of the file, the first one answered with `first` in place of the normal answer;
+    // the second must get its own answer, and the client must still work.
+    const std::string path = "/files/answer.txt";
+    ModuleConnection module;
+    SimpleClient simple;
+    PellaroClient pellaro;
+};
+
+TEST_F(AnswerBoundsTest, ABodyPastTheLimitIsRefusedByItsDeclaredLengthWhenItComesWithTheHead) {
+    // The head and the body (or its start) arrive in one read: the declared length alone refuses
+    // the answer before any room is made for it, so nothing is held of a 100 GiB promise and the
+    // client does not wait for bytes it will never take.
+    struct Case {
+        const char* what;
+        std::function<std::uint64_t(const ClientUnderTest&)> declared;
+        std::function<std::uint64_t(const ClientUnderTest&)> sent;
+    };
+    const Case cases[] = {
+        {"one byte past the limit, all of it sent",
+         [](const ClientUnderTest& c) { return c.limit + 1; },
+         [](const ClientUnderTest& c) { return c.limit + 1; }},
+        {"100 GiB declared, 100 KB sent",
+         [](const ClientUnderTest&) { return std::uint64_t{100} << 30; },
+         [](const ClientUnderTest&) { return std::uint64_t{100'000}; }},
+    };
+    for (const ClientUnderTest& client : Clients()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(client.name) + ": " + c.what);
+            cloud->ClearMisbehaviours();
+            cloud->Misbehave(RouteMatch{"GET", path},
+                             Misbehaviour::HeadWithBody(c.declared(client), c.sent(client)));
+            const Outcome refused = client.get(Url(path), path);
+            EXPECT_FALSE(refused.answered);
+            EXPECT_NE(refused.text.find(client.tooLarge), std::string::npos) << Shown(refused.text);
+            const Outcome next = client.get(Url(path), path);
+            EXPECT_TRUE(next.answered) << Shown(next.text);
+            EXPECT_EQ(Shown(next.text), "first");
+        }
+    }
+}
+
+TEST_F(AnswerBoundsTest, AChunkedBodyStopsAtTheLimit) {
+    for (const ClientUnderTest& client : Clients()) {
+        SCOPED_TRACE(client.name);
+        const std::string big = "/files/big.bin";
+        cloud->PutFile(big, "application/octet-stream", std::string(client.limit + 1, 'b'));
+        cloud->Misbehave(RouteMatch{"GET", big}, Misbehaviour::Chunked(64 * 1024));
+        const Outcome refused = client.get(Url(big), big);
+        EXPECT_FALSE(refused.answered);
+        EXPECT_NE(refused.text.find(client.tooLarge), std::string::npos) << Shown(refused.text);
+    }
+}
+
+TEST_F(AnswerBoundsTest, AnAnswerNobodyAskedForIsNeverTakenForTheNextRequests) {
+    // Either comes while the kept connection waits for its next request: a whole answer right
+    // after the one asked for (in TLS records of its own, taken off the socket with it), or a
+    // 408 the server sends before it closes an idle connection. The next request goes out, once
+    // the unasked answer is written, on a new connection and gets its own answer.
+    struct Case {
+        const char* what;
+        std::optional<Misbehaviour> first;  // how the first request is answered
+        std::function<void()> afterFirst;   // what the server does before the second request
+    };
+    std::size_t extras = 0;
+    const Case cases[] = {
+        {"an extra answer after the first", Misbehaviour::ExtraAnswer(200, "extra"),
+         [&] {
+             ASSERT_TRUE(cloud->WaitForExtraAnswers(
+                 ++extras, vhost::testing::Scaled(std::chrono::seconds(10))));
+         }},
+        {"a 408 on the idle connection", std::nullopt, [&] { cloud->AnswerIdleConnections(408); }},
+    };
+    for (const ClientUnderTest& client : Clients()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(client.name) + ": " + c.what);
+            cloud->ClearRequests();
+            if (c.first) cloud->Misbehave(RouteMatch{"GET", path}, *c.first);
+            const Outcome first = client.get(Url(path), path);
+            EXPECT_TRUE(first.answered) << Shown(first.text);
+            EXPECT_EQ(Shown(first.text), "first");
+            c.afterFirst();
+            const Outcome second = client.get(Url(path), path);
+            EXPECT_TRUE(second.answered) << Shown(second.text);
+            EXPECT_EQ(Shown(second.text), "first");
+            const auto requests = cloud->Requests();
+            EXPECT_EQ(requests.size(), 2u);
+            if (requests.size() == 2) {
+                EXPECT_NE(requests[0].connectionId, requests[1].connectionId);
+            }
+        }
+    }
+}
+
+}  // namespace
