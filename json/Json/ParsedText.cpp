@@ -340,12 +340,14 @@ struct ParsedText::State {
         poolBlock = nullptr;
         poolBytes = 0;
         text.reset();
+        size = 0;
     }
 
     // What the pool's block holds for values: all of it but the pool's own header.
     std::size_t PoolRoom() const noexcept { return poolBytes - PoolHeaderBytes; }
 
     std::unique_ptr<char[]> text;
+    std::size_t size = 0;  // of the text, up to its first NUL byte
     // Declared before the document, which uses it until its end.
     KeptStackAllocator stackAllocator;
     void* poolBlock = nullptr;
@@ -439,6 +441,7 @@ void ParsedText::Prepare(std::string_view text, const ReadLimits& limits,
     // reach up to 15 bytes past it: those bytes are ours and zero.
     state.text.reset(new char[text.size() + 1 + ScanPadding]);
     const CopiedText copied = CopyText(text.data(), text.size(), state.text.get());
+    state.size = copied.size;
     std::memset(state.text.get() + copied.size + 1, 0, ScanPadding);
     state.wellFormed = copied.ascii || IsValidUtf8(std::string_view(state.text.get(), copied.size));
     // A lone surrogate escape would make the whole text fail to parse; it reads as U+FFFD.
@@ -481,6 +484,10 @@ bool ParsedText::Attempt(std::string_view text, const ReadLimits& limits, bool i
 
 bool ParsedText::WellFormed() const noexcept {
     return state_->parsed && state_->wellFormed;
+}
+
+std::size_t ParsedText::Size() const noexcept {
+    return state_->size;
 }
 
 const rapidjson::Value& ParsedText::Root() const noexcept {
