@@ -394,8 +394,9 @@ ParsedText::Elements ParsedText::ForEachElement(std::string_view text, const Rea
     // The root array is read here by hand; each element is parsed on its own into the same
     // pool, emptied in between, so the values of one element are all that the pool holds.
     char* p = SkipBlanks(state.text.get());
-    if (*p != '[' || limits.maxValues == 0) return Elements::Failed;
-    std::size_t left = limits.maxValues - 1;  // the root array itself
+    const std::size_t maxValues = limits.ValuesFor(state.size);
+    if (*p != '[' || maxValues == 0) return Elements::Failed;
+    std::size_t left = maxValues - 1;  // the root array itself
     p = SkipBlanks(p + 1);
     const WellFormedTextScope scope(state.wellFormed);
     if (*p == ']') {
@@ -450,7 +451,7 @@ void ParsedText::Prepare(std::string_view text, const ReadLimits& limits,
     // The pool lives in one block taken here, so that it never asks for more memory in the
     // middle of a parse; the handler stops a parse that would need more (PoolRoom).
     const std::size_t poolBytes =
-        std::min(PoolBytesFor(copied.size, limits.maxValues), maxPoolBlock);
+        std::min(PoolBytesFor(copied.size, limits.ValuesFor(copied.size)), maxPoolBlock);
     state.poolBlock = ::operator new(poolBytes);
     state.poolBytes = poolBytes;
     state.pool.emplace(state.poolBlock, poolBytes, poolBytes);
@@ -465,7 +466,7 @@ bool ParsedText::Attempt(std::string_view text, const ReadLimits& limits, bool i
     auto generate = [&](ParseDocument& document) {
         constexpr unsigned flags = ReadFlags;
         CountingHandler handler(
-            document, limits.maxValues,
+            document, limits.ValuesFor(state.size),
             iterative ? std::numeric_limits<std::size_t>::max() : RecursiveDepth, state.PoolRoom());
         Reader reader;
         rapidjson::InsituStringStream stream(state.text.get());

@@ -34,9 +34,15 @@ struct ReadLimits {
     static constexpr std::size_t RecordBytesPerTextByte = 4;
     static constexpr std::size_t BaseRecordBytes = std::size_t{64} << 20;
 
-    // JSON values (objects, arrays, members' values and array elements, the root included). A
-    // text of n bytes holds at most n / 2 + 1 of them, and their parse takes at most 8 bytes of
-    // values for each byte of text, so by default the text's length is the bound.
+    // How many values a text may hold by default: one for every TextBytesPerValue bytes of it,
+    // and BaseValues besides. An honest answer's values are fewer (one for every 13 to 18 bytes
+    // of projects and pages of issues, one for every 31 bytes of a viewpoint's elements), while
+    // [0,0,...] holds one for every 2 bytes, and the parse takes room for each value it holds.
+    static constexpr std::size_t TextBytesPerValue = 16;
+    static constexpr std::size_t BaseValues = 4'000'000;
+
+    // JSON values (objects, arrays, members' values and array elements, the root included).
+    // ByText: one for every TextBytesPerValue bytes of the text plus BaseValues.
     std::size_t maxValues = ByText;
     // Bytes the records made from the text may cost: the elements of the root array and of array
     // members (the storage of the arrays, as it grows), nested records held apart from their
@@ -45,6 +51,10 @@ struct ReadLimits {
     // the text's length plus BaseRecordBytes.
     std::size_t maxRecordBytes = ByText;
 
+    // The bound on the values of a text of `textBytes` bytes.
+    constexpr std::size_t ValuesFor(std::size_t textBytes) const noexcept {
+        return maxValues != ByText ? maxValues : textBytes / TextBytesPerValue + BaseValues;
+    }
     // The bound on what the records of a text of `textBytes` bytes may cost.
     constexpr std::size_t RecordBytesFor(std::size_t textBytes) const noexcept {
         if (maxRecordBytes != ByText) return maxRecordBytes;

@@ -147,7 +147,7 @@ TEST(ReadLimits, ElementsOfAnySizeReadAlike) {
 }
 
 // By default the limits grow with the text: what its records may cost is a few times its length
-// plus a fixed allowance, and it may hold as many values as it has room for.
+// plus a fixed allowance, and so is how many values it may hold.
 TEST(ReadLimits, TheDefaultGrowsWithTheText) {
     constexpr std::size_t MiB = std::size_t{1} << 20;
     struct Case {
@@ -165,6 +165,9 @@ TEST(ReadLimits, TheDefaultGrowsWithTheText) {
         SCOPED_TRACE(c.textBytes);
         EXPECT_EQ(c.limits.RecordBytesFor(c.textBytes), c.recordBytes);
     }
+    EXPECT_EQ(ReadLimits{}.ValuesFor(0), 4'000'000u);
+    EXPECT_EQ(ReadLimits{}.ValuesFor(160'000'000), 14'000'000u);
+    EXPECT_EQ(ReadLimits{5}.ValuesFor(160'000'000), 5u);
 
     const GS::UniString text(Zeros(200'000));
     EXPECT_EQ(DeserializeArray<IdName>(text).GetSize(), 200'000u);
