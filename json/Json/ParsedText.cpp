@@ -340,12 +340,14 @@ struct ParsedText::State {
         poolBlock = nullptr;
         poolBytes = 0;
         text.reset();
+        size = 0;
     }
 
     // What the pool's block holds for values: all of it but the pool's own header.
     std::size_t PoolRoom() const noexcept { return poolBytes - PoolHeaderBytes; }
 
     std::unique_ptr<char[]> text;
+    std::size_t size = 0;  // of the text, up to its first NUL byte
     // Declared before the document, which uses it until its end.
     KeptStackAllocator stackAllocator;
     void* poolBlock = nullptr;
@@ -392,8 +394,9 @@ ParsedText::Elements ParsedText::ForEachElement(std::string_view text, const Rea
     // The root array is read here by hand; each element is parsed on its own into the same
     // pool, emptied in between, so the values of one element are all that the pool holds.
     char* p = SkipBlanks(state.text.get());
-    if (*p != '[' || limits.maxValues == 0) return Elements::Failed;
-    std::size_t left = limits.maxValues - 1;  // the root array itself
+    const std::size_t maxValues = limits.ValuesFor(state.size);
+    if (*p != '[' || maxValues == 0) return Elements::Failed;
+    std::size_t left = maxValues - 1;  // the root array itself
     p = SkipBlanks(p + 1);
     const WellFormedTextScope scope(state.wellFormed);
     if (*p == ']') {
@@ -439,6 +442,7 @@ void ParsedText::Prepare(std::string_view text, const ReadLimits& limits,
     // reach up to 15 bytes past it: those bytes are ours and zero.
     state.text.reset(new char[text.size() + 1 + ScanPadding]);
     const CopiedText copied = CopyText(text.data(), text.size(), state.text.get());
+    state.size = copied.size;
     std::memset(state.text.get() + copied.size + 1, 0, ScanPadding);
     state.wellFormed = copied.ascii || IsValidUtf8(std::string_view(state.text.get(), copied.size));
     // A lone surrogate escape would make the whole text fail to parse; it reads as U+FFFD.
@@ -447,7 +451,7 @@ void ParsedText::Prepare(std::string_view text, const ReadLimits& limits,
     // The pool lives in one block taken here, so that it never asks for more memory in the
     // middle of a parse; the handler stops a parse that would need more (PoolRoom).
     const std::size_t poolBytes =
-        std::min(PoolBytesFor(copied.size, limits.maxValues), maxPoolBlock);
+        std::min(PoolBytesFor(copied.size, limits.ValuesFor(copied.size)), maxPoolBlock);
     state.poolBlock = ::operator new(poolBytes);
     state.poolBytes = poolBytes;
     state.pool.emplace(state.poolBlock, poolBytes, poolBytes);
@@ -462,7 +466,7 @@ bool ParsedText::Attempt(std::string_view text, const ReadLimits& limits, bool i
     auto generate = [&](ParseDocument& document) {
         constexpr unsigned flags = ReadFlags;
         CountingHandler handler(
-            document, limits.maxValues,
+            document, limits.ValuesFor(state.size),
             iterative ? std::numeric_limits<std::size_t>::max() : RecursiveDepth, state.PoolRoom());
         Reader reader;
         rapidjson::InsituStringStream stream(state.text.get());
@@ -481,6 +485,10 @@ bool ParsedText::Attempt(std::string_view text, const ReadLimits& limits, bool i
 
 bool ParsedText::WellFormed() const noexcept {
     return state_->parsed && state_->wellFormed;
+}
+
+std::size_t ParsedText::Size() const noexcept {
+    return state_->size;
 }
 
 const rapidjson::Value& ParsedText::Root() const noexcept {

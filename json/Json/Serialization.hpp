@@ -5,6 +5,7 @@
 #include <rapidjson/document.h>
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -21,17 +22,45 @@
 
 namespace Mirlec::Json {
 
-// Bounds of one read; a text beyond either is refused like a text that does not parse.
+// Bounds of one read; a text beyond either is refused like a text that does not parse. By
+// default both grow with the text, so that what an honest service sends is read whole however
+// large it is, and what a read takes stays within a small multiple of its text.
 struct ReadLimits {
+    // The default of each limit: set by the text's length.
+    static constexpr std::size_t ByText = std::numeric_limits<std::size_t>::max();
+    // What the records may cost by default: this many bytes for each byte of text, and
+    // BaseRecordBytes besides. An honest page of the service's records costs about twice its
+    // text; the records of a cheap text such as [{},{},...] would cost over a hundred times it.
+    static constexpr std::size_t RecordBytesPerTextByte = 4;
+    static constexpr std::size_t BaseRecordBytes = std::size_t{64} << 20;
+
+    // How many values a text may hold by default: one for every TextBytesPerValue bytes of it,
+    // and BaseValues besides. An honest answer's values are fewer (one for every 13 to 18 bytes
+    // of projects and pages of issues, one for every 31 bytes of a viewpoint's elements), while
+    // [0,0,...] holds one for every 2 bytes, and the parse takes room for each value it holds.
+    static constexpr std::size_t TextBytesPerValue = 16;
+    static constexpr std::size_t BaseValues = 4'000'000;
+
     // JSON values (objects, arrays, members' values and array elements, the root included).
-    std::size_t maxValues = 4'000'000;
+    // ByText: one for every TextBytesPerValue bytes of the text plus BaseValues.
+    std::size_t maxValues = ByText;
     // Bytes the records made from the text may cost: the elements of the root array and of array
     // members (the storage of the arrays, as it grows), nested records held apart from their
     // record, and texts held apart from their member. Counted as each is made, so a text that
-    // passes it is refused before its records grow further. The default is far above what a page
-    // of the service's records costs (about twice their text), and far below what the records of
-    // a cheap text such as [{},{},...] would cost.
-    std::size_t maxRecordBytes = std::size_t{48} << 20;
+    // passes it is refused before its records grow further. ByText: RecordBytesPerTextByte times
+    // the text's length plus BaseRecordBytes.
+    std::size_t maxRecordBytes = ByText;
+
+    // The bound on the values of a text of `textBytes` bytes.
+    constexpr std::size_t ValuesFor(std::size_t textBytes) const noexcept {
+        return maxValues != ByText ? maxValues : textBytes / TextBytesPerValue + BaseValues;
+    }
+    // The bound on what the records of a text of `textBytes` bytes may cost.
+    constexpr std::size_t RecordBytesFor(std::size_t textBytes) const noexcept {
+        if (maxRecordBytes != ByText) return maxRecordBytes;
+        constexpr std::size_t most = (ByText - BaseRecordBytes) / RecordBytesPerTextByte;
+        return textBytes > most ? ByText : textBytes * RecordBytesPerTextByte + BaseRecordBytes;
+    }
 };
 
 namespace detail {
@@ -69,6 +98,8 @@ public:
     const rapidjson::Value& Root() const noexcept;
     // True when the text parsed was well-formed UTF-8 as a whole.
     bool WellFormed() const noexcept;
+    // Bytes of the text last read, up to its first NUL byte.
+    std::size_t Size() const noexcept;
 
     enum class Elements { Done, Failed, Whole };
     using TakeElement = void (*)(void* context, const rapidjson::Value& element);
@@ -114,7 +145,7 @@ bool ReadObject(const char* text, const ReadLimits& limits, T& record) {
     ParsedText parsed;
     if (!parsed.Parse(text, limits) || !parsed.Root().IsObject()) return false;
     const WellFormedTextScope scope(parsed.WellFormed());
-    const RecordCostScope cost(limits.maxRecordBytes);
+    const RecordCostScope cost(limits.RecordBytesFor(parsed.Size()));
     record.Read(parsed.Root());
     return true;
 }
@@ -219,7 +250,7 @@ GS::Array<T> DeserializeArray(const GS::UniString& text, const ReadLimits& limit
             const std::string_view utf8(text.ToUtf8());
             std::vector<T> records;
             detail::ParsedText parsed;
-            detail::RecordCostScope cost(limits.maxRecordBytes);
+            detail::RecordCostScope cost(limits.RecordBytesFor(utf8.size()));
             const auto take = [](void* context, const rapidjson::Value& element) {
                 T& record = detail::AppendCounted(*static_cast<std::vector<T>*>(context));
                 if (element.IsObject()) record.Read(element);

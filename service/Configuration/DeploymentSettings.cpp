@@ -90,6 +90,9 @@ DeploymentSettings DeploymentSettings::FromEnvironment() {
     if (const auto limit = Number("VESSIK_DOWNLOAD_LIMIT_BYTES", 1, 4ll * 1024 * 1024 * 1024,
                                   static_cast<long long>(s.downloadLimit)))
         s.downloadLimit = static_cast<std::uint64_t>(*limit);
+    if (const auto limit = Number("VESSIK_ANSWER_LIMIT_BYTES", 1, 4ll * 1024 * 1024 * 1024,
+                                  static_cast<long long>(s.answerLimit)))
+        s.answerLimit = static_cast<std::uint64_t>(*limit);
     return s;
 }
 

@@ -31,6 +31,10 @@ struct DeploymentSettings {
     // VESSIK_DOWNLOAD_LIMIT_BYTES: the largest file the REST client downloads (snapshots can be
     // large); from 1 byte to 4 GiB.
     std::uint64_t downloadLimit = 64ull * 1024 * 1024;
+    // VESSIK_ANSWER_LIMIT_BYTES: the largest JSON answer taken from the service (a viewpoint lists
+    // every visible element of the listed types, so a large model's is over 100 MB); from 1 byte
+    // to 4 GiB.
+    std::uint64_t answerLimit = 256ull * 1024 * 1024;
 
     // The built-in values alone.
     static DeploymentSettings Defaults();

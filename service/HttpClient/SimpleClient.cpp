@@ -1,5 +1,7 @@
 #include "HttpClient/SimpleClient.hpp"
 
+#include <optional>
+
 #include "Configuration/DeploymentSettings.hpp"
 #include "Configuration/PluginVersionService.hpp"
 #include "HTTP/Client/ClientConnection.hpp"
@@ -26,7 +28,9 @@ struct SimpleClient::Exchange {
     const GS::UniString* contentType = nullptr;
     Method method = MH::Method::Get;
     Int32 maxRedirects = -1;  // -1: the module's default
-    std::uint64_t maxBody = AnswerBodyLimit;
+    // The largest answer body taken; none: the deployment's answer limit (the service's answers
+    // are JSON records).
+    std::optional<std::uint64_t> maxBody;
 };
 
 namespace {
@@ -73,6 +77,7 @@ HttpResult SimpleClient::Run(const Exchange& exchange) {
     }
 
     const auto settings = services::configuration::DeploymentSettings::Current();
+    const std::uint64_t maxBody = exchange.maxBody.value_or(settings.answerLimit);
 
     // Every field is checked (as it is added) before a connection is made or taken.
     HTTP::Client::Request request(exchange.method, uri, MH::HTTPVersion::Version11);
@@ -96,7 +101,7 @@ HttpResult SimpleClient::Run(const Exchange& exchange) {
     const auto newConnection = [&] {
         auto made = std::make_unique<HTTP::Client::ClientConnection>(uri);
         if (exchange.maxRedirects >= 0) made->SetMaximumRedirection(exchange.maxRedirects);
-        made->SetMaximumBodySize(exchange.maxBody);
+        made->SetMaximumBodySize(maxBody);
         made->SetExtraCertificateAuthorityFile(settings.extraCaFile);
         made->SetTimeouts(
             {settings.connectTimeout, settings.handshakeTimeout, settings.readTimeout});
@@ -117,7 +122,7 @@ HttpResult SimpleClient::Run(const Exchange& exchange) {
     if (connection) {
         connection->SetTimeouts(
             {settings.connectTimeout, settings.handshakeTimeout, settings.readTimeout});
-        connection->SetMaximumBodySize(exchange.maxBody);
+        connection->SetMaximumBodySize(maxBody);
         try {
             SendOn(*connection, request, exchange.body, exchange.bodyLength, exchange.pieces);
         } catch (const HTTP::Client::ConnectionException&) {

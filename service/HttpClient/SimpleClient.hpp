@@ -80,11 +80,6 @@ private:
     network::IdlePool<HTTP::Client::ClientConnection> idle;
 };
 
-// The largest answer body taken from the service (every operation but Fetch): its answers are
-// JSON records, a page of at most 100 issues with their viewpoints the largest of them, which
-// stays far below this.
-inline constexpr std::uint64_t AnswerBodyLimit = std::uint64_t{16} << 20;
-
 // The User-Agent sent before start-up has built the add-on's own.
 inline const char* const FallbackUserAgent = "Whatever Floats your boat 2.0";
 

@@ -88,6 +88,8 @@ Plan CloudCore::Decide(LoggedRequest request) {
     switch (what->kind) {
         case Misbehaviour::Kind::Status:
             plan.response = CloudResponse::Text(what->status, what->body, what->contentType);
+            for (const HeaderField& field : what->headers)
+                plan.response.SetHeader(field.name, field.value);
             break;
         case Misbehaviour::Kind::Drop:
             plan.action = Plan::Action::Drop;

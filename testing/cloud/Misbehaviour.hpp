@@ -22,7 +22,8 @@ struct RouteMatch {
 // What the server does instead of (or on top of) its normal answer.
 struct Misbehaviour {
     enum class Kind {
-        Status,        // answer `status` with `body` (Content-Type `contentType`)
+        Status,        // answer `status` with `body` (Content-Type `contentType`) and
+                       // `headers`
         Drop,          // close the connection without answering
         Stall,         // answer nothing until CloudServer::ReleaseStalls (then answer normally)
                        // or CloudServer::Stop (then close)

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <new>
 #include <string>
 #include <thread>
@@ -145,12 +146,35 @@ TEST(ReadLimits, ElementsOfAnySizeReadAlike) {
     EXPECT_TRUE(DeserializeArray<AllKinds>(GS::UniString(R"([{"Ids":)" + ids + "},{]")).IsEmpty());
 }
 
-TEST(ReadLimits, TheDefaultIsGenerous) {
-    EXPECT_GE(ReadLimits{}.maxValues, 1'000'000u);
-    EXPECT_GE(ReadLimits{}.maxRecordBytes, std::size_t{32} << 20);
+// By default the limits grow with the text: what its records may cost is a few times its length
+// plus a fixed allowance, and so is how many values it may hold.
+TEST(ReadLimits, TheDefaultGrowsWithTheText) {
+    constexpr std::size_t MiB = std::size_t{1} << 20;
+    struct Case {
+        ReadLimits limits;
+        std::size_t textBytes;
+        std::size_t recordBytes;
+    };
+    const Case cases[] = {
+        {{}, 0, 64 * MiB},
+        {{}, 10'000'000, 40'000'000 + 64 * MiB},
+        {{}, std::numeric_limits<std::size_t>::max() / 2, std::numeric_limits<std::size_t>::max()},
+        {{.maxRecordBytes = 5}, 10'000'000, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.textBytes);
+        EXPECT_EQ(c.limits.RecordBytesFor(c.textBytes), c.recordBytes);
+    }
+    EXPECT_EQ(ReadLimits{}.ValuesFor(0), 4'000'000u);
+    EXPECT_EQ(ReadLimits{}.ValuesFor(160'000'000), 14'000'000u);
+    EXPECT_EQ(ReadLimits{5}.ValuesFor(160'000'000), 5u);
+
     const GS::UniString text(Zeros(200'000));
     EXPECT_EQ(DeserializeArray<IdName>(text).GetSize(), 200'000u);
     EXPECT_TRUE(DeserializeArray<IdName>(text, ReadLimits{200'000}).IsEmpty());
+    // More values than any fixed count chosen before (a member no record takes).
+    const std::string many = R"({"Int":7,"More":)" + Zeros(4'000'000) + "}";
+    EXPECT_EQ(Deserialize<AllKinds>(many.c_str()).Int.ValueOr(0), 7);
 }
 
 // Every allocation of a read fails in turn: the read answers the default record or an empty

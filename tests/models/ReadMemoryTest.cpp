@@ -1,7 +1,7 @@
 // What reading the service's answers may cost: for texts made to be cheap to send and dear to
 // hold (a long array of zeros or of empty objects), the records the reads would build are refused
-// before the memory alive rises past a few times the text, and the allocator refuses anything
-// past that (an address-space limit that the sanitizers leave working).
+// before the memory alive rises past 32 times the text and 64 MB, and the allocator refuses
+// anything past that (an address-space limit that the sanitizers leave working).
 
 #include <gtest/gtest.h>
 
@@ -32,26 +32,22 @@ std::string Repeated(const std::string& element, std::size_t bytes, const std::s
 }
 
 // Reads as each of the service's answers that hold records, of the text put between `before`
-// and `after`: true when what comes out is empty (refused). The memory the read may take is
-// `multiple` times its text: an array of records is read one element at a time, while a record
-// whose member holds the array has the whole text's JSON values in memory at once (no more than
-// the default count of values allows).
+// and `after`: true when what comes out is empty (refused).
 struct Reading {
     const char* as;
     const char* before;
     const char* after;
-    std::size_t multiple;
     std::function<bool(const GS::UniString&)> refused;
 };
 
 const Reading readings[] = {
-    {"issues", "", "", 8,
+    {"issues", "", "",
      [](const GS::UniString& t) { return DeserializeArray<models::Issue>(t).IsEmpty(); }},
-    {"hubs", "", "", 8,
+    {"hubs", "", "",
      [](const GS::UniString& t) { return DeserializeArray<models::Hub>(t).IsEmpty(); }},
-    {"projects", "", "", 8,
+    {"projects", "", "",
      [](const GS::UniString& t) { return DeserializeArray<models::ShortProject>(t).IsEmpty(); }},
-    {"a project's attributes", R"({"ProjectCustomAttributes":)", "}", 32,
+    {"a project's attributes", R"({"ProjectCustomAttributes":)", "}",
      [](const GS::UniString& t) { return !TryDeserialize<models::Project>(t).has_value(); }},
 };
 
@@ -60,31 +56,35 @@ TEST(ReadMemory, CheapTextsForDearRecordsAreRefusedWithinAFewTimesTheirSize) {
     struct Input {
         const char* name;
         std::string text;
+        bool refused;  // by every reading; otherwise only the memory is checked
     };
-    // 8 MB of zeros stays just within the default count of JSON values; 8 MB + 2 passes it.
+    // An array of records is read one element at a time; a record whose member holds the array
+    // has all the text's values in memory at once. Near 300 KB the fixed allowance of what records
+    // may cost counts most against the text.
     const Input inputs[] = {
-        {"8 MB of [0,...]", Repeated("0", 8 * MB)},
-        {"8 MB + 2 of [0,...]", Repeated("0", 8 * MB + 2)},
-        {"8 MB of [{},...]", Repeated("{}", 8 * MB)},
+        {"300 KB of [0,...]", Repeated("0", 300'000), false},
+        {"8 MB of [0,...]", Repeated("0", 8 * MB), true},
+        {"8 MB + 2 of [0,...]", Repeated("0", 8 * MB + 2), true},
+        {"8 MB of [{},...]", Repeated("{}", 8 * MB), true},
     };
     for (const Input& input : inputs) {
         for (const Reading& reading : readings) {
             SCOPED_TRACE(std::string(input.name) + " as " + reading.as);
             const GS::UniString text(reading.before + input.text + reading.after);
             const std::size_t bytes = text.ToUtf8().size();
+            const std::size_t bound = 32 * bytes + 64 * MB;
             bool refused = false;
             std::size_t rise = 0;
             bool limitReached = false;
             {
-                const counting::Window window(reading.multiple * bytes);
+                const counting::Window window(bound);
                 refused = reading.refused(text);
                 rise = window.Rise();
                 limitReached = window.LimitReached();
             }
-            EXPECT_TRUE(refused);
-            EXPECT_FALSE(limitReached)
-                << "the read asked for more than " << reading.multiple << " times its text";
-            EXPECT_LT(rise, reading.multiple * bytes);
+            if (input.refused) EXPECT_TRUE(refused);
+            EXPECT_FALSE(limitReached) << "the read asked for more than 32 times its text + 64 MB";
+            EXPECT_LT(rise, bound);
             std::printf("%s as %s: %.2f times the text\n", input.name, reading.as,
                         static_cast<double>(rise) / static_cast<double>(bytes));
         }

@@ -24,7 +24,8 @@ const char* const allVariables[] = {"VESSIK_API_HOST",
                                     "VESSIK_HANDSHAKE_TIMEOUT_MS",
                                     "VESSIK_READ_TIMEOUT_MS",
                                     "VESSIK_LOOPBACK_HEAD_TIMEOUT_MS",
-                                    "VESSIK_DOWNLOAD_LIMIT_BYTES"};
+                                    "VESSIK_DOWNLOAD_LIMIT_BYTES",
+                                    "VESSIK_ANSWER_LIMIT_BYTES"};
 
 class DeploymentSettingsTest : public ::testing::Test {
 protected:
@@ -51,6 +52,7 @@ TEST_F(DeploymentSettingsTest, DefaultsHoldNoSecretAndBoundedTimeouts) {
     EXPECT_EQ(s.readTimeout.count(), 30000);
     EXPECT_EQ(s.loopbackHeadTimeout.count(), 10000);
     EXPECT_EQ(s.downloadLimit, 64u * 1024 * 1024);
+    EXPECT_EQ(s.answerLimit, 256u * 1024 * 1024);
 }
 
 TEST_F(DeploymentSettingsTest, EnvironmentOverridesEachValue) {
@@ -67,6 +69,7 @@ TEST_F(DeploymentSettingsTest, EnvironmentOverridesEachValue) {
     setenv("VESSIK_READ_TIMEOUT_MS", "300", 1);
     setenv("VESSIK_LOOPBACK_HEAD_TIMEOUT_MS", "400", 1);
     setenv("VESSIK_DOWNLOAD_LIMIT_BYTES", "1048576", 1);
+    setenv("VESSIK_ANSWER_LIMIT_BYTES", "4294967296", 1);
     DeploymentSettings::Reload();
     const auto s = DeploymentSettings::Current();
     EXPECT_EQ(s.apiHost, "127.0.0.1:4431");
@@ -82,6 +85,7 @@ TEST_F(DeploymentSettingsTest, EnvironmentOverridesEachValue) {
     EXPECT_EQ(s.readTimeout.count(), 300);
     EXPECT_EQ(s.loopbackHeadTimeout.count(), 400);
     EXPECT_EQ(s.downloadLimit, 1048576u);
+    EXPECT_EQ(s.answerLimit, 4294967296u);
 }
 
 TEST_F(DeploymentSettingsTest, BadNumbersKeepTheirDefaultsAndSaySo) {
@@ -91,6 +95,7 @@ TEST_F(DeploymentSettingsTest, BadNumbersKeepTheirDefaultsAndSaySo) {
         setenv("VESSIK_LOOPBACK_PORT", text, 1);
         setenv("VESSIK_READ_TIMEOUT_MS", text, 1);
         setenv("VESSIK_DOWNLOAD_LIMIT_BYTES", text, 1);
+        setenv("VESSIK_ANSWER_LIMIT_BYTES", text, 1);
         vhost::ClearRecorded(vhost::channel::Debug);
         const auto s = DeploymentSettings::FromEnvironment();
         EXPECT_EQ(s.loopbackPort, 6465);
@@ -100,10 +105,13 @@ TEST_F(DeploymentSettingsTest, BadNumbersKeepTheirDefaultsAndSaySo) {
         if (std::string(text) != "70000") {
             EXPECT_EQ(s.readTimeout.count(), 30000);
             EXPECT_EQ(s.downloadLimit, 64u * 1024 * 1024);
+            EXPECT_EQ(s.answerLimit, 256u * 1024 * 1024);
             expected.push_back("deployment setting VESSIK_READ_TIMEOUT_MS" + quoted +
                                "1 to 3600000; the default 30000 is used\n");
             expected.push_back("deployment setting VESSIK_DOWNLOAD_LIMIT_BYTES" + quoted +
                                "1 to 4294967296; the default 67108864 is used\n");
+            expected.push_back("deployment setting VESSIK_ANSWER_LIMIT_BYTES" + quoted +
+                               "1 to 4294967296; the default 268435456 is used\n");
         }
         EXPECT_EQ(vhost::Recorded(vhost::channel::Debug), expected);
     }
