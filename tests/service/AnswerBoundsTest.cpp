@@ -32,7 +32,7 @@ using vessik::cloud::RouteMatch;
 namespace Method = HTTP::MessageHeader::Method;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-// The download's and the module connection's limit in these tests.
+// The download's, the service client's and the module connection's limit in these tests.
 constexpr std::uint64_t kSmallLimit = kMiB;
 
 // One GET as a client sees it: the body of the answer, or why there was none.
@@ -93,11 +93,13 @@ protected:
     void SetUp() override {
         CloudTest::SetUp();
         setenv("VESSIK_DOWNLOAD_LIMIT_BYTES", std::to_string(kSmallLimit).c_str(), 1);
+        setenv("VESSIK_ANSWER_LIMIT_BYTES", std::to_string(kSmallLimit).c_str(), 1);
         DeploymentSettings::Reload();
         cloud->PutFile(path, "text/plain", "first");
     }
     void TearDown() override {
         unsetenv("VESSIK_DOWNLOAD_LIMIT_BYTES");
+        unsetenv("VESSIK_ANSWER_LIMIT_BYTES");
         DeploymentSettings::Reload();
         CloudTest::TearDown();
     }
@@ -114,7 +116,7 @@ protected:
             {"module connection", kSmallLimit,
              [this](const std::string& url, const std::string&) { return module.Get(url); },
              "the answer is too large"},
-            {"service client", mirlec::httpclient::AnswerBodyLimit,
+            {"service client", kSmallLimit,
              [this](const std::string& url, const std::string&) {
                  try {
                      return Outcome{true,
