@@ -1,11 +1,24 @@
 #pragma once
 
-#include "GSRoot/Definitions.hpp"
+// The operating-system version query of Windows, as the add-on calls it. On Windows it is the
+// system's own. On Linux the stand-in answers from uname(2): the kernel release
+// "major.minor.patch..." gives the major and minor version and the build number, the whole
+// release text stands in for the service-pack text, and the platform is reported as the NT
+// family the add-on is built for.
 
-// The operating-system version query of Windows, as the add-on calls it. On Linux the stand-in
-// answers from uname(2): the kernel release "major.minor.patch..." gives the major and minor
-// version and the build number, the whole release text stands in for the service-pack text, and
-// the platform is reported as the NT family the add-on is built for.
+#ifdef _WIN32
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#else
+
+#include "GSRoot/Definitions.hpp"
 
 using BOOL = Int32;
 using DWORD = UInt32;
@@ -27,3 +40,5 @@ static_assert(sizeof(OSVERSIONINFOA) == 148);
 // its size field is not sizeof(OSVERSIONINFOA), when the system query fails, or when a failure
 // is injected for "GetVersionExA".
 BOOL GetVersionExA(OSVERSIONINFOA* versionInformation);
+
+#endif
