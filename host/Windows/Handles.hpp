@@ -9,22 +9,14 @@
 // and, on Linux, the UTF-8 bytes the system's own calls take, so that one source hands any path,
 // non-ASCII ones included, to either platform unchanged.
 
-#ifdef _WIN32
+// BOOL and DWORD, and on Windows <windows.h> itself.
+#include "Windows/OSVersion.hpp"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
-#else
+#ifndef _WIN32
 
 #include <filesystem>
 
 #include "GSRoot/Definitions.hpp"
-#include "Windows/OSVersion.hpp"
 
 using HANDLE = void*;
 using BYTE = UInt8;

@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 
+// Without the min and max macros, which would break std::numeric_limits<T>::max(), and without
+// the old <winsock.h>, which Boost.Asio's <winsock2.h> cannot stand beside.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
