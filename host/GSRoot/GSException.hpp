@@ -6,12 +6,6 @@
 #include "GSRoot/Definitions.hpp"
 #include "GSRoot/UniString.hpp"
 
-#ifdef _WIN32
-// <windows.h> names GetMessage GetMessageA: read first, it renames the declaration below and
-// every call alike, whichever header brings it in later.
-#include "Windows/Handles.hpp"
-#endif
-
 namespace GS {
 
 // Root of the host's exception family. Carries a message and an integer error code.
