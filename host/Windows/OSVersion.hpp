@@ -17,6 +17,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+// The host's own GetMessage (GS::GSException's) keeps its name.
+#undef GetMessage
 
 #else
 
