@@ -7,6 +7,7 @@
 #include "Models/Requests/IssueBodies.hpp"
 #include "Pellaro/PellaroClient.hpp"
 #include "Session/AppState.hpp"
+#include "Shared/NativeText.hpp"
 #include "Windows/FileApi.hpp"
 
 namespace mirlec::services::WebIncommingInteractions {
@@ -33,18 +34,20 @@ pellaro::models::requests::put::Comment CommentBody(
 // what is read.
 GSHandle ReadAttachmentFile(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos) return nullptr;
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    const auto native = mirlec::shared::PathFromUtf8(path);
+    if (!native) return nullptr;
+    const HANDLE file = CreateFileW(native->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     GSHandle data = nullptr;
-    LARGE_INTEGER size = 0;
-    if (GetFileSizeEx(file, &size) && size > 0 &&
-        static_cast<std::uint64_t>(size) <= AttachmentSizeLimit) {
+    LARGE_INTEGER measured{};
+    const Int64 size = GetFileSizeEx(file, &measured) ? measured.QuadPart : 0;
+    if (size > 0 && static_cast<std::uint64_t>(size) <= AttachmentSizeLimit) {
         data = BMAllocateHandle(static_cast<GSSize>(size), 0, 0);
-        LARGE_INTEGER filled = 0;
+        Int64 filled = 0;
         while (data != nullptr && filled < size) {
             DWORD read = 0;
-            const DWORD chunk = static_cast<DWORD>(std::min<LARGE_INTEGER>(size - filled, 1 << 20));
+            const DWORD chunk = static_cast<DWORD>(std::min<Int64>(size - filled, 1 << 20));
             if (!ReadFile(file, *data + filled, chunk, &read, nullptr) || read == 0) break;
             filled += read;
         }

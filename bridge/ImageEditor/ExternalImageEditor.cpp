@@ -10,6 +10,8 @@
 #include "ImageEditor/EditorWorkers.hpp"
 #include "ImageEditor/ImageFileType.hpp"
 #include "Pellaro/PellaroClient.hpp"
+#include "Shared/NativeText.hpp"
+#include "Shared/OwnerOnlyAccess.hpp"
 #include "Windows/FileApi.hpp"
 #include "Windows/ProcessApi.hpp"
 
@@ -18,7 +20,7 @@ namespace mirlec::services::imageeditor {
 namespace {
 
 // An image larger than this is not read back.
-constexpr LARGE_INTEGER ImageSizeLimit = 256LL * 1024 * 1024;
+constexpr Int64 ImageSizeLimit = 256LL * 1024 * 1024;
 
 struct FileState {
     bool present = false;
@@ -31,15 +33,16 @@ struct FileState {
     }
 };
 
-FileState StateOf(const std::string& path) {
+FileState StateOf(const std::filesystem::path& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return {};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return {};
     return {true, data.ftLastWriteTime,
             (static_cast<UInt64>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
 }
 
-bool WriteNewFile(const std::string& path, const std::string& bytes) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+bool WriteNewFile(const std::filesystem::path& path, const std::string& bytes,
+                  LPSECURITY_ATTRIBUTES security) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, security, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     std::size_t done = 0;
@@ -54,18 +57,18 @@ bool WriteNewFile(const std::string& path, const std::string& bytes) {
     return ok;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     std::optional<std::string> bytes;
-    LARGE_INTEGER size = 0;
-    if (GetFileSizeEx(file, &size) && size <= ImageSizeLimit) {
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) && size.QuadPart <= ImageSizeLimit) {
         bytes.emplace();
         char buffer[65536];
         DWORD read = 0;
         while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0 &&
-               static_cast<LARGE_INTEGER>(bytes->size()) <= ImageSizeLimit)
+               static_cast<Int64>(bytes->size()) <= ImageSizeLimit)
             bytes->append(buffer, read);
     }
     CloseHandle(file);
@@ -91,16 +94,20 @@ bool IsUsableProgram(const std::string& program) {
 }
 
 // Runs the editor on the file and waits for it; true when it was stopped.
-bool RunEditor(const std::string& program, const std::string& file, HANDLE stop) {
-    if (!IsUsableProgram(program)) {
+bool RunEditor(const std::string& program, const std::filesystem::path& file, HANDLE stop) {
+    const auto programPath = mirlec::shared::PathFromUtf8(program);
+    if (!programPath || !IsUsableProgram(program)) {
         DBPrintf("image editor: the configured program is not an absolute path\n");
         return false;
     }
-    std::string commandLine = BuildCommandLine({program, file});
-    STARTUPINFOA startup{};
+    const std::u8string fileText = file.u8string();
+    auto commandLine = mirlec::shared::NativeText(
+        BuildCommandLine({program, std::string(fileText.begin(), fileText.end())}));
+    if (!commandLine) return false;
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, 0, 0, nullptr,
+    if (!CreateProcessW(programPath->c_str(), commandLine->data(), nullptr, nullptr, 0, 0, nullptr,
                         nullptr, &startup, &process)) {
         DBPrintf("image editor: the program could not be started (%u)\n",
                  static_cast<unsigned>(GetLastError()));
@@ -142,12 +149,15 @@ EditOutcome ExternalImageEditor::Edit(const EditJob& job, HANDLE stop) {
         return outcome;
     }
 
-    // A folder nobody else can enter, made new (never one that exists), and a file made new in it.
+    // A folder nobody else can enter, made new (never one that exists), and a file made new in it,
+    // both asked for the user alone.
+    mirlec::shared::OwnerOnlyAccess ownerOnly;
+    if (ownerOnly.Attributes() == nullptr) return outcome;
     const std::filesystem::path folder =
         job.temporaryFolder / ("image-edit-" + GS::Guid::Generate().ToUniString().ToUtf8());
-    if (!CreateDirectoryA(folder.c_str(), nullptr)) return outcome;
-    const std::string file = (folder / ("image." + outcome.extension.ToUtf8())).string();
-    if (WriteNewFile(file, original)) {
+    if (!CreateDirectoryW(folder.c_str(), ownerOnly.Attributes())) return outcome;
+    const std::filesystem::path file = folder / ("image." + outcome.extension.ToUtf8());
+    if (WriteNewFile(file, original, ownerOnly.Attributes())) {
         const FileState before = StateOf(file);
         const bool stopped = RunEditor(job.editorProgram, file, stop);
         const FileState after = StateOf(file);
@@ -161,8 +171,8 @@ EditOutcome ExternalImageEditor::Edit(const EditJob& job, HANDLE stop) {
             outcome.kind = EditOutcome::Kind::Unchanged;
         }
     }
-    DeleteFileA(file.c_str());
-    RemoveDirectoryA(folder.c_str());
+    DeleteFileW(file.c_str());
+    RemoveDirectoryW(folder.c_str());
     return outcome;
 }
 

@@ -10,11 +10,13 @@
 #include "Host/detail/HostLog.hpp"
 #include "Windows/detail/FileApiTesting.hpp"
 #include "Windows/detail/KernelObject.hpp"
+#include "Windows/detail/SecurityDescriptors.hpp"
 
 namespace {
 
 using vhost::kernel::Fail;
 using vhost::kernel::Object;
+using vhost::security::Asked;
 
 DWORD FromErrno(int error) {
     switch (error) {
@@ -32,7 +34,22 @@ DWORD FromErrno(int error) {
 }
 
 std::mutex hookMutex;
+std::function<void(const std::string&)> directoryCreatingHook;
 std::function<void(const std::string&)> directoryCreatedHook;
+
+void RunHook(const std::function<void(const std::string&)>& kept, const char* path) {
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(hookMutex);
+        hook = kept;
+    }
+    if (hook) hook(path);
+}
+
+void RecordCreated(const char* kind, Asked asked, const char* path) {
+    vhost::Record(vhost::security::FilesChannel,
+                  std::string(kind) + " " + vhost::security::AskedName(asked) + " " + path);
+}
 
 bool Injected(const char* name) {
     return vhost::TakeInjectedFailure(name) != NoError;
@@ -48,13 +65,16 @@ FILETIME ToFileTime(const timespec& time) {
 
 }  // namespace
 
-HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, SECURITY_ATTRIBUTES*,
-                   DWORD creationDisposition, DWORD, HANDLE) {
-    if (fileName == nullptr || *fileName == '\0') {
+HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD,
+                   LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition, DWORD,
+                   HANDLE) {
+    const Asked asked = vhost::security::AccessAsked(securityAttributes);
+    if (fileName == nullptr || *fileName == '\0' || asked == Asked::Unknown) {
         Fail(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    if (Injected("CreateFileA")) {
+    const mode_t mode = asked == Asked::OwnerOnly ? 0600 : 0666;
+    if (Injected("CreateFileW")) {
         Fail(ERROR_GEN_FAILURE);
         return INVALID_HANDLE_VALUE;
     }
@@ -70,14 +90,15 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD, SECURITY_ATTRIBU
         }
         if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     } else if (creationDisposition == CREATE_NEW && desiredAccess == GENERIC_WRITE) {
-        fd = open(fileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = open(fileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) RecordCreated("file", asked, fileName);
     } else if ((creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS) &&
                desiredAccess == GENERIC_WRITE) {
         // As on Windows, an existing file, or what a link there points to, is opened.
         fd = open(
             fileName,
             O_WRONLY | O_CREAT | (creationDisposition == CREATE_ALWAYS ? O_TRUNC : 0) | O_CLOEXEC,
-            0600);
+            mode);
     } else {
         Fail(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -114,40 +135,39 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
     if (object == nullptr || size == nullptr) return Fail(ERROR_INVALID_PARAMETER);
     struct stat info {};
     if (fstat(object->fd, &info) != 0) return Fail(FromErrno(errno));
-    *size = static_cast<LARGE_INTEGER>(info.st_size);
+    size->QuadPart = static_cast<Int64>(info.st_size);
     return 1;
 }
 
-BOOL DeleteFileA(LPCSTR fileName) {
+BOOL DeleteFileW(LPCWSTR fileName) {
     if (fileName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-    if (Injected("DeleteFileA")) return Fail(ERROR_GEN_FAILURE);
+    if (Injected("DeleteFileW")) return Fail(ERROR_GEN_FAILURE);
     return unlink(fileName) == 0 ? 1 : Fail(FromErrno(errno));
 }
 
-BOOL CreateDirectoryA(LPCSTR pathName, SECURITY_ATTRIBUTES*) {
-    if (pathName == nullptr || *pathName == '\0') return Fail(ERROR_INVALID_PARAMETER);
-    if (Injected("CreateDirectoryA")) return Fail(ERROR_GEN_FAILURE);
-    if (mkdir(pathName, 0700) != 0) {
+BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES securityAttributes) {
+    const Asked asked = vhost::security::AccessAsked(securityAttributes);
+    if (pathName == nullptr || *pathName == '\0' || asked == Asked::Unknown)
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (Injected("CreateDirectoryW")) return Fail(ERROR_GEN_FAILURE);
+    RunHook(directoryCreatingHook, pathName);
+    if (mkdir(pathName, asked == Asked::OwnerOnly ? 0700 : 0777) != 0) {
         return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : FromErrno(errno));
     }
-    std::function<void(const std::string&)> hook;
-    {
-        std::lock_guard lock(hookMutex);
-        hook = directoryCreatedHook;
-    }
-    if (hook) hook(pathName);
+    RecordCreated("folder", asked, pathName);
+    RunHook(directoryCreatedHook, pathName);
     return 1;
 }
 
-BOOL RemoveDirectoryA(LPCSTR pathName) {
+BOOL RemoveDirectoryW(LPCWSTR pathName) {
     if (pathName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
     return rmdir(pathName) == 0 ? 1 : Fail(FromErrno(errno));
 }
 
-BOOL GetFileAttributesExA(LPCSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
+BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
     if (fileName == nullptr || information == nullptr || level != GetFileExInfoStandard)
         return Fail(ERROR_INVALID_PARAMETER);
-    if (Injected("GetFileAttributesExA")) return Fail(ERROR_GEN_FAILURE);
+    if (Injected("GetFileAttributesExW")) return Fail(ERROR_GEN_FAILURE);
     struct stat info {};
     if (stat(fileName, &info) != 0) return Fail(FromErrno(errno));
     auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
@@ -163,6 +183,11 @@ BOOL GetFileAttributesExA(LPCSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID 
 }
 
 namespace vhost::windows {
+
+void SetDirectoryCreatingHook(std::function<void(const std::string& path)> hook) {
+    std::lock_guard lock(hookMutex);
+    directoryCreatingHook = std::move(hook);
+}
 
 void SetDirectoryCreatedHook(std::function<void(const std::string& path)> hook) {
     std::lock_guard lock(hookMutex);

@@ -3,11 +3,20 @@
 #include "Windows/Handles.hpp"
 
 // The file calls of Windows the add-on makes where it needs more than the host's IO module:
-// opening only an existing regular file, creating a file or a folder exclusively and for the
-// user alone, and a file's size and last write time. On Linux: open(2), mkdir(2), fstat(2).
-// A failure injected for a call's name makes it fail with ERROR_GEN_FAILURE.
+// opening only an existing regular file, creating a file or a folder exclusively with the access
+// it asks for, and a file's size and last write time. On Windows they are the system's own; on
+// Linux open(2), mkdir(2), fstat(2), and a failure injected for a call's name makes it fail with
+// ERROR_GEN_FAILURE.
 
-using LARGE_INTEGER = Int64;
+#ifndef _WIN32
+
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        Int32 HighPart;
+    } u;
+    Int64 QuadPart;
+};
 
 inline constexpr DWORD GENERIC_READ = 0x80000000;
 inline constexpr DWORD GENERIC_WRITE = 0x40000000;
@@ -36,30 +45,28 @@ struct WIN32_FILE_ATTRIBUTE_DATA {
     DWORD nFileSizeLow;
 };
 
-// The security of a new file or folder. The stand-in ignores what it holds: whatever it creates
-// is for the user alone (mode 0600 for files, 0700 for folders), as the add-on always asks.
-struct SECURITY_ATTRIBUTES {
-    DWORD nLength;
-    LPVOID lpSecurityDescriptor;
-    BOOL bInheritHandle;
-};
-
 // OPEN_EXISTING opens an existing regular file (never a folder, device or pipe; a symbolic link
 // is followed) for GENERIC_READ. CREATE_NEW creates a file that must not exist yet (a symbolic
 // link in its place counts as existing) for GENERIC_WRITE. CREATE_ALWAYS (emptied) and
 // OPEN_ALWAYS open for GENERIC_WRITE whatever is there, following a symbolic link, or create it.
-// INVALID_HANDLE_VALUE on failure.
-HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
-                   SECURITY_ATTRIBUTES* securityAttributes, DWORD creationDisposition,
+// A file created with an owner-only descriptor (Windows/SecurityApi.hpp) gets mode 0600, one
+// created without a descriptor the process's default (0666 less the umask); any other
+// descriptor is refused (ERROR_INVALID_PARAMETER). Each creation is recorded on the "files"
+// channel. INVALID_HANDLE_VALUE on failure.
+HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
+                   LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPVOID overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPVOID overlapped);
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
-BOOL DeleteFileA(LPCSTR fileName);
+BOOL DeleteFileW(LPCWSTR fileName);
 
-// Creates a folder that must not exist yet; its parent must.
-BOOL CreateDirectoryA(LPCSTR pathName, SECURITY_ATTRIBUTES* securityAttributes);
-BOOL RemoveDirectoryA(LPCSTR pathName);
+// Creates a folder that must not exist yet; its parent must. Mode 0700 with an owner-only
+// descriptor, the process's default (0777 less the umask) without one; recorded like a file.
+BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES securityAttributes);
+BOOL RemoveDirectoryW(LPCWSTR pathName);
 
 // The attributes, last write time (100 ns steps) and size of a file or folder, by name.
-BOOL GetFileAttributesExA(LPCSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID information);
+BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID information);
+
+#endif

@@ -90,12 +90,13 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
 
 }  // namespace vhost
 
-BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, void*, void*, BOOL, DWORD, LPVOID,
-                    LPCSTR, STARTUPINFOA*, PROCESS_INFORMATION* processInformation) {
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES,
+                    LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCWSTR, STARTUPINFOW*,
+                    PROCESS_INFORMATION* processInformation) {
     // Only an absolute program path: nothing is looked up on the search path.
     if (applicationName == nullptr || applicationName[0] != '/' || processInformation == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
-    if (vhost::TakeInjectedFailure("CreateProcessA") != NoError) return Fail(ERROR_GEN_FAILURE);
+    if (vhost::TakeInjectedFailure("CreateProcessW") != NoError) return Fail(ERROR_GEN_FAILURE);
     if (access(applicationName, X_OK) != 0) return Fail(ERROR_FILE_NOT_FOUND);
 
     std::vector<std::string> arguments =
@@ -138,7 +139,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
     std::vector<pollfd> fds;
     for (DWORD i = 0; i < count; ++i) {
         Object* object = vhost::kernel::Any(objects[i]);
-        if (object == nullptr || object->kind == Object::Kind::File) {
+        if (object == nullptr || object->kind == Object::Kind::File ||
+            object->kind == Object::Kind::Token) {
             Fail(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
@@ -183,7 +185,7 @@ BOOL TerminateProcess(HANDLE process, UInt32) {
                : Fail(ERROR_ACCESS_DENIED);
 }
 
-HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, LPCSTR) {
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR) {
     if (!manualReset) {
         Fail(ERROR_INVALID_PARAMETER);
         return nullptr;

@@ -6,10 +6,12 @@
 #include "Windows/Handles.hpp"
 
 // Starting a program and waiting for it, as Windows offers it, and the event objects a waiter
-// can be woken by. The stand-in never runs a shell and never looks a program up on the search
-// path: CreateProcessA needs the program's absolute path as its application name, and the
-// command line is split into the child's arguments by the Windows rules
-// (CommandLineToArgvW's). A failure injected for "CreateProcessA" makes the start fail.
+// can be woken by; on Windows the system's own. The stand-in never runs a shell and never looks
+// a program up on the search path: CreateProcessW needs the program's absolute path as its
+// application name, and the command line is split into the child's arguments by the Windows
+// rules (CommandLineToArgvW's). A failure injected for "CreateProcessW" makes the start fail.
+
+#ifndef _WIN32
 
 inline constexpr DWORD INFINITE = 0xFFFFFFFF;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
@@ -18,11 +20,11 @@ inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 inline constexpr DWORD STILL_ACTIVE = 259;
 inline constexpr DWORD CREATE_NO_WINDOW = 0x08000000;
 
-struct STARTUPINFOA {
+struct STARTUPINFOW {
     DWORD cb;
-    LPSTR lpReserved;
-    LPSTR lpDesktop;
-    LPSTR lpTitle;
+    LPWSTR lpReserved;
+    LPWSTR lpDesktop;
+    LPWSTR lpTitle;
     DWORD dwX, dwY, dwXSize, dwYSize, dwXCountChars, dwYCountChars, dwFillAttribute, dwFlags;
     UInt16 wShowWindow, cbReserved2;
     void* lpReserved2;
@@ -38,9 +40,10 @@ struct PROCESS_INFORMATION {
 
 // Starts the program; the child gets the arguments of `commandLine` (its first one names the
 // program) and inherits no handle. hThread is null in the stand-in.
-BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, void* processAttributes,
-                    void* threadAttributes, BOOL inheritHandles, DWORD creationFlags,
-                    LPVOID environment, LPCSTR currentDirectory, STARTUPINFOA* startupInfo,
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine,
+                    LPSECURITY_ATTRIBUTES processAttributes, LPSECURITY_ATTRIBUTES threadAttributes,
+                    BOOL inheritHandles, DWORD creationFlags, LPVOID environment,
+                    LPCWSTR currentDirectory, STARTUPINFOW* startupInfo,
                     PROCESS_INFORMATION* processInformation);
 
 // Waits until the object is signalled (a process that ended, an event that is set) or the time
@@ -55,9 +58,12 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 BOOL TerminateProcess(HANDLE process, UInt32 exitCode);
 
 // A manual-reset event when manualReset is true (the only kind offered), set or not at first.
-HANDLE CreateEventA(void* eventAttributes, BOOL manualReset, BOOL initialState, LPCSTR name);
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES eventAttributes, BOOL manualReset, BOOL initialState,
+                    LPCSTR name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
+
+#endif
 
 namespace vhost {
 // The arguments a program started with this command line gets, by the Windows rules.

@@ -3,15 +3,21 @@
 #include <functional>
 #include <string>
 
-#include "GSRoot/Definitions.hpp"
+#include "Windows/Handles.hpp"
 
-// The Windows shell's open call, as the add-on calls it. The stand-in opens nothing itself: it
-// records "<operation> <file>" (and " <parameters>" when given) on the "shell" channel and hands
-// the open to the shell handler when one is set (devhost can play the system browser with it).
+// The Windows shell's open call, as the add-on calls it; on Windows the system's own. The
+// stand-in opens nothing itself: it records "<operation> <file>" (and " <parameters>" when
+// given) on the "shell" channel and hands the open to the shell handler when one is set (devhost
+// can play the system browser with it).
+
+#ifdef _WIN32
+
+#include <shellapi.h>
+
+#else
 
 using HWND = void*;
 using HINSTANCE = void*;
-using LPCSTR = const char*;
 using INT = Int32;
 
 inline constexpr INT SW_SHOWNORMAL = 1;
@@ -20,6 +26,8 @@ inline constexpr INT SW_SHOWNORMAL = 1;
 // file is missing or empty or a failure is injected for "ShellExecuteA". Any thread.
 HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR operation, LPCSTR file, LPCSTR parameters,
                         LPCSTR directory, INT showCmd);
+
+#endif
 
 namespace vhost {
 

@@ -1,4 +1,4 @@
 #pragma once
 
 // Reports a printf-style message to the user through the host's report facility.
-void ReportMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ReportMessage(const char* format, ...);

@@ -7,6 +7,12 @@
 
 #include "GSRoot/GSException.hpp"
 
+// On Windows, <windows.h> (which Boost.Asio brings in, often after the host's exception was
+// declared) names GetMessage GetMessageA.
+#ifdef GetMessage
+#undef GetMessage
+#endif
+
 namespace mirlec::shared {
 
 // What one boundary does with a failure it caught: `what` is the exception's message (or

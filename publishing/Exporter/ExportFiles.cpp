@@ -8,6 +8,7 @@
 
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/Guid.hpp"
+#include "Shared/OwnerOnlyAccess.hpp"
 #include "Windows/FileApi.hpp"
 #include "Windows/Handles.hpp"
 
@@ -38,18 +39,12 @@ std::string Folded(std::string text) {
     return text;
 }
 
-bool IsPrivateFolder(const std::filesystem::path& folder) {
-    using std::filesystem::perms;
-    std::error_code ec;
-    const auto status = std::filesystem::symlink_status(folder, ec);
-    return !ec && status.type() == std::filesystem::file_type::directory &&
-           (status.permissions() & (perms::group_all | perms::others_all)) == perms::none;
-}
-
 }  // namespace
 
 std::optional<IO::Location> CreatePrivateExportFolder(const IO::Location& parent) {
     if (parent.IsEmpty()) return std::nullopt;
+    mirlec::shared::OwnerOnlyAccess ownerOnly;
+    if (ownerOnly.Attributes() == nullptr) return std::nullopt;
     // A random name, and a folder made new under it that only its owner may enter: an entry
     // that exists already under the name is never used (another name is drawn).
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -60,8 +55,12 @@ std::optional<IO::Location> CreatePrivateExportFolder(const IO::Location& parent
         } catch (const GS::GSException&) {
             return std::nullopt;  // no random name to be had
         }
-        if (CreateDirectoryA(folder.string().c_str(), nullptr)) {
-            if (!IsPrivateFolder(folder)) return std::nullopt;
+        if (CreateDirectoryW(folder.c_str(), ownerOnly.Attributes())) {
+            // What was asked is what the folder got, and nobody changed it since.
+            std::error_code ec;
+            if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec)) ||
+                !mirlec::shared::OwnerOnlyAccess::Grants(folder))
+                return std::nullopt;
             return IO::Location(folder);
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS) return std::nullopt;

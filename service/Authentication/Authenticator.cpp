@@ -39,8 +39,11 @@ std::string HostText(const IO::URI::URI& address) {
 Int32 ValidityOf(const tokenResponse& answer) {
     const Int64 now = TIGetTime();
     const Int64 lifetime = answer.expires_in.ValueOr(0);
-    Int64 sum = 0;
-    if (__builtin_add_overflow(now, lifetime, &sum)) sum = lifetime > 0 ? INT64_MAX : INT64_MIN;
+    constexpr Int64 highest = std::numeric_limits<Int64>::max();
+    constexpr Int64 lowest = std::numeric_limits<Int64>::min();
+    const Int64 sum = lifetime > 0 && now > highest - lifetime  ? highest
+                      : lifetime < 0 && now < lowest - lifetime ? lowest
+                                                                : now + lifetime;
     return static_cast<Int32>(std::clamp<Int64>(sum, std::numeric_limits<Int32>::min(),
                                                 std::numeric_limits<Int32>::max()));
 }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "ACAPI/Automation.hpp"
 #include "ACAPI/Reporting.hpp"
@@ -15,6 +18,7 @@
 #include "Testing/detail/TempRoot.hpp"
 #include "Windows/FileApi.hpp"
 #include "Windows/Handles.hpp"
+#include "Windows/SecurityApi.hpp"
 
 namespace {
 
@@ -119,7 +123,7 @@ TEST_F(FileSystemTest, WindowsFileOpensReadOnlyRegularFilesAndCreateNewNothingTh
     const auto pipeLink = linkTo("pipe-link", pipe);
 
     const auto openForReading = [](const std::filesystem::path& path) {
-        const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+        const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         const bool opened = handle != INVALID_HANDLE_VALUE;
         if (opened) CloseHandle(handle);
@@ -135,7 +139,7 @@ TEST_F(FileSystemTest, WindowsFileOpensReadOnlyRegularFilesAndCreateNewNothingTh
     // A new file is made only where nothing is, a link included; what was there stays.
     for (const auto& path : {file, fileLink, folder, pipe}) {
         SCOPED_TRACE(path);
-        const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_TEMPORARY, nullptr);
         EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
         if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
@@ -143,3 +147,122 @@ TEST_F(FileSystemTest, WindowsFileOpensReadOnlyRegularFilesAndCreateNewNothingTh
     std::ifstream in(file);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "bytes");
 }
+
+namespace {
+
+// A descriptor made from SDDL text; null when the stand-in refuses the text.
+PSECURITY_DESCRIPTOR Descriptor(const std::string& sddl) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    return ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
+                                                                &descriptor, nullptr)
+               ? descriptor
+               : nullptr;
+}
+
+std::string UserSid() {
+    HANDLE token = nullptr;
+    EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    DWORD needed = 0;
+    EXPECT_FALSE(GetTokenInformation(token, TokenUser, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
+    EXPECT_TRUE(GetTokenInformation(token, TokenUser, buffer.data(),
+                                    static_cast<DWORD>(buffer.size() * sizeof buffer[0]), &needed));
+    CloseHandle(token);
+    LPSTR text = nullptr;
+    EXPECT_TRUE(
+        ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text));
+    const std::string sid = text;
+    EXPECT_EQ(LocalFree(text), nullptr);
+    return sid;
+}
+
+// The name's access list as SDDL text.
+std::string AccessList(const std::filesystem::path& path) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR read = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &read) != ERROR_SUCCESS)
+        return "(unreadable)";
+    LPSTR text = nullptr;
+    EXPECT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorA(
+        read, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr));
+    const std::string sddl = text;
+    LocalFree(text);
+    LocalFree(read);
+    return sddl;
+}
+
+unsigned ModeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 01000;
+}
+
+TEST_F(FileSystemTest, WindowsCreationGivesOwnerOnlyAccessOnlyWhenAskedAndRecordsIt) {
+    const std::string user = UserSid();
+    EXPECT_EQ(user, "S-1-5-21-0-0-0-" + std::to_string(geteuid()));
+    const mode_t mask = umask(022);
+    umask(mask);
+    const PSECURITY_DESCRIPTOR ownerOnly = Descriptor("D:P(A;OICI;FA;;;" + user + ")");
+    const PSECURITY_DESCRIPTOR everyone = Descriptor("D:P(A;OICI;FA;;;WD)");
+    ASSERT_NE(ownerOnly, nullptr);
+    ASSERT_NE(everyone, nullptr);
+    EXPECT_EQ(Descriptor("D:NO_ACCESS_CONTROL"), nullptr);
+    SECURITY_ATTRIBUTES asked{sizeof(SECURITY_ATTRIBUTES), ownerOnly, 0};
+    SECURITY_ATTRIBUTES others{sizeof(SECURITY_ATTRIBUTES), everyone, 0};
+
+    const struct {
+        const char* name;
+        SECURITY_ATTRIBUTES* security;
+        bool made;
+        unsigned folderMode;
+        unsigned fileMode;
+    } cases[] = {
+        {"asked", &asked, true, 0700u, 0600u},
+        {"default", nullptr, true, 0777u & ~mask, 0666u & ~mask},
+        {"others", &others, false, 01000u, 01000u},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = Root() / (std::string(c.name) + "-åäö");
+        const auto file = Root() / (std::string(c.name) + "-日本.txt");
+        EXPECT_EQ(CreateDirectoryW(folder.c_str(), c.security) != 0, c.made);
+        const HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, c.security, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_EQ(handle != INVALID_HANDLE_VALUE, c.made);
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        EXPECT_EQ(ModeOf(folder), c.folderMode);
+        EXPECT_EQ(ModeOf(file), c.fileMode);
+        if (!c.made) {
+            EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+            continue;
+        }
+        const std::string kind = c.security != nullptr ? "owner-only " : "default ";
+        expected.push_back("folder " + kind + folder.string());
+        expected.push_back("file " + kind + file.string());
+    }
+    EXPECT_EQ(vhost::Recorded("files"), expected);
+
+    // The access list read back says what the mode allows, whoever made it.
+    const auto folder = Root() / "read-back";
+    std::filesystem::create_directory(folder);
+    const struct {
+        std::filesystem::perms mode;
+        std::string sddl;
+    } lists[] = {
+        {std::filesystem::perms(0700), "D:P(A;;FA;;;" + user + ")"},
+        {std::filesystem::perms(0640),
+         "D:P(A;;FRFW;;;" + user + ")(A;;FR;;;S-1-5-21-0-0-1-" + std::to_string(getegid()) + ")"},
+        {std::filesystem::perms(0705), "D:P(A;;FA;;;" + user + ")(A;;FRFX;;;WD)"},
+    };
+    for (const auto& l : lists) {
+        std::filesystem::permissions(folder, l.mode, std::filesystem::perm_options::replace);
+        EXPECT_EQ(AccessList(folder), l.sddl);
+    }
+    EXPECT_EQ(AccessList(Root() / "missing"), "(unreadable)");
+    EXPECT_EQ(LocalFree(ownerOnly), nullptr);
+    EXPECT_EQ(LocalFree(everyone), nullptr);
+}
+
+}  // namespace

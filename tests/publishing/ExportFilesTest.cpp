@@ -5,17 +5,33 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "Exporter/ExportFiles.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "Testing/detail/TempRoot.hpp"
+#include "Windows/detail/FileApiTesting.hpp"
 
 namespace {
 
 using mirlec::publishing::CreatePrivateExportFolder;
 using mirlec::publishing::ExportFileNames;
 
-class ExportFilesTest : public vhost::testing::TempRootTest {};
+class ExportFilesTest : public vhost::testing::TempRootTest {
+protected:
+    void TearDown() override {
+        vhost::windows::SetDirectoryCreatingHook({});
+        vhost::windows::SetDirectoryCreatedHook({});
+        vhost::testing::TempRootTest::TearDown();
+    }
+
+    static unsigned ModeOf(const std::filesystem::path& path) {
+        struct stat info {};
+        return lstat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 01000;
+    }
+};
 
 TEST_F(ExportFilesTest, EachPublicationGetsANewPrivateFolder) {
     const IO::Location parent(Root());
@@ -29,9 +45,66 @@ TEST_F(ExportFilesTest, EachPublicationGetsANewPrivateFolder) {
     ASSERT_EQ(stat(first->ToStdPath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_TRUE(std::filesystem::is_empty(first->ToStdPath()));
+    // Owner-only access was asked for: the stand-in gives 0700 only then.
+    EXPECT_EQ(vhost::Recorded("files"),
+              (std::vector<std::string>{"folder owner-only " + first->ToStdPath().string(),
+                                        "folder owner-only " + second->ToStdPath().string()}));
 
     EXPECT_FALSE(CreatePrivateExportFolder(IO::Location()).has_value());
     EXPECT_FALSE(CreatePrivateExportFolder(IO::Location(Root() / "missing")).has_value());
+}
+
+TEST_F(ExportFilesTest, AnEntryAlreadyUnderTheDrawnNameIsNeverUsed) {
+    // Another program takes the drawn name first: a private folder of its own, or a link to one.
+    const auto elsewhere = Root() / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link to a folder" : "a folder");
+        std::filesystem::path planted;
+        vhost::windows::SetDirectoryCreatingHook([&](const std::string& path) {
+            if (!planted.empty()) return;
+            planted = path;
+            if (link) {
+                std::filesystem::create_directory_symlink(elsewhere, planted);
+            } else {
+                std::filesystem::create_directory(planted);
+                std::filesystem::permissions(planted, std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::replace);
+                std::ofstream(planted / "planted") << "planted";
+            }
+        });
+        const auto folder = CreatePrivateExportFolder(IO::Location(Root()));
+        vhost::windows::SetDirectoryCreatingHook({});
+        ASSERT_FALSE(planted.empty());
+        ASSERT_TRUE(folder.has_value());
+        EXPECT_NE(folder->ToStdPath(), planted);
+        EXPECT_EQ(ModeOf(folder->ToStdPath()), 0700u);
+        EXPECT_TRUE(std::filesystem::is_empty(folder->ToStdPath()));
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    }
+}
+
+TEST_F(ExportFilesTest, AFolderOpenedToOthersBeforeItIsUsedIsRefused) {
+    // Access for the group or everyone added between the folder's making and its use.
+    for (const unsigned mode : {0770u, 0705u, 0777u}) {
+        SCOPED_TRACE(mode);
+        vhost::windows::SetDirectoryCreatedHook([&](const std::string& path) {
+            std::filesystem::permissions(path, static_cast<std::filesystem::perms>(mode),
+                                         std::filesystem::perm_options::replace);
+        });
+        EXPECT_FALSE(CreatePrivateExportFolder(IO::Location(Root())).has_value());
+    }
+    vhost::windows::SetDirectoryCreatedHook({});
+    EXPECT_TRUE(CreatePrivateExportFolder(IO::Location(Root())).has_value());
+}
+
+TEST_F(ExportFilesTest, AParentWhoseNameHoldsNonAsciiCharactersWorks) {
+    const auto parent = Root() / std::filesystem::path(u8"Projekt Åkerö 日本");
+    std::filesystem::create_directory(parent);
+    const auto folder = CreatePrivateExportFolder(IO::Location(parent));
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(folder->ToStdPath().parent_path(), parent);
+    EXPECT_EQ(ModeOf(folder->ToStdPath()), 0700u);
 }
 
 TEST_F(ExportFilesTest, DisplayNamesBecomePlainUniqueFileNames) {

@@ -8,8 +8,8 @@
 namespace vhost::kernel {
 
 struct Object {
-    enum class Kind { File, Process, Event } kind;
-    int fd = -1;    // the file, the process's pidfd, or the event's eventfd
+    enum class Kind { File, Process, Event, Token } kind;
+    int fd = -1;    // the file, the process's pidfd, or the event's eventfd (none for a token)
     pid_t pid = 0;  // a process
     bool ended = false;
     int exitCode = 0;

@@ -46,14 +46,14 @@ TEST(CommandLine, EveryArgumentComesBackWhole) {
 
 TEST(Process, OnlyAnAbsoluteProgramIsStartedAndItsEndIsWaitedFor) {
     PROCESS_INFORMATION process{};
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     std::string bare = "\"true\"";
-    EXPECT_FALSE(CreateProcessA("true", bare.data(), nullptr, nullptr, 0, 0, nullptr, nullptr,
+    EXPECT_FALSE(CreateProcessW("true", bare.data(), nullptr, nullptr, 0, 0, nullptr, nullptr,
                                 &startup, &process));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 
     std::string line = BuildCommandLine({VK_EDITOR_PROGRAM});  // no image: usage error, code 2
-    ASSERT_TRUE(CreateProcessA(VK_EDITOR_PROGRAM, line.data(), nullptr, nullptr, 0, 0, nullptr,
+    ASSERT_TRUE(CreateProcessW(VK_EDITOR_PROGRAM, line.data(), nullptr, nullptr, 0, 0, nullptr,
                                nullptr, &startup, &process));
     const HANDLE event = CreateEventA(nullptr, 1, 0, nullptr);
     const HANDLE both[] = {event, process.hProcess};

@@ -17,6 +17,7 @@
 #include "../net/PageCloudTest.hpp"
 #include "Host/detail/EventLoop.hpp"
 #include "Host/detail/Host.hpp"
+#include "Host/detail/HostLog.hpp"
 #include "ImageEditor/EditorWorkers.hpp"
 #include "InputOutput/FileSystem.hpp"
 #include "Json/Base64.hpp"
@@ -190,6 +191,27 @@ TEST_F(ImageEditorTest, ASavedImageIsKeptAndHandedToTheEditWindowOnTheMainThread
     EXPECT_EQ(image.filename(), "image.png");
     EXPECT_EQ(image.parent_path().parent_path(), TemporaryFolder());
     EXPECT_EQ(image.parent_path().filename().string().rfind("image-edit-", 0), 0u);
+    EXPECT_EQ(LogLines("perm "), std::vector<std::string>{"perm 600 700"});
+    // Asked for: the stand-in gives a folder or file to its owner alone only then.
+    EXPECT_EQ(vhost::Recorded("files"),
+              (std::vector<std::string>{"folder owner-only " + image.parent_path().string(),
+                                        "file owner-only " + image.string()}));
+    EXPECT_TRUE(TemporaryFolderIsEmpty());
+}
+
+TEST_F(ImageEditorTest, AnImageIsEditedUnderAFolderWhoseNameHoldsNonAsciiCharacters) {
+    const auto root = Root() / std::filesystem::path(u8"Användare Ærø 日本");
+    std::filesystem::create_directory(root);
+    IO::FileSystem::SetRoot(root);
+    Mode("change");
+    const std::string edited("\x89PNG\r\n\x1a\nåäö", 14);
+    NewImage(edited);
+    EXPECT_EQ(Edit(3001), "");
+    ASSERT_TRUE(WorkersDone());
+    EXPECT_EQ(Kept(3001), (std::pair<std::string, std::string>{edited, "png"}));
+    const auto starts = LogLines("start ");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_NE(starts[0].find(root.string() + "/"), std::string::npos) << starts[0];
     EXPECT_EQ(LogLines("perm "), std::vector<std::string>{"perm 600 700"});
     EXPECT_TRUE(TemporaryFolderIsEmpty());
 }
