@@ -18,6 +18,16 @@
 #include "Json/BaseObject.hpp"
 #include "Json/Key.hpp"
 
+// The name comparisons run once per member read: inlined where the compiler takes the request,
+// left to the compiler's choice elsewhere.
+#if defined(_MSC_VER)
+#define VESSIK_ALWAYS_INLINE __forceinline
+#elif defined(__GNUC__)
+#define VESSIK_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define VESSIK_ALWAYS_INLINE inline
+#endif
+
 namespace Mirlec::Json::detail {
 
 // --- Member lookup ----------------------------------------------------------------------------
@@ -36,7 +46,7 @@ enum class NameMatch { None, IgnoringCase, Exact };
 
 // True when the n bytes at a and b are the same. Names and keys are short: they are compared a
 // word at a time in place (the last word overlapping the one before), with no call to memcmp.
-[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, std::size_t n) noexcept {
+VESSIK_ALWAYS_INLINE bool SameBytes(const char* a, const char* b, std::size_t n) noexcept {
     const auto word = [](const char* p) {
         std::uint64_t w;
         std::memcpy(&w, p, sizeof w);
@@ -61,8 +71,7 @@ enum class NameMatch { None, IgnoringCase, Exact };
 }
 
 // How a member name (any bytes) compares with a key of known length.
-[[gnu::always_inline]] inline NameMatch MatchName(std::string_view name,
-                                                  std::string_view key) noexcept {
+VESSIK_ALWAYS_INLINE NameMatch MatchName(std::string_view name, std::string_view key) noexcept {
     if (name.size() != key.size()) return NameMatch::None;
     if (SameBytes(name.data(), key.data(), key.size())) return NameMatch::Exact;
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
@@ -72,8 +81,8 @@ enum class NameMatch { None, IgnoringCase, Exact };
     return NameMatch::IgnoringCase;
 }
 
-[[gnu::always_inline]] inline NameMatch MatchName(const rapidjson::Value& name,
-                                                  std::string_view key) noexcept {
+VESSIK_ALWAYS_INLINE NameMatch MatchName(const rapidjson::Value& name,
+                                         std::string_view key) noexcept {
     return MatchName(std::string_view(name.GetString(), name.GetStringLength()), key);
 }
 

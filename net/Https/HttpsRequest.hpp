@@ -20,6 +20,12 @@
 #include <utility>
 #include <vector>
 
+// On Windows, Boost.Asio brings in <windows.h>, which names GetMessage GetMessageA; the host's
+// exception keeps its GetMessage for every file that reads a failure after this header.
+#ifdef GetMessage
+#undef GetMessage
+#endif
+
 // One header field as (value, name).
 using HttpsHeaderList = std::vector<std::pair<std::string, std::string>>;
 

@@ -14,12 +14,6 @@
 #include "Pellaro/PellaroClient.hpp"
 #include "Url/Url.hpp"
 
-// On Windows, <windows.h> (which Boost.Asio brings in after the host's exception was declared)
-// names GetMessage GetMessageA.
-#ifdef GetMessage
-#undef GetMessage
-#endif
-
 namespace mirlec::services {
 
 using namespace pellaro::models;
