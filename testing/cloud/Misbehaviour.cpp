@@ -75,11 +75,8 @@ Misbehaviour Misbehaviour::HeadWithBody(std::uint64_t declaredBytes, std::uint64
 }
 
 Misbehaviour Misbehaviour::ExtraAnswer(int status, std::string body, std::string contentType) {
-    Misbehaviour m;
+    Misbehaviour m = WithStatus(status, std::move(body), std::move(contentType));
     m.kind = Kind::ExtraAnswer;
-    m.status = status;
-    m.body = std::move(body);
-    m.contentType = std::move(contentType);
     return m;
 }
 
