@@ -208,8 +208,8 @@ bool Take(const rapidjson::Value& value, Int32& out) {
 }
 
 bool Take(const rapidjson::Value& value, UInt32& out) {
-    if (!value.IsInt()) return false;
-    out = static_cast<UInt32>(value.GetInt());
+    if (!value.IsUint()) return false;
+    out = value.GetUint();
     return true;
 }
 
