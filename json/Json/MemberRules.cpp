@@ -9,6 +9,7 @@
 
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/TimeFunctions.hpp"
+#include "Json/NumberText.hpp"
 #include "Json/Report.hpp"
 #include "Json/Utf8Repair.hpp"
 
@@ -359,8 +360,7 @@ bool StreamValue(TextWriter& writer, StreamedKey key, UInt32 value) {
 bool StreamValue(TextWriter& writer, StreamedKey key, double value) {
     if (!std::isfinite(value)) return false;
     StreamKey(writer, key);
-    writer.Double(value);
-    return true;
+    return WriteDoubleValue(writer, value);
 }
 
 bool StreamValue(TextWriter& writer, StreamedKey key, bool value) {

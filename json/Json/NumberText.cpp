@@ -194,4 +194,11 @@ char* WriteDouble(double value, char* out) noexcept {
     return WritePositive(std::fabs(value), out);
 }
 
+bool WriteDoubleValue(TextWriter& writer, double value) {
+    if (!std::isfinite(value)) return false;
+    char text[DoubleTextBytes];
+    const char* end = WriteDouble(value, text);
+    return writer.RawValue(text, static_cast<std::size_t>(end - text), rapidjson::kNumberType);
+}
+
 }  // namespace Mirlec::Json::detail

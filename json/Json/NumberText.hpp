@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Json/TextWriter.hpp"
+
 namespace Mirlec::Json::detail {
 
 // What one JSON number holds.
@@ -43,5 +45,9 @@ constexpr std::size_t DoubleTextBytes = 32;
 // whose cut text would read as a double with other shortest digits is written as that double,
 // so the text reads back and writes again to the same bytes. Answers the end of the text.
 char* WriteDouble(double value, char* out) noexcept;
+
+// Writes a double as a JSON number value in WriteDouble's form, where RapidJSON's writer would
+// give its own digits; false for NaN and infinity, which JSON cannot express.
+bool WriteDoubleValue(TextWriter& writer, double value);
 
 }  // namespace Mirlec::Json::detail

@@ -3,32 +3,17 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 
-#include "Json/NumberText.hpp"
-
 namespace Mirlec::Json {
 
-// The compact text writer records are streamed into: RapidJSON's writer, with doubles written
-// so that they read back and write again the same, plus two ways of writing strings that give
-// the same bytes with less work per byte.
+// The compact text writer records are streamed into: RapidJSON's writer, plus two ways of
+// writing strings that give the same bytes with less work per byte.
 class TextWriter : public rapidjson::Writer<rapidjson::StringBuffer> {
 public:
     explicit TextWriter(rapidjson::StringBuffer& buffer) : Writer(buffer) {}
-
-    // In place of the writer's own, whose digits are not always the shortest (detail::WriteDouble).
-    // False for NaN and infinity, which JSON cannot express.
-    bool Double(double value) {
-        if (!std::isfinite(value)) return false;
-        Prefix(rapidjson::kNumberType);
-        char* out = os_->Push(detail::DoubleTextBytes);
-        const char* end = detail::WriteDouble(value, out);
-        os_->Pop(detail::DoubleTextBytes - static_cast<std::size_t>(end - out));
-        return EndValue(true);
-    }
 
     // A member name already between double quotes, with nothing in it to escape.
     void QuotedName(std::string_view quoted) {

@@ -18,12 +18,14 @@
 
 #include "Json/NumberText.hpp"
 #include "Json/Serialization.hpp"
+#include "JsonTestSupport.hpp"
 #include "TestRecords.hpp"
 
 namespace {
 
 using Mirlec::Json::Deserialize;
 using Mirlec::Json::DeserializeArray;
+using Mirlec::Json::Property;
 using Mirlec::Json::Serialize;
 using testrecords::AllKinds;
 using testrecords::Point;
@@ -229,11 +231,23 @@ TEST(NumberWrite, KeepsTheWritersFormWhereItsDigitsWereShortest) {
     }
 }
 
-// The record layer writes with this form, a text with values in each form reads back the same.
+// Both ways a record is written (streamed members, a hand-written Write's document) take the
+// form: the double of "8758.6088805718" is not written "8758.6088805717".
+TEST(NumberWrite, StreamedAndDocumentWritesTakeTheForm) {
+    Point point;
+    point.X.Set(8758.6088805718);
+    EXPECT_EQ(Serialize(point, true).ToUtf8(), R"({"X":8758.6088805718})");
+    Property<double> member{"V"};
+    member.Set(8758.6088805718);
+    EXPECT_EQ(jsontest::WriteOne(member, false), R"({"V":8758.6088805718})");
+}
+
+// Records are written in this form: their text reads back and writes the same bytes.
 TEST(NumberWrite, RecordTextsWriteTheSameAfterReadingBack) {
     std::mt19937_64 random(7);
     GS::Array<Point> points;
-    for (int i = 0; i < 20'000; ++i) {
+    points.PushNew().X.Set(8758.608880571801);
+    for (int i = 0; i < 50'000; ++i) {
         Point& point = points.PushNew();
         point.X.Set(SeededDouble(random, i));
         point.Y.Set(SeededDouble(random, i + 1));
