@@ -167,8 +167,21 @@ constexpr double OneTextPerDouble = 524288.0;  // 2^19
 
 constexpr int MaxDecimals = 10;
 
+// Below this every integral double is its own shortest text: its neighbours lie within 1.
+constexpr double ExactIntegers = 9007199254740992.0;  // 2^53
+
 // `value` positive, finite and nonzero.
 char* WritePositive(double value, char* out) noexcept {
+    // Whole numbers (directions, counts, angles) are most of what records hold: their digits,
+    // then ".0", as the general form writes them.
+    if (value < ExactIntegers) {
+        const auto whole = static_cast<std::uint64_t>(value);
+        if (static_cast<double>(whole) == value) {
+            char* end = std::to_chars(out, out + 20, whole).ptr;
+            std::memcpy(end, ".0", 2);
+            return end + 2;
+        }
+    }
     int power = 0;
     const int length = ShortestDigits(value, out, power);
     // RapidJSON's writer gives the form; only its digits were not always the shortest.
