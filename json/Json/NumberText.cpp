@@ -20,6 +20,13 @@ bool IsDigit(char c) noexcept {
 bool IntegerOf(const char* first, const char* last, std::uint64_t& out) noexcept {
     constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t value = 0;
+    // Up to 19 digits always fit.
+    if (last - first <= 19) {
+        for (const char* p = first; p != last; ++p)
+            value = value * 10 + static_cast<unsigned>(*p - '0');
+        out = value;
+        return true;
+    }
     for (const char* p = first; p != last; ++p) {
         const auto digit = static_cast<std::uint64_t>(*p - '0');
         if (value > (most - digit) / 10) return false;
@@ -112,6 +119,26 @@ ReadNumberResult ReadNumber(const char* text) noexcept {
             result.kind = Kind::Negative;
             return result;
         }
+    }
+
+    // Few digits and a small exponent: the digits and the power of ten are exact doubles, so one
+    // multiplication or division rounds correctly (Clinger's fast path).
+    constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const auto fractionDigits = fractionEnd - fraction;
+    const long long power = exponent - fractionDigits;
+    if ((integerEnd - integer) + fractionDigits <= 15 && power >= -22 && power <= 22) {
+        std::uint64_t digits = 0;
+        for (const char* q = integer; q != integerEnd; ++q)
+            digits = digits * 10 + static_cast<unsigned>(*q - '0');
+        for (const char* q = fraction; q != fractionEnd; ++q)
+            digits = digits * 10 + static_cast<unsigned>(*q - '0');
+        const auto magnitude = static_cast<double>(digits);
+        const double value = power < 0 ? magnitude / powers[-power] : magnitude * powers[power];
+        result.kind = Kind::Double;
+        result.value = minus ? -value : value;
+        return result;
     }
 
     // Correctly rounded, whatever the digits and the exponent (a zero with any exponent is zero).
