@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the reading of every record, as an object and as an array, then
-// writes the result back and checks that what was written reads back to the same text.
+// writes the result back and checks that what was written reads back and writes the same text.
 
 #include <rapidjson/document.h>
 
@@ -27,14 +27,12 @@ void CheckIsJson(const char* record, const std::string& text) {
     if (document.HasParseError()) Fail(record, "wrote text that is not JSON", text);
 }
 
-// The first text written may round doubles to 10 decimal places; from then on the text must be
-// stable: reading it and writing again changes nothing.
+// Whatever was read, the text written for it reads back and writes the same bytes again.
 template <typename Write, typename ReadBack>
 void CheckStable(const char* record, const std::string& first, Write write, ReadBack readBack) {
     CheckIsJson(record, first);
     const std::string second = write(readBack(first));
-    const std::string third = write(readBack(second));
-    if (second != third) Fail(record, "text does not read back to itself", second + "\n" + third);
+    if (first != second) Fail(record, "text does not read back to itself", first + "\n" + second);
 }
 
 template <typename T>

@@ -1,6 +1,7 @@
 #include "Json/BaseObject.hpp"
 
 #include "GSRoot/GSException.hpp"
+#include "Json/ValueWriter.hpp"
 
 namespace Mirlec::Json {
 
@@ -12,7 +13,8 @@ void BaseObject::StreamTo(TextWriter& writer, bool writeUnset) const {
         writer.Key(it->name.GetString(), it->name.GetStringLength());
         // A hand-written Write that puts a value JSON cannot express (NaN) gets an error, not
         // half a JSON text.
-        if (!it->value.Accept(writer)) {
+        detail::ValueWriter values(writer);
+        if (!it->value.Accept(values)) {
             throw GS::GeneralException("a record holds a value that JSON cannot express");
         }
     }

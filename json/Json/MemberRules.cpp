@@ -9,6 +9,7 @@
 
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/TimeFunctions.hpp"
+#include "Json/NumberText.hpp"
 #include "Json/Report.hpp"
 #include "Json/Utf8Repair.hpp"
 
@@ -208,8 +209,8 @@ bool Take(const rapidjson::Value& value, Int32& out) {
 }
 
 bool Take(const rapidjson::Value& value, UInt32& out) {
-    if (!value.IsInt()) return false;
-    out = static_cast<UInt32>(value.GetInt());
+    if (!value.IsUint()) return false;
+    out = value.GetUint();
     return true;
 }
 
@@ -359,8 +360,7 @@ bool StreamValue(TextWriter& writer, StreamedKey key, UInt32 value) {
 bool StreamValue(TextWriter& writer, StreamedKey key, double value) {
     if (!std::isfinite(value)) return false;
     StreamKey(writer, key);
-    writer.Double(value);
-    return true;
+    return WriteDoubleValue(writer, value);
 }
 
 bool StreamValue(TextWriter& writer, StreamedKey key, bool value) {

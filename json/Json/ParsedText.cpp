@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
 
+#include "Json/NumberText.hpp"
 #include "Json/Utf8Repair.hpp"
 
 #if defined(__SSE2__)
@@ -132,9 +134,8 @@ using Pool = rapidjson::MemoryPoolAllocator<rapidjson::CrtAllocator>;
 using ParseDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, Pool, KeptStackAllocator>;
 using Reader = rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, ThrowingAllocator>;
 
-// Parsed in place, numbers to the nearest double: the quicker reading can be a unit in the last
-// place off, so a double written and read back would come back as another one.
-constexpr unsigned ReadFlags = rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag;
+// Parsed in place; numbers are read exactly by ParseNumberInPlace below.
+constexpr unsigned ReadFlags = rapidjson::kParseInsituFlag;
 
 // Builds the document from the parser's events and counts the values on the way. The pool is
 // written only when a container ends (its members or elements are moved there from the
@@ -211,6 +212,77 @@ private:
     bool tooDeep_ = false;
     bool outOfRoom_ = false;
 };
+
+// One number of a text parsed in place, read by ReadNumber: integers as RapidJSON hands them on,
+// every other number to the nearest double. RapidJSON's own reading takes a zero with a large
+// exponent for a huge number and refuses a zero with an exponent past 308. Answers the error, and
+// where it lies, or kParseErrorNone.
+rapidjson::ParseErrorCode ParseNumberInPlace(rapidjson::InsituStringStream& stream,
+                                             CountingHandler& handler, std::size_t& offset) {
+    using Kind = ReadNumberResult::Kind;
+    const std::size_t start = stream.Tell();
+    const ReadNumberResult number = ReadNumber(stream.src_);
+    offset = start + static_cast<std::size_t>(number.end - stream.src_);
+    bool taken = false;
+    switch (number.kind) {
+        case Kind::Unsigned:
+            taken = number.magnitude <= std::numeric_limits<unsigned>::max()
+                        ? handler.Uint(static_cast<unsigned>(number.magnitude))
+                        : handler.Uint64(number.magnitude);
+            break;
+        case Kind::Negative:
+            // Down to -2^31 an int, as RapidJSON has it; the magnitude's two's complement is the
+            // value (C++20 converts modulo 2^64).
+            taken =
+                number.magnitude <= std::uint64_t{1} << 31
+                    ? handler.Int(static_cast<int>(-static_cast<std::int64_t>(number.magnitude)))
+                    : handler.Int64(static_cast<std::int64_t>(0 - number.magnitude));
+            break;
+        case Kind::Double:
+            taken = handler.Double(number.value);
+            break;
+        case Kind::Invalid:
+            return rapidjson::kParseErrorValueInvalid;
+        case Kind::MissingFraction:
+            return rapidjson::kParseErrorNumberMissFraction;
+        case Kind::MissingExponent:
+            return rapidjson::kParseErrorNumberMissExponent;
+        case Kind::TooBig:
+            return rapidjson::kParseErrorNumberTooBig;
+    }
+    stream.src_ = const_cast<char*>(number.end);
+    offset = start;
+    return taken ? rapidjson::kParseErrorNone : rapidjson::kParseErrorTermination;
+}
+
+}  // namespace
+
+}  // namespace Mirlec::Json::detail
+
+// Every parse of this file reads its numbers with ParseNumberInPlace.
+#define VESSIK_JSON_READ_NUMBERS_IN_PLACE(flags)                                        \
+    template <>                                                                         \
+    template <>                                                                         \
+    inline void rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>,          \
+                                         Mirlec::Json::detail::ThrowingAllocator>::     \
+        ParseNumber<(flags), rapidjson::InsituStringStream,                             \
+                    Mirlec::Json::detail::CountingHandler>(                             \
+            InsituStringStream & is, Mirlec::Json::detail::CountingHandler & handler) { \
+        std::size_t offset = 0;                                                         \
+        const ParseErrorCode error =                                                    \
+            Mirlec::Json::detail::ParseNumberInPlace(is, handler, offset);              \
+        if (error != kParseErrorNone) SetParseError(error, offset);                     \
+    }
+
+VESSIK_JSON_READ_NUMBERS_IN_PLACE(Mirlec::Json::detail::ReadFlags)
+VESSIK_JSON_READ_NUMBERS_IN_PLACE(Mirlec::Json::detail::ReadFlags |
+                                  rapidjson::kParseStopWhenDoneFlag)
+VESSIK_JSON_READ_NUMBERS_IN_PLACE(Mirlec::Json::detail::ReadFlags | rapidjson::kParseIterativeFlag)
+#undef VESSIK_JSON_READ_NUMBERS_IN_PLACE
+
+namespace Mirlec::Json::detail {
+
+namespace {
 
 constexpr std::size_t ScanPadding = 16;
 

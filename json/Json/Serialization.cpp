@@ -6,6 +6,7 @@
 #include <string>
 
 #include "GSRoot/GSException.hpp"
+#include "Json/ValueWriter.hpp"
 
 namespace Mirlec::Json::detail {
 
@@ -17,7 +18,8 @@ GS::UniString WriteText(const rapidjson::Document& document) {
     TextMaker maker;
     // The member rules never put a value the writer refuses into a document (non-finite doubles
     // count as unset); a hand-written Write that does gets an error, not half a JSON text.
-    if (!document.Accept(maker.Writer())) {
+    ValueWriter values(maker.Writer());
+    if (!document.Accept(values)) {
         throw GS::GeneralException("a record holds a value that JSON cannot express");
     }
     return maker.Text();

@@ -76,11 +76,16 @@ TEST(MemberRead, Integer) {
                           });
 }
 
-TEST(MemberRead, UnsignedTakesThe32BitsOfASignedInteger) {
+// As a signed member refuses what it cannot hold: negative numbers and numbers past 2^32-1.
+TEST(MemberRead, UnsignedTakesTheIntegersItHolds) {
     CheckReads<UInt32>(1, {
                               {R"({"V":6465})", Outcome::Taken, 6465},
-                              {R"({"V":-1})", Outcome::Taken, 4294967295u},
-                              {R"({"V":4294967295})", Outcome::Kept},
+                              {R"({"V":0})", Outcome::Taken, 0},
+                              {R"({"V":2147483648})", Outcome::Taken, 2147483648u},
+                              {R"({"V":4294967295})", Outcome::Taken, 4294967295u},
+                              {R"({"V":-1})", Outcome::Kept},
+                              {R"({"V":-2147483648})", Outcome::Kept},
+                              {R"({"V":4294967296})", Outcome::Kept},
                               {R"({"V":6465.0})", Outcome::Kept},
                               {R"({"V":null})", Outcome::Kept},
                           });

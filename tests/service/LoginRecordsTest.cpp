@@ -70,8 +70,9 @@ TEST(OAuthConfigTest, LoopbackPortReadAndWritten) {
     };
     const Row rows[] = {
         {R"({"loopbackPort":6465})", true, 6465u},
-        {R"({"loopbackPort":-1})", true, 0xFFFFFFFFu},  // the 32 bits as unsigned
-        {R"({"loopbackPort":4294967295})", false, 0},   // beyond 32 signed bits
+        {R"({"loopbackPort":4294967295})", true, 0xFFFFFFFFu},
+        {R"({"loopbackPort":-1})", false, 0},  // no port: refused, as it would be written back
+        {R"({"loopbackPort":4294967296})", false, 0},
         {R"({"loopbackPort":null})", false, 0},
         {R"({"loopbackPort":"6465"})", false, 0},
         {R"({"LoopbackPort":6465})", false, 0},  // the key exactly
@@ -87,6 +88,13 @@ TEST(OAuthConfigTest, LoopbackPortReadAndWritten) {
             EXPECT_EQ(config.loopbackPort.Get(), row.port);
         }
     }
+    // A refused port leaves the rest of the record as it reads, and the text written for it
+    // reads back the same.
+    const auto config = Mirlec::Json::Deserialize<oauthConfig>(
+        R"({"clientId":"id","loopbackPort":-1,"scopes":["a"],"hint":"h"})");
+    EXPECT_FALSE(config.loopbackPort.HasValue());
+    EXPECT_EQ(Written(config, false), R"({"clientId":"id","scopes":["a"],"hint":"h"})");
+
     oauthConfig unset;
     EXPECT_EQ(
         Written(unset, true),
