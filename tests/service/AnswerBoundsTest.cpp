@@ -227,7 +227,7 @@ TEST_F(AnswerBoundsTest, TheReadTimeoutEndsAStallOrADripNotASlowTransfer) {
             const Outcome outcome = client.get(Url(path), path);
             if (c.failure == nullptr) {
                 EXPECT_TRUE(outcome.answered) << Shown(outcome.text);
-                EXPECT_EQ(outcome.text, std::string(kSteadyBytes, 'x')) << Shown(outcome.text);
+                EXPECT_TRUE(outcome.text == std::string(kSteadyBytes, 'x')) << Shown(outcome.text);
             } else {
                 EXPECT_FALSE(outcome.answered);
                 EXPECT_NE(outcome.text.find(c.failure + period), std::string::npos)
