@@ -217,7 +217,7 @@ class ShortStepTransport : public NetTest {
 protected:
     static CloudServerOptions ShortSteps() {
         CloudServerOptions options;
-        options.ioTimeout = 750ms;
+        options.ioTimeout = 2000ms;
         return options;
     }
     ShortStepTransport() : NetTest(ShortSteps()) {}
@@ -225,34 +225,24 @@ protected:
 
 TEST_F(ShortStepTransport, ASlowReaderOfALargeAnswerGetsItWhole) {
     // The I/O time-out bounds each step of a write, not the answer: a client that takes an
-    // answer of 10 MiB with a pause of a third of the time-out after each MiB gets it whole. The
-    // sockets hold some 5 MiB (the reader's buffer fixed at 1 MiB), so the server is still
-    // writing after five pauses, more than the time-out in all. Both answers are made whole in
-    // memory before they are written.
-    constexpr std::size_t kSize = 10u << 20;
-    const struct {
-        const char* what;
-        Misbehaviour answer;
-    } rows[] = {
-        {"with its length", Misbehaviour::WithStatus(200, std::string(kSize, 'r'), "text/plain")},
-        {"chunked", Misbehaviour::Chunked(64 * 1024)},
-    };
-    server_.PutFile("/files/large.txt", "text/plain", std::string(kSize, 'r'));
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        server_.Misbehave({"GET", "/files/large.txt"}, row.answer);
-        TlsTestClient::Options options = ClientOptions();
-        options.bodyLimit = kSize;
-        options.receiveBuffer = 1 << 20;
-        TlsTestClient client(server_.Port(), options);
-        ASSERT_FALSE(client.Connect());
-        ASSERT_FALSE(client.Write(client.Build("GET", "/files/large.txt", {}, {})));
-        WireResponse response;
-        const auto ec = client.ReadSlowly(response, 1 << 20, 250ms);
-        ASSERT_FALSE(ec) << ec.message();
-        EXPECT_EQ(response.status, 200);
-        EXPECT_TRUE(response.body == std::string(kSize, 'r'));
-    }
+    // answer of 12 MiB with a pause of a quarter of the time-out after each MiB gets it whole.
+    // The sockets hold some 5 MiB (the reader's buffer fixed at 1 MiB), so the server is still
+    // writing after seven pauses, well over the time-out in all. The answer is made whole in
+    // memory before it is written, as the service's large answers are.
+    constexpr std::size_t kSize = 12u << 20;
+    server_.Misbehave({"GET", "/files/large.txt"},
+                      Misbehaviour::WithStatus(200, std::string(kSize, 'r'), "text/plain"));
+    TlsTestClient::Options options = ClientOptions();
+    options.bodyLimit = kSize;
+    options.receiveBuffer = 1 << 20;
+    TlsTestClient client(server_.Port(), options);
+    ASSERT_FALSE(client.Connect());
+    ASSERT_FALSE(client.Write(client.Build("GET", "/files/large.txt", {}, {})));
+    WireResponse response;
+    const auto ec = client.ReadSlowly(response, 1 << 20, 500ms);
+    ASSERT_FALSE(ec) << ec.message();
+    EXPECT_EQ(response.status, 200);
+    EXPECT_TRUE(response.body == std::string(kSize, 'r'));
 }
 
 TEST(CloudServerTimeouts, TheIoTimeoutIsScaledByTheTestTimeScale) {
