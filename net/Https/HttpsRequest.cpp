@@ -154,7 +154,15 @@ void HttpsConnection::Close() {
 
 sessionX::sessionX(HttpsConnection& connection, const HttpsTimeouts& timeouts,
                    std::uint64_t bodyLimit)
-    : connection(connection), timeouts(timeouts), bodyLimit(bodyLimit) {}
+    : connection(connection),
+      timeouts(timeouts),
+      bodyLimit(bodyLimit),
+      watch(connection.ioc, timeouts.read,
+            [&connection] {
+                beast::error_code ignored;
+                beast::get_lowest_layer(connection.stream).socket().close(ignored);
+            }),
+      watchedBuffer(connection.buffer, watch) {}
 
 void sessionX::Run(const char* host, const char* port, const char* target, const char* hostField,
                    int version, http::verb method, const char* bodyData, std::size_t bodyLength,
@@ -285,9 +293,11 @@ void sessionX::OnWrite(beast::error_code ec, std::size_t) {
     parser->header_limit(headerLimit);
     parser->body_limit(bodyLimit);
     // The head alone first: its declared length is judged before any body byte is taken or any
-    // room is made for it, even when body bytes came in the same read.
-    beast::get_lowest_layer(connection.stream).expires_after(timeouts.read);
-    http::async_read_header(connection.stream, connection.buffer, *parser,
+    // room is made for it, even when body bytes came in the same read. The watch bounds each
+    // wait for the answer's bytes, not the whole answer.
+    beast::get_lowest_layer(connection.stream).expires_never();
+    watch.Start();
+    http::async_read_header(connection.stream, watchedBuffer, *parser,
                             beast::bind_front_handler(&sessionX::OnHeader, shared_from_this()));
 }
 
@@ -301,15 +311,22 @@ void sessionX::OnHeader(beast::error_code ec, std::size_t bytes) {
         return;
     }
     // A chunked body, or one that lasts until the server closes, stops at the limit as it comes.
-    http::async_read(connection.stream, connection.buffer, *parser,
+    http::async_read(connection.stream, watchedBuffer, *parser,
                      beast::bind_front_handler(&sessionX::OnRead, shared_from_this()));
 }
 
 void sessionX::OnRead(beast::error_code ec, std::size_t) {
+    watch.Stop();
     if (ec == http::error::body_limit) {
         connection.Close();
         status = -1;
         body = "failed to read response body larger than " + std::to_string(bodyLimit) + " bytes";
+        return;
+    }
+    if (ec && !watch.Failure().empty()) {
+        connection.Close();
+        status = -1;
+        body = "failed to read response: timed out (" + watch.Failure() + ")";
         return;
     }
     if (ec) {

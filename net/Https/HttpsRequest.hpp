@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "Https/ArrivalWatch.hpp"
+
 // On Windows, Boost.Asio brings in <windows.h>, which names GetMessage GetMessageA; the host's
 // exception keeps its GetMessage for every file that reads a failure after this header.
 #ifdef GetMessage
@@ -40,7 +42,9 @@ struct HttpsGetResult {
     std::string body;
 };
 
-// How long each step of an exchange may take.
+// How long each step of an exchange may take. The read time-out bounds a stall, not the answer:
+// each wait for the answer's next bytes, and each period in which an answer that has begun brings
+// fewer than 1 KiB.
 struct HttpsTimeouts {
     std::chrono::milliseconds connect{30000};
     std::chrono::milliseconds handshake{30000};
@@ -128,6 +132,8 @@ private:
     HttpsTimeouts timeouts;
     std::uint64_t bodyLimit;
     std::unique_ptr<boost::beast::http::response_parser<boost::beast::http::string_body>> parser;
+    mirlec::network::ArrivalWatch watch;
+    mirlec::network::WatchedBuffer<boost::beast::flat_buffer> watchedBuffer;
 };
 
 // How long a kept HTTPS connection may stay unused before it is closed (0: none is kept). For

@@ -130,6 +130,14 @@ Plan CloudCore::Decide(LoggedRequest request) {
             plan.hugeBytes = what->bodyBytes;
             plan.sentBytes = what->sentBytes;
             break;
+        case Misbehaviour::Kind::Trickle:
+            plan.action = Plan::Action::Trickle;
+            plan.response = CloudResponse::Text(what->status, "", what->contentType);
+            plan.hugeBytes = what->bodyBytes;
+            plan.sentBytes = what->sentBytes;
+            plan.chunkSize = what->pieceBytes;
+            plan.interval = what->interval;
+            break;
         case Misbehaviour::Kind::ExtraAnswer:
             plan.action = Plan::Action::ExtraAnswer;
             plan.response = Serve(request);

@@ -25,14 +25,25 @@ namespace vessik::cloud {
 
 // What a connection does with one request.
 struct Plan {
-    enum class Action { Respond, Drop, Stall, HugeBody, Chunked, HeadWithBody, ExtraAnswer };
+    enum class Action {
+        Respond,
+        Drop,
+        Stall,
+        HugeBody,
+        Chunked,
+        HeadWithBody,
+        ExtraAnswer,
+        Trickle
+    };
     Action action = Action::Respond;
-    // Respond, Chunked, ExtraAnswer; for HugeBody and HeadWithBody: status and Content-Type
+    // Respond, Chunked, ExtraAnswer; for HugeBody, HeadWithBody and Trickle: status and
+    // Content-Type
     CloudResponse response;
-    std::uint64_t hugeBytes = 0;  // HugeBody, HeadWithBody: the declared length
-    std::uint64_t sentBytes = 0;  // HeadWithBody: what of it is sent
-    std::size_t chunkSize = 1;
-    CloudResponse extra;  // ExtraAnswer: the answer nobody asked for
+    std::uint64_t hugeBytes = 0;            // HugeBody, HeadWithBody, Trickle: the declared length
+    std::uint64_t sentBytes = 0;            // HeadWithBody, Trickle: what of it is sent
+    std::size_t chunkSize = 1;              // Chunked; Trickle: bytes per piece
+    std::chrono::milliseconds interval{0};  // Trickle: the time between pieces
+    CloudResponse extra;                    // ExtraAnswer: the answer nobody asked for
 };
 
 class CloudCore {

@@ -32,8 +32,9 @@ struct CloudServerOptions {
     // Files served as they are under /pages/<name> (names of letters, digits, ".", "-", "_"; one
     // level of sub-folders); any other page address gets a generated page.
     std::filesystem::path pagesDir = DefaultPagesDir();
-    // Bound of every network step of a connection (handshake, reading a request, writing an
-    // answer, waiting for the next request on a kept-alive connection).
+    // Bound of every network step of a connection (handshake, each read of a request, each
+    // write of an answer, waiting for the next request on a kept-alive connection), never of a
+    // whole answer; times VESSIK_TEST_TIME_SCALE (1 to 100) as the server is made.
     std::chrono::milliseconds ioTimeout{15000};
     // Largest request body accepted (413 beyond it).
     std::uint64_t bodyLimit = 256ull << 20;

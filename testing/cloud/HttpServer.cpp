@@ -1,6 +1,7 @@
 #include "HttpServer.hpp"
 
 #include <array>
+#include <cstdlib>
 #include <future>
 #include <optional>
 #include <vector>
@@ -33,6 +34,12 @@ class Session;
 
 constexpr std::size_t kHeaderLimit = 64 * 1024;
 constexpr std::size_t kFillerSize = 64 * 1024;
+
+// The bytes of the hand-made bodies.
+const std::string& Filler() {
+    static const std::string filler(kFillerSize, 'x');
+    return filler;
+}
 
 // Where a connection notes that the client offered an earlier session.
 int OfferedIndex() {
@@ -67,6 +74,18 @@ ssl::context MakeContext(const CertifiedKey& leaf) {
 // Lets small writes gather in the socket until it is opened again, so that they leave in one
 // TCP segment (Linux).
 using Corked = net::detail::socket_option::boolean<IPPROTO_TCP, TCP_CORK>;
+
+// The tests' time scale (VESSIK_TEST_TIME_SCALE, 1 to 100, default 1): a machine slowed by a
+// sanitizer or by other work takes proportionally longer for every step of a connection.
+std::chrono::milliseconds Scaled(std::chrono::milliseconds base) {
+    const char* text = std::getenv("VESSIK_TEST_TIME_SCALE");
+    if (text == nullptr) return base;
+    char* end = nullptr;
+    const double scale = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(scale >= 1.0 && scale <= 100.0)) return base;
+    return std::chrono::milliseconds(
+        static_cast<std::chrono::milliseconds::rep>(static_cast<double>(base.count()) * scale));
+}
 
 std::string StatusLine(int status) {
     const auto reason = http::obsolete_reason(http::int_to_status(status));
@@ -151,7 +170,8 @@ public:
         : stream_(std::move(socket), context),
           state_(std::move(state)),
           id_(state_->core.NextConnectionId()),
-          stallTimer_(stream_.get_executor()) {}
+          stallTimer_(stream_.get_executor()),
+          paceTimer_(stream_.get_executor()) {}
 
     void Run() {
         net::dispatch(stream_.get_executor(),
@@ -164,6 +184,7 @@ public:
         beast::error_code ec;
         beast::get_lowest_layer(stream_).socket().close(ec);
         stallTimer_.cancel();
+        paceTimer_.cancel();
     }
 
     // Sends `answer` unasked and then closes, if the connection waits for its next request with
@@ -173,10 +194,8 @@ public:
         if (closed_ || stalled_ || holding_ || unasked_) return false;
         if (!waitingForRequest_ || buffer_.size() != 0) return true;
         unasked_ = std::make_shared<std::string>(AnswerText(answer, false));
-        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
-        net::async_write(
-            stream_, net::buffer(*unasked_),
-            [self = shared_from_this(), sent](beast::error_code, std::size_t) { self->Close(); });
+        WriteSteps(net::buffer(*unasked_),
+                   [self = shared_from_this(), sent](beast::error_code) { self->Close(); });
         return false;
     }
 
@@ -228,12 +247,10 @@ private:
         if (ec) return OnRead(ec, 0);
         if (!parser_->expectsContinue()) return ReadBody();
         static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
-        net::async_write(stream_, net::buffer(kContinue),
-                         [self = shared_from_this()](beast::error_code error, std::size_t) {
-                             if (error) return self->Close();
-                             self->ReadBody();
-                         });
+        WriteSteps(net::buffer(kContinue), [self = shared_from_this()](beast::error_code error) {
+            if (error) return self->Close();
+            self->ReadBody();
+        });
     }
 
     // The time-out limits a stall, not the whole body: a large upload on a slow machine keeps
@@ -281,6 +298,8 @@ private:
                 return WriteHeadWithBody(plan);
             case Plan::Action::ExtraAnswer:
                 return WriteWithExtra(plan);
+            case Plan::Action::Trickle:
+                return WriteTrickle(plan);
         }
     }
 
@@ -294,9 +313,30 @@ private:
         message->body() = std::move(response.body);
         message->prepare_payload();
         pending_ = message;
+        WriteMessageSteps(std::make_shared<http::response_serializer<http::string_body>>(*message));
+    }
+
+    // Every write is made of steps, each bounded by the I/O time-out: a client reading a large
+    // answer slowly is not cut off while it keeps taking it, one that stops taking it is.
+    void WriteMessageSteps(std::shared_ptr<http::response_serializer<http::string_body>> writer) {
         beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
-        http::async_write(stream_, *message,
-                          beast::bind_front_handler(&Session::OnWritten, shared_from_this()));
+        http::async_write_some(
+            stream_, *writer,
+            [self = shared_from_this(), writer](beast::error_code ec, std::size_t) {
+                if (ec || writer->is_done()) return self->OnWritten(ec);
+                self->WriteMessageSteps(writer);
+            });
+    }
+
+    // Writes `bytes` (kept by the caller until `done` is called) step by step, as above.
+    template <class Done>
+    void WriteSteps(net::const_buffer bytes, Done done) {
+        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
+        stream_.async_write_some(bytes, [self = shared_from_this(), bytes, done = std::move(done)](
+                                            beast::error_code ec, std::size_t n) mutable {
+            if (ec || n >= bytes.size()) return done(ec);
+            self->WriteSteps(bytes + n, std::move(done));
+        });
     }
 
     // Header text for the hand-made answers (chunked and huge ones).
@@ -334,13 +374,41 @@ private:
         raw.append(static_cast<std::size_t>(plan.sentBytes), 'x');
         const bool whole = plan.sentBytes == plan.hugeBytes;
         raw_ = std::move(raw);
-        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
-        net::async_write(stream_, net::buffer(raw_),
-                         [self = shared_from_this(), whole](beast::error_code ec, std::size_t) {
-                             if (ec) return self->Close();
-                             if (whole) return self->AfterAnswer();
-                             self->Hold();
-                         });
+        WriteSteps(net::buffer(raw_), [self = shared_from_this(), whole](beast::error_code ec) {
+            if (ec) return self->Close();
+            if (whole) return self->AfterAnswer();
+            self->Hold();
+        });
+    }
+
+    // The head at once, then the body a piece at a time with a pause before each piece; what
+    // was declared beyond the pieces sent never comes.
+    void WriteTrickle(const Plan& plan) {
+        raw_ =
+            HeadText(plan.response, "Content-Length: " + std::to_string(plan.hugeBytes) + "\r\n");
+        fillerLeft_ = plan.sentBytes;
+        trickleHeld_ = plan.sentBytes < plan.hugeBytes;
+        pieceBytes_ = std::min(plan.chunkSize, kFillerSize);
+        interval_ = plan.interval;
+        WriteSteps(net::buffer(raw_), [self = shared_from_this()](beast::error_code ec) {
+            if (ec) return self->Close();
+            self->NextPiece();
+        });
+    }
+
+    void NextPiece() {
+        if (fillerLeft_ == 0) return trickleHeld_ ? Hold() : AfterAnswer();
+        paceTimer_.expires_after(interval_);
+        paceTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || self->closed_) return self->Close();
+            const std::size_t n = static_cast<std::size_t>(
+                std::min<std::uint64_t>(self->fillerLeft_, self->pieceBytes_));
+            self->fillerLeft_ -= n;
+            self->WriteSteps(net::buffer(Filler().data(), n), [self](beast::error_code error) {
+                if (error) return self->Close();
+                self->NextPiece();
+            });
+        });
     }
 
     // Reads and drops whatever the client sends until it closes (or the time-out ends it).
@@ -362,21 +430,16 @@ private:
         auto& socket = beast::get_lowest_layer(stream_).socket();
         beast::error_code ignored;
         socket.set_option(Corked(true), ignored);
-        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
-        net::async_write(stream_, net::buffer(raw_),
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                             if (ec) return self->Close();
-                             net::async_write(self->stream_, net::buffer(self->extra_),
-                                              [self](beast::error_code error, std::size_t) {
-                                                  beast::error_code uncorked;
-                                                  beast::get_lowest_layer(self->stream_)
-                                                      .socket()
-                                                      .set_option(Corked(false), uncorked);
-                                                  if (error) return self->Close();
-                                                  self->state_->core.ExtraAnswerWritten();
-                                                  self->AfterAnswer();
-                                              });
-                         });
+        WriteSteps(net::buffer(raw_), [self = shared_from_this()](beast::error_code ec) {
+            if (ec) return self->Close();
+            self->WriteSteps(net::buffer(self->extra_), [self](beast::error_code error) {
+                beast::error_code uncorked;
+                beast::get_lowest_layer(self->stream_).socket().set_option(Corked(false), uncorked);
+                if (error) return self->Close();
+                self->state_->core.ExtraAnswerWritten();
+                self->AfterAnswer();
+            });
+        });
     }
 
     void WriteChunked(const Plan& plan) {
@@ -404,24 +467,22 @@ private:
     void WriteRaw(std::string head, std::uint64_t fillerBytes) {
         raw_ = std::move(head);
         fillerLeft_ = fillerBytes;
-        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
-        net::async_write(stream_, net::buffer(raw_),
-                         beast::bind_front_handler(&Session::OnRawWritten, shared_from_this()));
+        WriteSteps(net::buffer(raw_),
+                   [self = shared_from_this()](beast::error_code ec) { self->OnRawWritten(ec); });
     }
 
-    void OnRawWritten(beast::error_code ec, std::size_t) {
+    void OnRawWritten(beast::error_code ec) {
         if (ec) return Close();
         if (fillerLeft_ == 0) return AfterAnswer();
-        static const std::string filler(kFillerSize, 'x');
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(fillerLeft_, kFillerSize));
         fillerLeft_ -= n;
-        beast::get_lowest_layer(stream_).expires_after(state_->ioTimeout);
-        net::async_write(stream_, net::buffer(filler.data(), n),
-                         beast::bind_front_handler(&Session::OnRawWritten, shared_from_this()));
+        WriteSteps(
+            net::buffer(Filler().data(), n),
+            [self = shared_from_this()](beast::error_code error) { self->OnRawWritten(error); });
     }
 
-    void OnWritten(beast::error_code ec, std::size_t) {
+    void OnWritten(beast::error_code ec) {
         pending_.reset();
         if (ec) return Close();
         AfterAnswer();
@@ -476,7 +537,11 @@ private:
     std::string extra_;
     std::shared_ptr<std::string> unasked_;
     std::uint64_t fillerLeft_ = 0;
+    std::size_t pieceBytes_ = 0;             // Trickle
+    std::chrono::milliseconds interval_{0};  // Trickle
+    bool trickleHeld_ = false;               // Trickle: the body stops short
     net::steady_timer stallTimer_;
+    net::steady_timer paceTimer_;
     std::shared_ptr<LoggedRequest> stalled_;
     bool released_ = false;
     bool waitingForRequest_ = false;
@@ -515,7 +580,9 @@ void DoAccept(const std::shared_ptr<State>& state, const std::atomic<LeafKind>& 
 
 HttpServer::HttpServer(CloudCore& core, const TestCa& ca, std::chrono::milliseconds ioTimeout,
                        std::uint64_t bodyLimit, LeafKind leaf)
-    : core_(core), state_(std::make_shared<State>(core, ioTimeout, bodyLimit)), leaf_(leaf) {
+    : core_(core),
+      state_(std::make_shared<State>(core, Scaled(ioTimeout), bodyLimit)),
+      leaf_(leaf) {
     for (LeafKind kind :
          {LeafKind::Good, LeafKind::Expired, LeafKind::WrongName, LeafKind::SelfSigned})
         state_->contexts[static_cast<int>(kind)].emplace(MakeContext(ca.Leaf(kind)));

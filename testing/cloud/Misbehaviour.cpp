@@ -80,6 +80,20 @@ Misbehaviour Misbehaviour::ExtraAnswer(int status, std::string body, std::string
     return m;
 }
 
+Misbehaviour Misbehaviour::Trickle(std::uint64_t bodyBytes, std::size_t pieceBytes,
+                                   std::chrono::milliseconds interval, std::uint64_t stopAfter,
+                                   int status) {
+    Misbehaviour m;
+    m.kind = Kind::Trickle;
+    m.bodyBytes = bodyBytes;
+    m.sentBytes = stopAfter < bodyBytes ? stopAfter : bodyBytes;
+    m.pieceBytes = pieceBytes == 0 ? 1 : pieceBytes;
+    m.interval = interval;
+    m.status = status;
+    m.contentType = "application/octet-stream";
+    return m;
+}
+
 std::string ToString(Misbehaviour::Kind kind) {
     switch (kind) {
         case Misbehaviour::Kind::Status:
@@ -100,6 +114,8 @@ std::string ToString(Misbehaviour::Kind kind) {
             return "head-with-body";
         case Misbehaviour::Kind::ExtraAnswer:
             return "extra-answer";
+        case Misbehaviour::Kind::Trickle:
+            return "trickle";
     }
     return "unknown";
 }

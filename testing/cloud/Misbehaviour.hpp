@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,10 @@ struct Misbehaviour {
         ExtraAnswer,   // the normal answer, then at once a whole second one (`status`, `body`)
                        // the client never asked for, in TLS records of its own; both leave in
                        // one TCP segment, so the client's TLS layer takes them in together
+        Trickle,       // answer `status` declaring `bodyBytes` of body: the head at once, then
+                       // the body `pieceBytes` at a time, one piece every `interval`; after
+                       // `sentBytes` of it the rest never comes and the connection is held
+                       // until the client closes it
     };
 
     Kind kind = Kind::Status;
@@ -48,6 +54,8 @@ struct Misbehaviour {
     std::uint64_t bodyBytes = 0;
     std::uint64_t sentBytes = 0;
     std::size_t chunkSize = 7;
+    std::size_t pieceBytes = 1;
+    std::chrono::milliseconds interval{0};
     int hops = 1;
     std::string redirectTarget;  // target ("/path?query") of the last hop; empty: the
                                  // target of the request that started the chain
@@ -67,6 +75,10 @@ struct Misbehaviour {
                                      int status = 200);
     static Misbehaviour ExtraAnswer(int status, std::string body,
                                     std::string contentType = "text/plain");
+    static Misbehaviour Trickle(std::uint64_t bodyBytes, std::size_t pieceBytes,
+                                std::chrono::milliseconds interval,
+                                std::uint64_t stopAfter = std::numeric_limits<std::uint64_t>::max(),
+                                int status = 200);
 };
 
 std::string ToString(Misbehaviour::Kind kind);

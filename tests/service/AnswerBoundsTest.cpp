@@ -1,11 +1,12 @@
-// Every answer belongs to its request and is held to its client's limit, for each of the four
-// clients: the HTTPS client, the host HTTP module's connection, the service client over it and
-// the download. The stand-in cloud misbehaves: a body past the limit in the same write as its
-// head, a declared length no memory holds, an answer sent unasked right after another, a 408 on
-// an idle kept connection.
+// Every answer belongs to its request and is held to its client's limit and read time-out, for
+// each of the four clients: the HTTPS client, the host HTTP module's connection, the service
+// client over it and the download. The stand-in cloud misbehaves: a body past the limit in the
+// same write as its head, a declared length no memory holds, an answer sent unasked right after
+// another, a 408 on an idle kept connection, a body sent slowly, one that stops half way, a drip.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -191,6 +192,48 @@ TEST_F(AnswerBoundsTest, AChunkedBodyStopsAtTheLimit) {
         const Outcome refused = client.get(Url(big), big);
         EXPECT_FALSE(refused.answered);
         EXPECT_NE(refused.text.find(client.tooLarge), std::string::npos) << Shown(refused.text);
+    }
+}
+
+TEST_F(AnswerBoundsTest, TheReadTimeoutEndsAStallOrADripNotASlowTransfer) {
+    // The read time-out bounds each wait for the answer's next bytes and each period in which it
+    // brings fewer than 1 KiB, not the answer: a body sent steadily for many times the time-out
+    // is read whole; one that stops half way, or comes a byte at a time, is ended, and the
+    // failure names which. The body is declared far larger than what comes in the first period,
+    // so the module's connection, which asks the socket to wake it once a block is there, must
+    // notice bytes that came below that mark.
+    const auto timeout = vhost::testing::Scaled(std::chrono::milliseconds(250));
+    setenv("VESSIK_READ_TIMEOUT_MS", std::to_string(timeout.count()).c_str(), 1);
+    DeploymentSettings::Reload();
+    const std::string period = std::to_string(timeout.count()) + " ms";
+    constexpr std::uint64_t kSteadyBytes = 80 * 2048;  // 2 KiB every tenth of the time-out
+    struct Case {
+        const char* what;
+        Misbehaviour trickle;
+        const char* failure;  // nullptr: read whole
+    };
+    const Case cases[] = {
+        {"steady for eight times the time-out",
+         Misbehaviour::Trickle(kSteadyBytes, 2048, timeout / 10), nullptr},
+        {"stops half way", Misbehaviour::Trickle(512 * 1024, 4096, timeout / 20, 32 * 1024),
+         "stalled: nothing arrived in "},
+        {"one byte at a time", Misbehaviour::Trickle(512 * 1024, 1, timeout / 40),
+         "too slow: fewer than 1 KiB arrived in "},
+    };
+    for (const ClientUnderTest& client : Clients()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(client.name) + ": " + c.what);
+            cloud->Misbehave(RouteMatch{"GET", path}, c.trickle);
+            const Outcome outcome = client.get(Url(path), path);
+            if (c.failure == nullptr) {
+                EXPECT_TRUE(outcome.answered) << Shown(outcome.text);
+                EXPECT_TRUE(outcome.text == std::string(kSteadyBytes, 'x')) << Shown(outcome.text);
+            } else {
+                EXPECT_FALSE(outcome.answered);
+                EXPECT_NE(outcome.text.find(c.failure + period), std::string::npos)
+                    << Shown(outcome.text);
+            }
+        }
     }
 }
 

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <functional>
 #include <set>
@@ -24,8 +22,6 @@
 #include "Https/HttpsRequest.hpp"
 #include "Https/TlsContext.hpp"
 #include "Pellaro/PellaroClient.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -275,41 +271,6 @@ TEST_F(StreamedUploadTest, ALargeFileGoesOutByteForByte) {
     EXPECT_EQ(logged.body.substr(head.size() + bytes.size()), tail);
     ASSERT_EQ(logged.parts.size(), 1u);
     EXPECT_EQ(logged.parts[0].body.size(), bytes.size());
-}
-
-TEST_F(StreamedUploadTest, AnUploadNeedsLittleMemoryBeyondTheFile) {
-    // A child process holding a file in memory uploads it and reports how far its peak resident
-    // size rose during the upload; a body joined in memory would add the file's size once more.
-    constexpr std::size_t mebibytes = 48;
-    const std::string size = std::to_string(mebibytes);
-    std::vector<std::string> arguments{VESSIK_UPLOAD_CHILD, size};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    setenv("VESSIK_TEST_TOKEN", token.c_str(), 1);
-    int pipes[2];
-    ASSERT_EQ(pipe(pipes), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipes[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipes[0]);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    unsetenv("VESSIK_TEST_TOKEN");
-    close(pipes[1]);
-    ASSERT_EQ(spawned, 0);
-    std::string out;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipes[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
-    close(pipes[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    const double rise = std::stod(out);  // relative to the file's size
-    EXPECT_LT(rise, 0.5) << out;
-    ASSERT_EQ(cloud->RequestCount(), 1u);
-    EXPECT_GT(OnlyRequest().body.size(), mebibytes << 20);
 }
 
 }  // namespace

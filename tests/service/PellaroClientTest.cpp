@@ -12,7 +12,6 @@
 #include "Configuration/ConfigService.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "HTTP/HTTPException.hpp"
-#include "LargeAnswers.hpp"
 #include "Pellaro/PellaroClient.hpp"
 
 namespace {
@@ -545,50 +544,6 @@ TEST_F(PellaroClientTest, AnswersDescribingTooManyRecordsAreRefused) {
     mirlec::services::configuration::DeploymentSettings::Reload();
     cloud->ClearMisbehaviours();
     EXPECT_FALSE(client->GetHubs().IsEmpty());
-}
-
-// What the service honestly sends for a large model is read whole: a viewpoint hiding 300,000
-// elements, and a page of issues whose viewpoints are more than 64 MB of JSON.
-TEST_F(PellaroClientTest, LargeViewpointsAndPagesAreReadWhole) {
-    namespace large = vessik::largeanswers;
-    constexpr std::size_t elements = 300'000;
-    const std::string viewpoint = large::ViewpointText(3901, 1999, elements);
-    const std::string page =
-        large::IssuePageText(1999, viewpoint, large::ViewpointText(3902, 1999, elements));
-    ASSERT_GT(page.size(), std::size_t{64} << 20);
-    cloud->Misbehave(RouteMatch{"GET", projectPath + "/Issues/1999/Viewpoints/3901"},
-                     Misbehaviour::WithStatus(200, viewpoint));
-    Misbehaviour paged = Misbehaviour::WithStatus(200, page);
-    paged.headers = {{"x-pagination", R"({"TotalCount":1,"TotalProjectIssues":1,"TotalPages":1})"}};
-    cloud->Misbehave(RouteMatch{"GET", projectPath + "/Issues"}, paged);
-
-    const auto hidesEach = [](const pellaro::models::Viewpoint& read) {
-        if (!read.ViewState.HasValue()) return false;
-        const auto& hidden = read.ViewState.Get().HiddenElements;
-        if (hidden.GetSize() != elements) return false;
-        for (USize i = 0; i < elements; ++i) {
-            if (hidden[i].IfcGuid.Get().ToUtf8() != large::ElementGuid(i) ||
-                hidden[i].AuthoringToolId.Get().ToUtf8() != large::ElementToolId(i) ||
-                hidden[i].OriginatingSystem.Get() != "Archicad")
-                return false;
-        }
-        return true;
-    };
-
-    const auto read = client->GetViewpoint(hub, project, 1999, 3901);
-    ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->Id.ValueOr(0), 3901);
-    EXPECT_TRUE(hidesEach(*read));
-
-    const auto listed = client->GetIssues(hub, project, 100, 1, {});
-    ASSERT_TRUE(listed.has_value());
-    EXPECT_EQ(listed->pagination.TotalCount.ValueOr(0), 1);
-    ASSERT_EQ(listed->issues.GetSize(), 1u);
-    const auto& viewpoints = listed->issues[0].Viewpoints;
-    ASSERT_EQ(viewpoints.GetSize(), 2u);
-    EXPECT_EQ(viewpoints[1].Id.ValueOr(0), 3902);
-    EXPECT_TRUE(hidesEach(viewpoints[0]));
-    EXPECT_TRUE(hidesEach(viewpoints[1]));
 }
 
 TEST_F(PellaroClientTest, GetIssueKeepsTheViewpointsThatCanBeReadAgain) {

@@ -393,11 +393,7 @@ TEST_F(PellaroPayloadTest, DownloadFileTakesImagesUpToTheConfiguredLimit) {
         return client->DownloadFile(image);
     };
 
-    // Snapshots beyond the HTTPS client's usual 8 MiB come whole under the default limit (the
-    // whole answer is one read step: sanitizers make it slow).
-    setenv("VESSIK_READ_TIMEOUT_MS", vhost::testing::ScaledMs(std::chrono::seconds(120)).c_str(),
-           1);
-    mirlec::services::configuration::DeploymentSettings::Reload();
+    // Snapshots beyond the HTTPS client's usual 8 MiB come whole under the default limit.
     auto large = download(9 * 1024 * 1024);
     ASSERT_NE(large.data, nullptr) << client->GetLastError().ToUtf8();
     EXPECT_EQ(BMGetHandleSize(large.data), 9 * 1024 * 1024);

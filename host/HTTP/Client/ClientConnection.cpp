@@ -1,5 +1,6 @@
 #include "HTTP/Client/ClientConnection.hpp"
 
+#include "HTTP/Client/detail/ArrivalWatch.hpp"
 #include "HTTP/Client/detail/IdleSocket.hpp"
 #include "HTTP/Client/detail/TlsContext.hpp"
 
@@ -170,6 +171,9 @@ struct ClientConnection::Impl {
     bool keepAlive = false;
     // How many received bytes wake a reader of the socket (the system's default: one).
     std::size_t lowWatermark = 1;
+    // Whether the answer being read may wake its reader only once a block is there (not once it
+    // came too slowly for that).
+    bool wakeByBlock = true;
 
     // Runs the I/O context until the started operation has completed.
     void RunPending() {
@@ -197,7 +201,7 @@ struct ClientConnection::Impl {
 
 template <class Parser>
 std::size_t ClientConnection::Impl::WakeAfter(const Parser& parser) const {
-    if (parser.is_done() || !parser.is_header_done()) return 1;
+    if (!wakeByBlock || parser.is_done() || !parser.is_header_done()) return 1;
     const boost::optional<std::uint64_t> remaining = parser.content_length_remaining();
     if (!remaining) return 1;  // chunked, or until the server closes
     const std::uint64_t held = buffer.size() + tlsHeldBound;
@@ -369,41 +373,51 @@ void ClientConnection::Impl::ReadAnswer(Response& response, bool headRequest) {
     // Bodies arrive in blocks of this size rather than the buffer's small default: one wake-up
     // per block, not one per few hundred bytes.
     buffer.reserve(readBlock);
-    // The whole answer shares one deadline, kept by a timer of its own: the stream's timer would
-    // be armed anew for every TLS record read.
+    wakeByBlock = true;
+    // The read time-out bounds each wait for the answer's next bytes and each period in which it
+    // brings too little, never the whole answer: a large answer on a slow line keeps coming. A
+    // watch of its own keeps it (the stream's timer would be armed anew for every TLS record).
     beast::error_code ec;
     auto& tcpStream = beast::get_lowest_layer(*stream);
     tcpStream.expires_never();
-    net::steady_timer deadline(ioc);
-    bool timedOut = false;
-    deadline.expires_after(timeouts.read);
-    deadline.async_wait([&](const beast::error_code& waitEc) {
-        if (waitEc) return;
-        timedOut = true;
-        tcpStream.close();
-    });
+    detail::ArrivalWatch watch(
+        ioc, timeouts.read, [&] { tcpStream.close(); },
+        [&] {
+            // Bytes that came below the socket's wake-up mark are not counted yet: wake for any
+            // byte from now on and give the answer a fresh period, once.
+            if (lowWatermark <= 1) return false;
+            beast::error_code availableEc;
+            const std::size_t held = tcpStream.socket().available(availableEc);
+            wakeByBlock = false;
+            SetLowWatermark(1);
+            return !availableEc && held > 0;
+        });
+    detail::WatchedBuffer<beast::flat_buffer> watched(buffer, watch);
+    watch.Start();
     // Piece by piece, as the library's whole-message read does, telling the socket before each
     // piece how much must have arrived before it wakes us.
     std::function<void()> readSome = [&] {
         SetLowWatermark(WakeAfter(parser));
-        http::async_read_some(*stream, buffer, parser,
+        http::async_read_some(*stream, watched, parser,
                               [&](const beast::error_code& readEc, std::size_t) {
                                   if (!readEc && !parser.is_done()) return readSome();
                                   ec = readEc;
-                                  deadline.cancel();
+                                  watch.Stop();
                               });
     };
     readSome();
     RunPending();
     // The next answer's first bytes, and the idle check, must wake us at once.
     SetLowWatermark(1);
-    if (ec && timedOut) throw TimeoutException("reading the answer timed out");
+    if (ec == http::error::body_limit || ec == http::error::header_limit)
+        throw ProtocolException(Describe("the answer is too large", ec));
+    if (ec && !watch.Failure().empty())
+        throw TimeoutException(
+            GS::UniString("reading the answer timed out (" + watch.Failure() + ")"));
     if (ec == http::error::end_of_stream || ec == http::error::partial_message ||
         ec == net::error::eof || ec == net::error::connection_reset ||
         ec == ssl::error::stream_truncated)
         throw ConnectionException(Describe("the connection closed before the whole answer", ec));
-    if (ec == http::error::body_limit || ec == http::error::header_limit)
-        throw ProtocolException(Describe("the answer is too large", ec));
     if (ec) throw ProtocolException(Describe("cannot read the answer", ec));
 
     auto message = parser.release();

@@ -20,7 +20,9 @@ namespace HTTP::Client {
 struct Timeouts {
     std::chrono::milliseconds connect{30000};    // name lookup and TCP connect
     std::chrono::milliseconds handshake{30000};  // TLS handshake
-    std::chrono::milliseconds read{30000};       // each write and each read of an answer
+    // Each block written; each wait for an answer's next bytes, and each period in which an
+    // answer that has begun brings fewer than 1 KiB (a drip): never a whole answer.
+    std::chrono::milliseconds read{30000};
 };
 
 // One HTTPS connection to the host of an address, kept open between exchanges while the server

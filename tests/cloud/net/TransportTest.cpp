@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "ChildProcess.hpp"
 #include "NetFixture.hpp"
@@ -209,6 +211,66 @@ TEST_F(TightTransport, IdleConnectionsAndOversizedBodiesAreCutOff) {
     EXPECT_EQ(Send("POST", "/pages/upload", {}, std::string(2048, 'x')).status, 413);
     EXPECT_EQ(Send("POST", "/pages/upload", {}, std::string(512, 'x')).status, 405);
     EXPECT_EQ(server_.RequestCount(), 1u);  // the oversized request never completed
+}
+
+class ShortStepTransport : public NetTest {
+protected:
+    static CloudServerOptions ShortSteps() {
+        CloudServerOptions options;
+        options.ioTimeout = 2000ms;
+        return options;
+    }
+    ShortStepTransport() : NetTest(ShortSteps()) {}
+};
+
+TEST_F(ShortStepTransport, ASlowReaderOfALargeAnswerGetsItWhole) {
+    // The I/O time-out bounds each step of a write, not the answer: a client that takes an
+    // answer of 12 MiB with a pause of a quarter of the time-out after each MiB gets it whole.
+    // The sockets hold some 5 MiB (the reader's buffer fixed at 1 MiB), so the server is still
+    // writing after seven pauses, well over the time-out in all. The answer is made whole in
+    // memory before it is written, as the service's large answers are.
+    constexpr std::size_t kSize = 12u << 20;
+    server_.Misbehave({"GET", "/files/large.txt"},
+                      Misbehaviour::WithStatus(200, std::string(kSize, 'r'), "text/plain"));
+    TlsTestClient::Options options = ClientOptions();
+    options.bodyLimit = kSize;
+    options.receiveBuffer = 1 << 20;
+    TlsTestClient client(server_.Port(), options);
+    ASSERT_FALSE(client.Connect());
+    ASSERT_FALSE(client.Write(client.Build("GET", "/files/large.txt", {}, {})));
+    WireResponse response;
+    const auto ec = client.ReadSlowly(response, 1 << 20, 500ms);
+    ASSERT_FALSE(ec) << ec.message();
+    EXPECT_EQ(response.status, 200);
+    EXPECT_TRUE(response.body == std::string(kSize, 'r'));
+}
+
+TEST(CloudServerTimeouts, TheIoTimeoutIsScaledByTheTestTimeScale) {
+    // A server made while VESSIK_TEST_TIME_SCALE is ten times what it is for this run keeps an
+    // idle new connection ten times as long: a request sent after three times the unscaled
+    // time-out is still answered.
+    const double scale = vhost::testing::TimeScale() * 10;
+    const char* old = std::getenv("VESSIK_TEST_TIME_SCALE");
+    const std::string kept = old != nullptr ? old : "";
+    setenv("VESSIK_TEST_TIME_SCALE", std::to_string(scale).c_str(), 1);
+    CloudServerOptions options;
+    options.ioTimeout = 100ms;
+    CloudServer server(options);
+    if (old != nullptr) {
+        setenv("VESSIK_TEST_TIME_SCALE", kept.c_str(), 1);
+    } else {
+        unsetenv("VESSIK_TEST_TIME_SCALE");
+    }
+    server.Start();
+    TlsTestClient::Options clientOptions;
+    clientOptions.caPem = server.Ca().CaCertificatePem();
+    TlsTestClient client(server.Port(), clientOptions);
+    ASSERT_FALSE(client.Connect());
+    std::this_thread::sleep_for(vhost::testing::Scaled(300ms));
+    WireResponse response;
+    const auto ec = client.Exchange("GET", "/pages/idle", {}, {}, response);
+    ASSERT_FALSE(ec) << ec.message();
+    EXPECT_EQ(response.status, 200);
 }
 
 TEST(CloudServerLog, ABoundedLogKeepsTheNewestRequests) {

@@ -9,6 +9,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <thread>
+
 #include "Testing/detail/TimeScale.hpp"
 
 namespace vessik::cloud::testing {
@@ -49,6 +51,19 @@ struct TlsTestClient::Impl {
     beast::flat_buffer buffer;
 };
 
+namespace {
+
+void TakeAnswer(http::response_parser<http::string_body>& parser, WireResponse& response) {
+    auto& message = parser.get();
+    response.status = static_cast<int>(message.result_int());
+    response.headers.clear();
+    for (const auto& field : message)
+        response.headers.push_back({std::string(field.name_string()), std::string(field.value())});
+    response.body = std::move(message.body());
+}
+
+}  // namespace
+
 TlsTestClient::TlsTestClient(std::uint16_t port, Options options)
     : impl_(std::make_unique<Impl>(port, std::move(options))) {}
 
@@ -56,6 +71,15 @@ TlsTestClient::~TlsTestClient() = default;
 
 boost::system::error_code TlsTestClient::Connect() {
     const net::ip::tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), impl_->port);
+    if (impl_->options.receiveBuffer > 0) {
+        auto& socket = beast::get_lowest_layer(impl_->stream).socket();
+        boost::system::error_code ec;
+        socket.open(endpoint.protocol(), ec);
+        if (!ec)
+            socket.set_option(net::socket_base::receive_buffer_size(impl_->options.receiveBuffer),
+                              ec);
+        if (ec) return ec;
+    }
     if (auto ec = impl_->Run([&](auto handler) {
             beast::get_lowest_layer(impl_->stream).async_connect(endpoint, handler);
         }))
@@ -79,12 +103,35 @@ boost::system::error_code TlsTestClient::Read(WireResponse& response) {
     const auto ec = impl_->Run(
         [&](auto handler) { http::async_read(impl_->stream, impl_->buffer, parser, handler); });
     if (ec) return ec;
-    auto& message = parser.get();
-    response.status = static_cast<int>(message.result_int());
-    response.headers.clear();
-    for (const auto& field : message)
-        response.headers.push_back({std::string(field.name_string()), std::string(field.value())});
-    response.body = std::move(message.body());
+    TakeAnswer(parser, response);
+    return {};
+}
+
+boost::system::error_code TlsTestClient::ReadSlowly(WireResponse& response, std::size_t pauseEvery,
+                                                    std::chrono::milliseconds pause) {
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(impl_->options.bodyLimit);
+    // Room for a whole TLS record, which is the most one read takes.
+    impl_->buffer.reserve(64 * 1024);
+    std::size_t sincePause = 0;
+    while (!parser.is_done()) {
+        std::size_t taken = 0;
+        if (auto ec = impl_->Run([&](auto handler) {
+                http::async_read_some(
+                    impl_->stream, impl_->buffer, parser,
+                    [&taken, handler](boost::system::error_code error, std::size_t bytes) mutable {
+                        taken = bytes;
+                        handler(error);
+                    });
+            }))
+            return ec;
+        sincePause += taken;
+        if (sincePause >= pauseEvery) {
+            sincePause = 0;
+            std::this_thread::sleep_for(vhost::testing::Scaled(pause));
+        }
+    }
+    TakeAnswer(parser, response);
     return {};
 }
 

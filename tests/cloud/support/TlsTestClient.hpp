@@ -34,6 +34,9 @@ public:
         // A bound for the machine at rest; applied times VESSIK_TEST_TIME_SCALE.
         std::chrono::milliseconds timeout{30000};
         std::uint64_t bodyLimit = 8ull << 20;
+        // The socket's receive buffer in bytes, fixed before connecting; 0: the system's, which
+        // grows as needed.
+        int receiveBuffer = 0;
     };
 
     TlsTestClient(std::uint16_t port, Options options);
@@ -45,6 +48,10 @@ public:
     void SetTimeout(std::chrono::milliseconds timeout);
     boost::system::error_code Write(const std::string& raw);
     boost::system::error_code Read(WireResponse& response);
+    // As Read, a slow reader's way: after each `pauseEvery` bytes taken, it pauses `pause` (times
+    // VESSIK_TEST_TIME_SCALE) before it reads on.
+    boost::system::error_code ReadSlowly(WireResponse& response, std::size_t pauseEvery,
+                                         std::chrono::milliseconds pause);
     // Write(Build(...)) then Read.
     boost::system::error_code Exchange(const std::string& method, const std::string& target,
                                        const std::vector<HeaderField>& headers,
