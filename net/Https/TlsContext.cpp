@@ -89,13 +89,13 @@ struct LazyMethod {
     X509_LOOKUP_METHOD* method = nullptr;
 };
 
-LazyMethod& LazyStoreMethodHolder() {
+LazyMethod& LazySystemStoreMethodHolder() {
     static LazyMethod holder;
     return holder;
 }
 
 X509_LOOKUP_METHOD* LazySystemStoreMethod() {
-    LazyMethod& holder = LazyStoreMethodHolder();
+    LazyMethod& holder = LazySystemStoreMethodHolder();
     std::lock_guard lock(holder.mutex);
     if (holder.method == nullptr) {
         holder.method = X509_LOOKUP_meth_new("system root store read on first need");
@@ -264,7 +264,7 @@ void ReleaseTlsState() {
     // keeps it (a small leak is better than a store calling freed code).
     for (const auto& context : released)
         if (!context.expired()) return;
-    LazyMethod& holder = LazyStoreMethodHolder();
+    LazyMethod& holder = LazySystemStoreMethodHolder();
     std::lock_guard lock(holder.mutex);
     X509_LOOKUP_meth_free(holder.method);
     holder.method = nullptr;
