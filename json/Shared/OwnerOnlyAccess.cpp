@@ -15,21 +15,36 @@ struct LocalMemory {
 template <typename T>
 using LocalPointer = std::unique_ptr<T, LocalMemory>;
 
-// Whether an access list in SDDL ("D:<flags>(<type>;<flags>;<rights>;;;<sid>)...") has at
-// least one entry and only entries that allow `user`. A null list ("D:NO_ACCESS_CONTROL") has
-// no entry and lets everyone in.
-bool OnlyAllows(const std::string& sddl, const std::string& user) {
-    if (sddl.rfind("D:", 0) != 0) return false;
-    std::size_t at = sddl.find('(');
-    if (at == std::string::npos) return false;
-    while (at < sddl.size()) {
-        const std::size_t end = sddl.find(')', at);
-        if (sddl[at] != '(' || end == std::string::npos) return false;
-        const std::string ace = sddl.substr(at + 1, end - at - 1);
-        const std::size_t sid = ace.rfind(';');
-        if (ace.rfind("A;", 0) != 0 || sid == std::string::npos || ace.substr(sid + 1) != user)
-            return false;
-        at = end + 1;
+// The process's TOKEN_USER (the current user's identifier) in a buffer aligned for it; empty
+// when it cannot be read.
+std::vector<std::max_align_t> TokenUserOfProcess() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    DWORD needed = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &needed);
+    std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
+    const bool read =
+        needed > 0 &&
+        GetTokenInformation(token, TokenUser, buffer.data(),
+                            static_cast<DWORD>(buffer.size() * sizeof buffer[0]), &needed);
+    CloseHandle(token);
+    if (!read) buffer.clear();
+    return buffer;
+}
+
+// Whether the access list has at least one entry and only entries that allow `user`. Entries are
+// compared by their binary identifiers: SDDL text may name an account by an alias ("LA").
+bool OnlyAllows(PACL list, PSID user) {
+    ACL_SIZE_INFORMATION size{};
+    if (!GetAclInformation(list, &size, sizeof size, AclSizeInformation) || size.AceCount == 0)
+        return false;
+    for (DWORD index = 0; index < size.AceCount; ++index) {
+        LPVOID entry = nullptr;
+        if (!GetAce(list, index, &entry) || entry == nullptr) return false;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) return false;
+        PSID sid = &allowed->SidStart;
+        if (!IsValidSid(sid) || !EqualSid(sid, user)) return false;
     }
     return true;
 }
@@ -37,20 +52,10 @@ bool OnlyAllows(const std::string& sddl, const std::string& user) {
 }  // namespace
 
 std::optional<std::string> CurrentUserSid() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::nullopt;
-    DWORD needed = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &needed);
-    // Aligned for the TOKEN_USER at its start.
-    std::vector<std::max_align_t> buffer(needed / sizeof(std::max_align_t) + 1);
-    const bool read =
-        needed > 0 &&
-        GetTokenInformation(token, TokenUser, buffer.data(),
-                            static_cast<DWORD>(buffer.size() * sizeof buffer[0]), &needed);
-    CloseHandle(token);
-    if (!read) return std::nullopt;
+    auto user = TokenUserOfProcess();
+    if (user.empty()) return std::nullopt;
     LPSTR text = nullptr;
-    if (!ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
+    if (!ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text))
         return std::nullopt;
     const LocalPointer<char> kept(text);
     return std::string(text);
@@ -79,8 +84,8 @@ LPSECURITY_ATTRIBUTES OwnerOnlyAccess::Attributes() {
 }
 
 bool OwnerOnlyAccess::Grants(const std::filesystem::path& path) {
-    const auto user = CurrentUserSid();
-    if (!user) return false;
+    auto user = TokenUserOfProcess();
+    if (user.empty()) return false;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR read = nullptr;
     if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
@@ -88,12 +93,7 @@ bool OwnerOnlyAccess::Grants(const std::filesystem::path& path) {
         return false;
     const LocalPointer<void> keptDescriptor(read);
     if (dacl == nullptr) return false;  // a null list lets everyone in
-    LPSTR text = nullptr;
-    if (!ConvertSecurityDescriptorToStringSecurityDescriptorA(
-            read, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
-        return false;
-    const LocalPointer<char> keptText(text);
-    return OnlyAllows(text, *user);
+    return OnlyAllows(dacl, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
 }
 
 }  // namespace mirlec::shared

@@ -109,11 +109,11 @@ void SetHttpsTransportSource(std::function<HttpsTransport()> source) {
 }
 
 void LoadRootCertificates(ssl::context& context) {
-    beast::error_code ec;
-    context.set_default_verify_paths(ec);
+    mirlec::network::TrustSystemAuthorities(context.native_handle());
     // A machine without a system store still trusts the extra file below.
     const std::string extra = CurrentTransport().extraCaFile;
     if (extra.empty()) return;
+    beast::error_code ec;
     context.load_verify_file(extra, ec);
     if (ec)
         throw HTTP::Client::SecurityException(

@@ -5,7 +5,6 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "HTTP/HTTPException.hpp"
+#include "Https/SystemRootCertificates.hpp"
 
 namespace mirlec::network {
 
@@ -20,28 +20,10 @@ namespace ssl = boost::asio::ssl;
 
 namespace {
 
-std::string FromEnvironmentOr(const char* variable, const char* fallback) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0' ? std::string(value) : std::string(fallback);
-}
-
-// True when the folder holds at least one OpenSSL hash link ("<8 hex digits>.<n>").
-bool HoldsHashLinks(const std::string& folder) {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() >= 10 && name[8] == '.' && name.find_first_not_of("0123456789abcdef") == 8)
-            return true;
-    }
-    return false;
-}
-
-// A bundle file of authorities, parsed into the store the first time a chain needs an issuer
+// The system's root store, read into the context's store the first time a chain needs an issuer
 // that the store does not hold yet: a peer whose chain ends at an authority already there (the
-// extra file's) never pays for parsing the system bundle.
-struct LazyBundle {
-    std::string file;
+// extra file's) never pays for reading the system's store.
+struct LazySystemStore {
     std::once_flag loaded;
 };
 
@@ -58,13 +40,24 @@ void WorkOutExtensions(X509_STORE* store) {
     X509_STORE_unlock(store);
 }
 
-int LazyBundleBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
-                        X509_OBJECT* ret) {
-    auto* bundle = static_cast<LazyBundle*>(X509_LOOKUP_get_method_data(lookup));
-    if (bundle == nullptr || type != X509_LU_X509) return 0;
-    std::call_once(bundle->loaded, [&] {
-        X509_load_cert_crl_file(lookup, bundle->file.c_str(), X509_FILETYPE_PEM);
-        ERR_clear_error();
+void AddSystemRootCertificates(X509_STORE* store) {
+    for (const auto& der : SystemRootCertificates()) {
+        const unsigned char* at = der.data();
+        X509* certificate = d2i_X509(nullptr, &at, static_cast<long>(der.size()));
+        if (certificate == nullptr) continue;
+        X509_STORE_add_cert(store, certificate);  // the store takes its own reference
+        X509_free(certificate);
+    }
+    // Unreadable entries and ones the store holds already leave errors behind.
+    ERR_clear_error();
+}
+
+int LazySystemStoreBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
+                             X509_OBJECT* ret) {
+    auto* system = static_cast<LazySystemStore*>(X509_LOOKUP_get_method_data(lookup));
+    if (system == nullptr || type != X509_LU_X509) return 0;
+    std::call_once(system->loaded, [&] {
+        AddSystemRootCertificates(X509_LOOKUP_get_store(lookup));
         WorkOutExtensions(X509_LOOKUP_get_store(lookup));
     });
     X509_STORE* store = X509_LOOKUP_get_store(lookup);
@@ -85,8 +78,8 @@ int LazyBundleBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_N
     return found;
 }
 
-void LazyBundleFree(X509_LOOKUP* lookup) {
-    delete static_cast<LazyBundle*>(X509_LOOKUP_get_method_data(lookup));
+void LazySystemStoreFree(X509_LOOKUP* lookup) {
+    delete static_cast<LazySystemStore*>(X509_LOOKUP_get_method_data(lookup));
 }
 
 // The deferred lookup's method, made on first need; every store that uses it refers to it, so it
@@ -96,54 +89,22 @@ struct LazyMethod {
     X509_LOOKUP_METHOD* method = nullptr;
 };
 
-LazyMethod& LazyBundleMethodHolder() {
+LazyMethod& LazySystemStoreMethodHolder() {
     static LazyMethod holder;
     return holder;
 }
 
-X509_LOOKUP_METHOD* LazyBundleMethod() {
-    LazyMethod& holder = LazyBundleMethodHolder();
+X509_LOOKUP_METHOD* LazySystemStoreMethod() {
+    LazyMethod& holder = LazySystemStoreMethodHolder();
     std::lock_guard lock(holder.mutex);
     if (holder.method == nullptr) {
-        holder.method = X509_LOOKUP_meth_new("bundle file read on first need");
+        holder.method = X509_LOOKUP_meth_new("system root store read on first need");
         if (holder.method != nullptr) {
-            X509_LOOKUP_meth_set_get_by_subject(holder.method, LazyBundleBySubject);
-            X509_LOOKUP_meth_set_free(holder.method, LazyBundleFree);
+            X509_LOOKUP_meth_set_get_by_subject(holder.method, LazySystemStoreBySubject);
+            X509_LOOKUP_meth_set_free(holder.method, LazySystemStoreFree);
         }
     }
     return holder.method;
-}
-
-void AddLazyBundle(X509_STORE* store, const std::string& file) {
-    X509_LOOKUP_METHOD* method = LazyBundleMethod();
-    X509_LOOKUP* lookup = method != nullptr ? X509_STORE_add_lookup(store, method) : nullptr;
-    if (lookup == nullptr) {
-        // Without the deferred lookup the bundle is read now.
-        if (X509_LOOKUP* eager = X509_STORE_add_lookup(store, X509_LOOKUP_file()))
-            X509_LOOKUP_load_file(eager, file.c_str(), X509_FILETYPE_PEM);
-        return;
-    }
-    X509_LOOKUP_set_method_data(lookup, new LazyBundle{file, {}});
-}
-
-// The system's trusted authorities: the hashed directory, read one certificate at a time when a
-// chain needs it, and the bundle file (of a system without such a directory, or named through
-// SSL_CERT_FILE), read whole the first time a chain needs it.
-void TrustSystemAuthorities(SSL_CTX* context) {
-    X509_STORE* store = SSL_CTX_get_cert_store(context);
-    const std::string folder =
-        FromEnvironmentOr(X509_get_default_cert_dir_env(), X509_get_default_cert_dir());
-    const bool hashed = HoldsHashLinks(folder);
-    if (hashed) {
-        if (X509_LOOKUP* lookup = X509_STORE_add_lookup(store, X509_LOOKUP_hash_dir()))
-            X509_LOOKUP_add_dir(lookup, folder.c_str(), X509_FILETYPE_PEM);
-    }
-    const char* fileOverride = std::getenv(X509_get_default_cert_file_env());
-    if (!hashed || (fileOverride != nullptr && *fileOverride != '\0')) {
-        AddLazyBundle(store, FromEnvironmentOr(X509_get_default_cert_file_env(),
-                                               X509_get_default_cert_file()));
-    }
-    // A machine without a system store still trusts the extra file.
 }
 
 // Sessions the servers issued, by origin; each holds one reference.
@@ -248,8 +209,15 @@ std::shared_ptr<ssl::context> SharedTlsContext(const std::string& extraCaFile) {
     return context;
 }
 
-void TrustBundleOnFirstNeed(SSL_CTX* context, const std::string& file) {
-    AddLazyBundle(SSL_CTX_get_cert_store(context), file);
+void TrustSystemAuthorities(SSL_CTX* context) {
+    X509_STORE* store = SSL_CTX_get_cert_store(context);
+    X509_LOOKUP_METHOD* method = LazySystemStoreMethod();
+    X509_LOOKUP* lookup = method != nullptr ? X509_STORE_add_lookup(store, method) : nullptr;
+    if (lookup == nullptr) {
+        AddSystemRootCertificates(store);  // without the deferred lookup, read now
+        return;
+    }
+    X509_LOOKUP_set_method_data(lookup, new LazySystemStore);
 }
 
 std::string SessionOrigin(const std::string& extraCaFile, const std::string& host,
@@ -296,7 +264,7 @@ void ReleaseTlsState() {
     // keeps it (a small leak is better than a store calling freed code).
     for (const auto& context : released)
         if (!context.expired()) return;
-    LazyMethod& holder = LazyBundleMethodHolder();
+    LazyMethod& holder = LazySystemStoreMethodHolder();
     std::lock_guard lock(holder.mutex);
     X509_LOOKUP_meth_free(holder.method);
     holder.method = nullptr;

@@ -11,15 +11,15 @@ namespace mirlec::network {
 // The verified TLS client context for one set of trusted authorities: the system's, plus the PEM
 // file `extraCaFile` when it is not empty. Made once per set for the whole process and shared by
 // every connection (its settings never change once made; host names are checked per connection):
-// TLS 1.2 or newer, the peer always verified. The system's authorities are looked up in the
-// hashed certificate directory when a certificate needs one, so no bundle is parsed up front.
+// TLS 1.2 or newer, the peer always verified. The system's authorities are those of its root
+// store (TrustSystemAuthorities), never the TLS library's own folders.
 // A changed extra file makes a new context. Raises SecurityException when the extra file cannot
 // be loaded. Thread-safe.
 std::shared_ptr<boost::asio::ssl::context> SharedTlsContext(const std::string& extraCaFile);
 
-// Trusts the authorities of the PEM bundle `file`, read whole the first time a chain needs an
-// authority that the context does not hold yet (the system's bundle is trusted this way).
-void TrustBundleOnFirstNeed(SSL_CTX* context, const std::string& file);
+// Trusts the authorities of the system's root store (SystemRootCertificates), read whole the
+// first time a chain needs an authority that the context does not hold yet.
+void TrustSystemAuthorities(SSL_CTX* context);
 
 // The origin a connection's TLS sessions belong to: the set of trusted authorities (the extra
 // file as it is now), the host and the port.

@@ -1,19 +1,20 @@
 #include "Configuration/DeploymentSettings.hpp"
 
 #include <charconv>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 
 #include "ACAPI/Reporting.hpp"
 #include "Https/HttpsRequest.hpp"
+#include "Shared/EnvironmentText.hpp"
 
 namespace mirlec::services::configuration {
 
 namespace {
 
 void Override(GS::UniString& value, const char* variable) {
-    if (const char* text = std::getenv(variable); text != nullptr) value = GS::UniString(text);
+    if (const auto text = mirlec::shared::EnvironmentText(variable))
+        value = GS::UniString(text->c_str(), CC_UTF8);
 }
 
 // The whole number `variable` holds, from `low` to `high`; nothing when it is unset. A text that
@@ -21,16 +22,16 @@ void Override(GS::UniString& value, const char* variable) {
 // setting does not pass for the default unseen.
 std::optional<long long> Number(const char* variable, long long low, long long high,
                                 long long fallback) {
-    const char* text = std::getenv(variable);
-    if (text == nullptr) return std::nullopt;
-    const std::string s(text);
+    const auto text = mirlec::shared::EnvironmentText(variable);
+    if (!text) return std::nullopt;
+    const std::string& s = *text;
     long long value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (ec != std::errc() || end != s.data() + s.size() || value < low || value > high) {
         DBPrintf(
             "deployment setting %s=\"%s\" is not a whole number from %lld to %lld; the "
             "default %lld is used\n",
-            variable, text, low, high, fallback);
+            variable, s.c_str(), low, high, fallback);
         return std::nullopt;
     }
     return value;

@@ -9,6 +9,7 @@
 #include "Https/HttpsRequest.hpp"
 #include "Https/TlsContext.hpp"
 #include "LoopbackListeners.hpp"
+#include "Windows/detail/CertificateStoreTesting.hpp"
 
 namespace {
 
@@ -18,6 +19,12 @@ using vessik::cloud::RouteMatch;
 
 class HttpsRequestTest : public vessik::servicetest::CloudTest {
 protected:
+    void TearDown() override {
+        vhost::windows::SetRootStoreBundle({});
+        mirlec::network::ReleaseTlsState();
+        CloudTest::TearDown();
+    }
+
     HttpsRequest To(const std::string& target) const {
         return HttpsRequest(cloud->HostPort(), target, "443", 11);
     }
@@ -179,8 +186,9 @@ TEST_F(HttpsRequestTest, RootCertificatesComeFromTheSystemAndTheExtraFile) {
     EXPECT_EQ(cloud->RequestCount(), 0u);
 }
 
-// A bundle read only when a chain first needs it still trusts exactly its own authorities.
-TEST_F(HttpsRequestTest, ABundleReadOnFirstNeedTrustsItsAuthoritiesOnly) {
+// The system's root store, read only when a chain first needs it, trusts exactly its own
+// authorities.
+TEST_F(HttpsRequestTest, TheSystemStoreIsReadOnFirstNeedAndTrustsItsAuthoritiesOnly) {
     const auto otherCa = Root() / "other-ca.pem";
     {
         vessik::cloud::CloudServer other;
@@ -188,11 +196,14 @@ TEST_F(HttpsRequestTest, ABundleReadOnFirstNeedTrustsItsAuthoritiesOnly) {
         other.WriteCaPem(otherCa);
         other.Stop();
     }
-    const auto handshake = [&](const std::filesystem::path& bundle) {
+    const auto handshake = [&](const std::filesystem::path& store) {
         namespace ssl = boost::asio::ssl;
+        vhost::windows::SetRootStoreBundle(Root() / "missing.pem");
         ssl::context context(ssl::context::tls_client);
         context.set_verify_mode(ssl::verify_peer);
-        mirlec::network::TrustBundleOnFirstNeed(context.native_handle(), bundle.string());
+        mirlec::network::TrustSystemAuthorities(context.native_handle());
+        // Read on first need: what the store holds when the chain is verified counts.
+        vhost::windows::SetRootStoreBundle(store);
         boost::asio::io_context ioc;
         ssl::stream<boost::asio::ip::tcp::socket> stream(ioc, context);
         stream.lowest_layer().connect({boost::asio::ip::make_address("127.0.0.1"), cloud->Port()});
@@ -203,6 +214,27 @@ TEST_F(HttpsRequestTest, ABundleReadOnFirstNeedTrustsItsAuthoritiesOnly) {
     EXPECT_TRUE(handshake(caFile));
     EXPECT_FALSE(handshake(otherCa));
     EXPECT_FALSE(handshake(Root() / "missing.pem"));
+    vhost::InjectFailure("CertOpenSystemStoreW", -1);
+    EXPECT_FALSE(handshake(caFile));
+}
+
+// Without the extra file an exchange trusts the system's root store, and nothing else: not the
+// TLS library's own folders.
+TEST_F(HttpsRequestTest, WithoutTheExtraFileTheSystemStoreDecides) {
+    unsetenv("VESSIK_CA_FILE");
+    mirlec::services::configuration::DeploymentSettings::Reload();
+    for (const bool holdsTestCa : {true, false}) {
+        SCOPED_TRACE(holdsTestCa ? "the store holds the test CA" : "the system's bundle");
+        mirlec::network::ReleaseTlsState();
+        vhost::windows::SetRootStoreBundle(holdsTestCa ? caFile : std::filesystem::path());
+        const auto answer = To("/v3/hubs").Get();
+        if (holdsTestCa) {
+            EXPECT_GT(answer.status, 0) << answer.body;
+        } else {
+            EXPECT_EQ(answer.status, -1);
+            EXPECT_EQ(answer.body.rfind("failed on ssl handshake ", 0), 0u) << answer.body;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Windows/Handles.hpp"
+
+// The system's certificate stores of Windows, as the add-on reads the trusted root authorities.
+// On Windows the system's own calls. On Linux the stand-in's "ROOT" store holds the
+// certificates of the system's bundle (/etc/ssl/certs/ca-certificates.crt), read when the store
+// is opened; a test can have it hold others (Windows/detail/CertificateStoreTesting.hpp).
+
+#ifdef _WIN32
+
+#include <wincrypt.h>
+
+#else
+
+using HCERTSTORE = void*;
+using HCRYPTPROV_LEGACY = std::uintptr_t;
+
+struct CERT_INFO;
+using PCERT_INFO = CERT_INFO*;
+
+// One certificate of a store; pCertInfo (the decoded fields) is always null in the stand-in.
+struct CERT_CONTEXT {
+    DWORD dwCertEncodingType;
+    BYTE* pbCertEncoded;
+    DWORD cbCertEncoded;
+    PCERT_INFO pCertInfo;
+    HCERTSTORE hCertStore;
+};
+using PCCERT_CONTEXT = const CERT_CONTEXT*;
+
+inline constexpr DWORD X509_ASN_ENCODING = 0x1;
+inline constexpr DWORD PKCS_7_ASN_ENCODING = 0x10000;
+
+// "ROOT" only (provider 0); null with ERROR_FILE_NOT_FOUND for another name, with
+// ERROR_GEN_FAILURE when a failure is injected for "CertOpenSystemStoreW". A bundle that cannot
+// be read makes an empty store.
+HCERTSTORE CertOpenSystemStoreW(HCRYPTPROV_LEGACY provider, LPCWSTR subsystemProtocol);
+
+// The certificate after `previous` (the first for null), which is let go of; null after the
+// last. A certificate lives until it is let go of this way or its store is closed.
+PCCERT_CONTEXT CertEnumCertificatesInStore(HCERTSTORE store, PCCERT_CONTEXT previous);
+
+BOOL CertCloseStore(HCERTSTORE store, DWORD flags);
+
+#endif
