@@ -428,19 +428,20 @@ TEST_F(BrowserEngineTest, ThePagesJournalKeepsAnEntryMadeWhileAnotherPageHeldIts
         browser->LoadURL(GS::UniString(PageUrl("probe.html")));
         ASSERT_TRUE(Loop().RunUntil([&] { return browser->GetRecord().pageLoads > loads; }, kWait));
         ASSERT_EQ(evaluate(*browser,
-                           "document.head.append(Object.assign(document.createElement('script'), "
-                           "{src: 'acapi-pages.js'})); window.ACAPI = {first: () => 1, "
-                           "second: () => 2}; true"),
+                           "(() => { document.head.append(Object.assign("
+                           "document.createElement('script'), {src: 'acapi-pages.js'})); "
+                           "window.ACAPI = {first: () => 1, second: () => 2}; return true; })()"),
                   "true");
         ASSERT_TRUE(until(*browser, "typeof Pages === 'object'"));
     }
     ASSERT_EQ(evaluate(*browser_,
-                       "localStorage.clear(); for (const c of ['journalHeld', 'journalWritten']) "
-                       "document.cookie = c + '=; max-age=0; path=/'; true"),
+                       "(() => { localStorage.clear(); for (const c of ['journalHeld', "
+                       "'journalWritten']) document.cookie = c + '=; max-age=0; path=/'; "
+                       "return true; })()"),
               "true");
     const std::string holdMs = std::to_string(kWait.count());
     ASSERT_EQ(evaluate(other,
-                       "setTimeout(() => { void localStorage.length;"
+                       "(() => { setTimeout(() => { void localStorage.length;"
                        "document.cookie = 'journalHeld=1; path=/';"
                        "const end = Date.now() + " +
                            holdMs +
@@ -448,7 +449,7 @@ TEST_F(BrowserEngineTest, ThePagesJournalKeepsAnEntryMadeWhileAnotherPageHeldIts
                            "while (!document.cookie.includes('journalWritten=1') && Date.now() < "
                            "end) {}"
                            "window.heldUntilWritten = document.cookie.includes('journalWritten=1');"
-                           "Pages.call('second'); }, 0); true"),
+                           "Pages.call('second'); }, 0); return true; })()"),
               "true");
     ASSERT_TRUE(until(*browser_, "document.cookie.includes('journalHeld=1')"));
     ASSERT_EQ(evaluate(*browser_,
