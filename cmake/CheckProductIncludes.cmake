@@ -24,10 +24,15 @@ foreach(folder IN LISTS product_folders)
     endforeach()
   endforeach()
 endforeach()
+# Both lists in one run, so that one run names every file to mend.
+set(refusals "")
 if(found)
-  message(FATAL_ERROR "product files include stand-in or operating system headers:${found}")
+  string(APPEND refusals "product files include stand-in or operating system headers:${found}\n")
 endif()
 if(found_specific)
-  message(FATAL_ERROR
-          "product files use compiler-specific builtins, attributes or pragmas:${found_specific}")
+  string(APPEND refusals
+         "product files use compiler-specific builtins, attributes or pragmas:${found_specific}")
+endif()
+if(refusals)
+  message(FATAL_ERROR "${refusals}")
 endif()

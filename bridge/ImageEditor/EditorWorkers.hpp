@@ -33,7 +33,8 @@ public:
     void StopAndJoinAll();
     // Workers started and not yet joined (finished ones included until the next Start).
     std::size_t Registered() const;
-    // Registered workers that have not finished yet.
+    // Registered workers that have not finished yet (tests wait on it for a worker's end, which
+    // nothing else shows).
     std::size_t Running() const;
 
     // Makes the next Start fail as if the system had no thread to give.

@@ -151,8 +151,14 @@ EditOutcome ExternalImageEditor::Edit(const EditJob& job, HANDLE stop) {
 
     // A folder nobody else can enter, made new (never one that exists), and a file made new in it,
     // both asked for the user alone.
+    // Without that access nothing is written: default rights could let others read the image.
     mirlec::shared::OwnerOnlyAccess ownerOnly;
-    if (ownerOnly.Attributes() == nullptr) return outcome;
+    if (ownerOnly.Attributes() == nullptr) {
+        DBPrintf(
+            "image editor: no access for the user alone can be had (the user's identity cannot "
+            "be read); the image is not written and the editor is not started\n");
+        return outcome;
+    }
     const std::filesystem::path folder =
         job.temporaryFolder / ("image-edit-" + GS::Guid::Generate().ToUniString().ToUtf8());
     if (!CreateDirectoryW(folder.c_str(), ownerOnly.Attributes())) return outcome;

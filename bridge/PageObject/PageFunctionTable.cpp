@@ -72,20 +72,6 @@ std::vector<PageFunctionRow> PageFunctionTable::Rows() {
     return table->rows;
 }
 
-std::vector<Int32> PageFunctionTable::MissingNumbers() {
-    const std::vector<PageFunctionRow> rows = Rows();
-    std::vector<Int32> missing;
-    auto row = rows.begin();
-    for (Int32 number = 1; number <= FunctionCount; ++number) {
-        if (row != rows.end() && row->number == number) {
-            ++row;
-        } else {
-            missing.push_back(number);
-        }
-    }
-    return missing;
-}
-
 void PageFunctionTable::ResetForTesting() {
     Compose({BridgePageFunctions()});
 }

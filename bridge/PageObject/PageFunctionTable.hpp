@@ -29,9 +29,6 @@ public:
 
     static std::vector<PageFunctionRow> Rows();
 
-    // The numbers from 1 to FunctionCount without a row: none once every function is built.
-    static std::vector<Int32> MissingNumbers();
-
     // Back to the bridge's rows alone.
     static void ResetForTesting();
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Browser/detail/ValueWire.hpp"
 #include "DG/Browser.hpp"
@@ -23,6 +24,17 @@ constexpr std::chrono::milliseconds kPollInterval{50};
 
 const char* const kEngineOff =
     "the browser engine is off (VESSIK_HOST_BROWSER=chromium shows the pages in it)";
+
+// Why the control shows no engine: the cause it recorded when the engine was asked for and failed
+// (VESSIK_HOST_BROWSER=chromium, but the engine would not start), else that it was not asked for.
+std::string EngineOff(const DG::BrowserBase& browser) {
+    const std::string failed = "engine failed: ";
+    const std::vector<std::string>& events = browser.GetRecord().events;
+    for (auto event = events.rbegin(); event != events.rend(); ++event)
+        if (event->rfind(failed, 0) == 0)
+            return "the browser engine is off: " + event->substr(failed.size());
+    return kEngineOff;
+}
 
 // "<verb> <window title or "title with blanks"> <rest>": the title and the rest, trimmed.
 bool SplitTitle(const std::string& text, std::size_t verbWords, std::string* title,
@@ -76,7 +88,7 @@ bool AwaitEvaluation(Session& session, DG::BrowserBase& browser, const std::stri
     if (!browser.EvaluateExpression(
             GS::UniString(expression),
             [result](const vhost::browser::Evaluation& evaluation) { *result = evaluation; }))
-        return session.Fail(kEngineOff);
+        return session.Fail(EngineOff(browser));
     session.Await(
         [result, done = std::move(done)]() -> std::optional<bool> {
             if (!result->has_value()) return std::nullopt;
@@ -97,7 +109,7 @@ DG::BrowserBase* EngineBrowser(Session& session, const std::string& title) {
         return nullptr;
     }
     if (!browser->UsesEngine()) {
-        session.Fail(kEngineOff);
+        session.Fail(EngineOff(*browser));
         return nullptr;
     }
     return browser;
@@ -207,7 +219,7 @@ bool WaitForPageCondition(Session& session, const ScriptLine& line) {
                     look->seen = evaluation.ok && !Falsy(evaluation.json);
                     look->last = evaluation.ok ? evaluation.json : evaluation.error;
                 });
-            if (!sent) look->engineOff = kEngineOff;
+            if (!sent) look->engineOff = EngineOff(*browser);
             return std::nullopt;
         },
         std::chrono::milliseconds(ms),

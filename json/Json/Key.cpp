@@ -1,18 +1,12 @@
 #include "Json/Key.hpp"
 
-#include <mutex>
-#include <string>
-#include <unordered_set>
+#include "Json/KeyTable.hpp"
+#include "Shared/Singleton.hpp"
 
 namespace Mirlec::Json {
 
 const char* Key::Intern(const std::string& text) {
-    // Never freed: keys made at run time are few (a record's key never changes), and a key must
-    // outlive every record that holds it.
-    static std::mutex* const mutex = new std::mutex;
-    static auto* const texts = new std::unordered_set<std::string>;
-    const std::lock_guard lock(*mutex);
-    return texts->insert(text).first->c_str();
+    return mirlec::shared::Singleton<KeyTable>::Get()->Intern(text);
 }
 
 }  // namespace Mirlec::Json

@@ -12,7 +12,8 @@ namespace Mirlec::Json {
 // The JSON member name of a record member, as NUL-terminated UTF-8 that lives as long as the
 // program: records name their members with string literals, which are referenced, never copied,
 // so the text of a key exists once however many records hold it. A key made at run time (from a
-// GS::UniString) is copied once per distinct text into a process-wide table and kept.
+// GS::UniString) is copied once per distinct text into the process-wide KeyTable, which lives
+// until the add-on is unloaded (ReleaseSingletons).
 //
 // A key is one pointer; the members keep their has-value flag in its top bit (KeyWord), so a
 // member costs its value and one word.

@@ -5,24 +5,10 @@
 
 #include <string>
 
-#include "GSRoot/GSException.hpp"
-#include "Json/ValueWriter.hpp"
-
 namespace Mirlec::Json::detail {
 
 GS::UniString TextMaker::Text() const {
     return GS::UniString(std::string(buffer_.GetString(), buffer_.GetSize()));
-}
-
-GS::UniString WriteText(const rapidjson::Document& document) {
-    TextMaker maker;
-    // The member rules never put a value the writer refuses into a document (non-finite doubles
-    // count as unset); a hand-written Write that does gets an error, not half a JSON text.
-    ValueWriter values(maker.Writer());
-    if (!document.Accept(values)) {
-        throw GS::GeneralException("a record holds a value that JSON cannot express");
-    }
-    return maker.Text();
 }
 
 }  // namespace Mirlec::Json::detail

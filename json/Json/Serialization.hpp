@@ -65,9 +65,6 @@ struct ReadLimits {
 
 namespace detail {
 
-// Compact text of the document, doubles with at most 10 decimal places.
-GS::UniString WriteText(const rapidjson::Document& document);
-
 // A writer over a text buffer, set up as every record text is written.
 class TextMaker {
 public:

@@ -137,7 +137,8 @@ private:
 };
 
 // How long a kept HTTPS connection may stay unused before it is closed (0: none is kept). For
-// the whole process.
+// the whole process. The add-on keeps the default; tests set it to see connections kept or not
+// without waiting out the default.
 void SetHttpsIdleBound(std::chrono::milliseconds bound);
 
 // Closes every kept HTTPS connection and lets go of the TLS contexts and sessions, so that an

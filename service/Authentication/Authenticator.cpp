@@ -34,6 +34,12 @@ std::string HostText(const IO::URI::URI& address) {
     return host;
 }
 
+// The address a request to `address` tries: its host and port (443 when it names none).
+std::string AddressTried(const IO::URI::URI& address) {
+    const std::string host = HostText(address);
+    return address.IsValid() && address.GetPort() == 0 ? host + ":443" : host;
+}
+
 // The host time the access token stops being used: now plus its lifetime (a missing lifetime
 // counts as 0), held within the 32-bit range.
 Int32 ValidityOf(const tokenResponse& answer) {
@@ -78,9 +84,10 @@ bool IsUnexpired(const AuthToken& token) {
     return token.validity.HasValue() && TIGetTime() < token.validity.Get();
 }
 
-// The cause of a failed exchange in the words of its user, from the client's error text: the
-// provider's certificate, a refused connection, a time-out, an unknown host.
-std::string ExchangeFailure(const std::string& error) {
+// The cause of a failed exchange with the provider at `tried` in the words of its user, from the
+// client's error text: the provider's certificate, a refused connection (naming the address
+// tried), a time-out, an unknown host.
+std::string ExchangeFailure(const std::string& error, const std::string& tried) {
     auto has = [&error](const char* text) { return error.find(text) != std::string::npos; };
     auto reason = [&error] {
         const std::size_t open = error.rfind(" (");
@@ -95,15 +102,15 @@ std::string ExchangeFailure(const std::string& error) {
     }
     if (has("timed out") || has("Timeout") || has("timeout"))
         return "the identity provider did not answer in time";
-    if (has("refused")) return "the identity provider refused the connection";
+    if (has("refused")) return "the identity provider at " + tried + " refused the connection";
     if (has("resolve")) return "the identity provider's address could not be found";
     if (has("ssl handshake")) return "the secure connection to the identity provider failed";
-    return "the identity provider could not be reached";
+    return "the identity provider at " + tried + " could not be reached";
 }
 
 // Why a metadata answer cannot be used.
-std::string MetadataFailureOf(const WellKnownResult& result) {
-    if (result.status == -1) return ExchangeFailure(result.failure);
+std::string MetadataFailureOf(const WellKnownResult& result, const IO::URI::URI& address) {
+    if (result.status == -1) return ExchangeFailure(result.failure, AddressTried(address));
     if (result.status != 200)
         return "the identity provider answered with HTTP status " + std::to_string(result.status);
     return "the identity provider's answer is not its metadata document";
@@ -171,7 +178,7 @@ void Authenticator::Configure(const oauthConfig& given) {
     try {
         result = GetWellKnown(address, nullptr);
         if (result.status != 200 || !result.metadata || !HasEndpoints(*result.metadata))
-            failure = MetadataFailureOf(result);
+            failure = MetadataFailureOf(result, address);
     } catch (const GS::GSException& e) {
         // The request could not even be made (the extra certificate authority file cannot be
         // loaded, say): the exception's text is the cause the user must fix.
@@ -285,7 +292,7 @@ TokenRequestResult Authenticator::PostTokenRequest(const IO::URI::URI& endpoint,
     TokenRequestResult result{
         answer.status, Mirlec::Json::Deserialize<tokenResponse>(GS::UniString(answer.body)), {}};
     if (answer.status == -1) {
-        result.failure = ExchangeFailure(answer.body);
+        result.failure = ExchangeFailure(answer.body, AddressTried(endpoint));
     } else if (answer.status != 200) {
         result.failure = RefusalOf(answer.status, answer.body);
     }

@@ -35,6 +35,13 @@ struct SimpleClient::Exchange {
 
 namespace {
 
+// The address a connection to `uri` tries: host and port (443 when it names none).
+std::string AddressOf(const IO::URI::URI& uri) {
+    std::string host = uri.GetHost().ToUtf8();
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    return host + ":" + std::to_string(uri.GetPort() != 0 ? uri.GetPort() : 443);
+}
+
 // Methods a server may receive twice with the effect of once.
 bool SafeToRepeat(MH::Method::Id method) {
     return method == MH::Method::Get || method == MH::Method::Head ||
@@ -105,7 +112,13 @@ HttpResult SimpleClient::Run(const Exchange& exchange) {
         made->SetExtraCertificateAuthorityFile(settings.extraCaFile);
         made->SetTimeouts(
             {settings.connectTimeout, settings.handshakeTimeout, settings.readTimeout});
-        made->Connect();
+        try {
+            made->Connect();
+        } catch (const HTTP::Client::ConnectionException& e) {
+            // The module's words may leave out where it went; the user needs the address.
+            throw HTTP::Client::ConnectionException(
+                GS::UniString("cannot connect to " + AddressOf(uri) + ": ") + e.GetMessage());
+        }
         return made;
     };
 
@@ -138,8 +151,16 @@ HttpResult SimpleClient::Run(const Exchange& exchange) {
 
     HTTP::Client::Response response;
     HttpResult result;
-    HTTP::Client::BodyChannel& channel = connection->BeginReceive(response);
-    result.body = channel.ReadUniStringAsUTF8();
+    try {
+        HTTP::Client::BodyChannel& channel = connection->BeginReceive(response);
+        result.body = channel.ReadUniStringAsUTF8();
+    } catch (const HTTP::Client::ProtocolException& e) {
+        if (exchange.maxBody) throw;
+        // An answer past the deployment's limit is refused here: the user needs the setting.
+        throw HTTP::Client::ProtocolException(
+            e.GetMessage() + GS::UniString(" (answers are taken up to " + std::to_string(maxBody) +
+                                           " bytes: VESSIK_ANSWER_LIMIT_BYTES)"));
+    }
     result.status = response.GetStatusCode();
 
     if (exchange.callerHeaders != nullptr) {

@@ -24,7 +24,9 @@ using NameValueList = GS::Array<GS::Pair<GS::UniString, GS::UniString>>;
 
 // A blocking client over the host's HTTP module: the add-on's User-Agent and the stored header
 // fields (the bearer token) on every request. Every status comes back to the caller; failures of
-// the host module are raised unchanged, and an answer too large to hold is raised as one of them.
+// the host module are raised as the same kind, a failed connection naming the address tried and
+// a failed read under the deployment's answer limit naming that limit (VESSIK_ANSWER_LIMIT_BYTES),
+// and an answer too large to hold is raised as one of them.
 //
 // Connections are kept alive per origin between requests and closed after an idle bound. A kept
 // connection on which anything arrived meanwhile (the server's close, an answer it sent unasked)

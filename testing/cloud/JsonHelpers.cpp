@@ -153,6 +153,14 @@ std::string ToText(const Value& value) {
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
+std::string ToAsciiText(const Value& value) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::ASCII<>> writer(
+        buffer);
+    value.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
 bool ParseJsonBody(std::string_view text, rapidjson::Document& doc) {
     doc.Parse(text.data(), text.size());
     return !doc.HasParseError();

@@ -48,6 +48,9 @@ void Reorder(Value& object, const char* const (&order)[N], Alloc& a) {
 }
 
 std::string ToText(const Value& value);
+// The text with every character beyond ASCII written as \uXXXX (as a service may answer), so a
+// text of two-byte UTF-8 characters takes three times its bytes.
+std::string ToAsciiText(const Value& value);
 bool ParseJsonBody(std::string_view text, rapidjson::Document& doc);
 
 std::optional<std::int64_t> ParseInt(std::string_view text);

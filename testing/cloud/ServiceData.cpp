@@ -41,8 +41,8 @@ void ServiceData::PutFile(std::string path, std::string contentType, std::string
                                std::make_shared<const std::string>(std::move(bytes))};
 }
 
-std::string ServiceData::Render(const Value& value) const {
-    std::string text = ToText(value);
+std::string ServiceData::Render(const Value& value, bool escaped) const {
+    std::string text = escaped ? ToAsciiText(value) : ToText(value);
     std::string out;
     out.reserve(text.size());
     std::size_t from = 0;

@@ -113,7 +113,9 @@ private:
     CloudResponse PostSheets(const RouteArgs& route);
 
     // Shared pieces.
-    std::string Render(const Value& value) const;
+    // The value's text with the server's address in place of the placeholder; `escaped`
+    // writes every character beyond ASCII as \uXXXX (comments are answered so).
+    std::string Render(const Value& value, bool escaped = false) const;
     const Value* FindUser(std::int32_t id) const;
     const Value* FindHub(std::string_view id) const;
     const Value* FindProject(std::string_view hub, std::int32_t id) const;

@@ -130,7 +130,7 @@ CloudResponse ServiceData::WriteViewpoint(const RouteArgs& route, Value* viewpoi
 // Comments (identifiers shared by issue and viewpoint comments)
 
 CloudResponse ServiceData::ListIssueComments(const RouteArgs& route) {
-    return CloudResponse::Json(200, Render((*route.issue)["_Comments"]));
+    return CloudResponse::Json(200, Render((*route.issue)["_Comments"], true));
 }
 
 CloudResponse ServiceData::PostIssueComment(const RouteArgs& route) {
@@ -142,7 +142,7 @@ CloudResponse ServiceData::DeleteIssueComment(const RouteArgs& route) {
 }
 
 CloudResponse ServiceData::ListViewpointComments(const RouteArgs& route) {
-    return CloudResponse::Json(200, Render((*route.viewpoint)["Comments"]));
+    return CloudResponse::Json(200, Render((*route.viewpoint)["Comments"], true));
 }
 
 CloudResponse ServiceData::PostViewpointComment(const RouteArgs& route) {
@@ -168,7 +168,7 @@ CloudResponse ServiceData::AddComment(Value& comments, const RouteArgs& route) {
     const std::string_view comment(text->GetString(), text->GetStringLength());
     comments.PushBack(MakeComment(userId, comment, NowIso(), nextCommentId_++),
                       store_.GetAllocator());
-    return CloudResponse::Json(201, Render(comments[comments.Size() - 1]));
+    return CloudResponse::Json(201, Render(comments[comments.Size() - 1], true));
 }
 
 CloudResponse ServiceData::RemoveComment(Value& comments, const RouteArgs& route) {

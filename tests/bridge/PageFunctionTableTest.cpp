@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,10 +42,20 @@ std::vector<std::string> ObjectNames(const GS::Ref<JS::Object>& object) {
     return names;
 }
 
+// The numbers from 1 to FunctionCount without a row of the table.
+std::vector<Int32> MissingNumbers() {
+    std::set<Int32> taken;
+    for (const PageFunctionRow& row : PageFunctionTable::Rows()) taken.insert(row.number);
+    std::vector<Int32> missing;
+    for (Int32 number = 1; number <= PageFunctionTable::FunctionCount; ++number)
+        if (taken.count(number) == 0) missing.push_back(number);
+    return missing;
+}
+
 // Numbers the bridge leaves free, so that the tests need not change as the bridge fills.
 std::vector<Int32> FreeNumbers() {
     PageFunctionTable::ResetForTesting();
-    return PageFunctionTable::MissingNumbers();
+    return MissingNumbers();
 }
 
 TEST_F(BridgeTest, RowsOfAnotherLayerStandAmongTheBridgesInNumberOrder) {
@@ -110,7 +121,7 @@ TEST(PageFunctionTable, NumbersOutsideTheTableOutOfOrderOrTakenTwiceAreRefused) 
 
 TEST(PageFunctionTable, IsCompleteWhenEveryNumberFromOneToTheLastHasARow) {
     PageFunctionTable::ResetForTesting();
-    const std::vector<Int32> missing = PageFunctionTable::MissingNumbers();
+    const std::vector<Int32> missing = MissingNumbers();
     EXPECT_EQ(missing.size() + BridgePageFunctions().size(),
               static_cast<size_t>(PageFunctionTable::FunctionCount));
 
@@ -122,7 +133,7 @@ TEST(PageFunctionTable, IsCompleteWhenEveryNumberFromOneToTheLastHasARow) {
     std::vector<PageFunctionRow> rest;
     for (size_t i = 0; i < missing.size(); ++i) rest.push_back(R(missing[i], names[i].c_str()));
     PageFunctionTable::Compose({BridgePageFunctions(), rest});
-    EXPECT_TRUE(PageFunctionTable::MissingNumbers().empty());
+    EXPECT_TRUE(MissingNumbers().empty());
     PageFunctionTable::ResetForTesting();
 }
 

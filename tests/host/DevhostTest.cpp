@@ -216,6 +216,21 @@ TEST_F(DevhostTest, EachVerbTakesItsWordCountAndOnlySomeRunAfterUnload) {
     }
 }
 
+// Asked for, an engine that will not start is named with its cause where the line fails, not
+// only on the debug channel.
+TEST_F(DevhostTest, ABrowserEngineThatWillNotStartIsNamedWithItsCause) {
+    setenv("VESSIK_HOST_BROWSER", "chromium", 1);
+    setenv("VESSIK_HOST_CHROMIUM", "/bin/false", 1);
+    const ProcessResult run = RunScript("project-event new\njs \"Test Dialog\" 1 + 1\n");
+    unsetenv("VESSIK_HOST_BROWSER");
+    unsetenv("VESSIK_HOST_CHROMIUM");
+    EXPECT_EQ(run.exitCode, 2) << run.out;
+    EXPECT_NE(run.out.find("> js \"Test Dialog\" 1 + 1\n  error: the browser engine is off: the "
+                           "browser engine ended before it listened: exited with status 1\n"),
+              std::string::npos)
+        << run.out;
+}
+
 TEST_F(DevhostTest, APageArgumentNestedDeeperThanAPagesValueIsRefused) {
     const auto nested = [](std::size_t depth) {
         return std::string(depth, '[') + std::string(depth, ']');

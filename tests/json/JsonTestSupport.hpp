@@ -16,12 +16,19 @@ inline rapidjson::Document Parse(const std::string& text) {
     return document;
 }
 
+// The document's text as the record layer writes records (compact, at most 10 decimals).
+inline std::string DocumentText(const rapidjson::Document& document) {
+    Mirlec::Json::detail::TextMaker maker;
+    document.Accept(maker.Writer());
+    return maker.Text().ToUtf8();
+}
+
 // The text one member adds to an empty object.
 template <typename Member>
 std::string WriteOne(const Member& member, bool writeUnset) {
     rapidjson::Document document(rapidjson::kObjectType);
     member.Write(document, document.GetAllocator(), writeUnset);
-    return Mirlec::Json::detail::WriteText(document).ToUtf8();
+    return DocumentText(document);
 }
 
 }  // namespace jsontest

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "GSRoot/GSException.hpp"
+#include "Json/Key.hpp"
+#include "Json/KeyTable.hpp"
 #include "Shared/Boundary.hpp"
 #include "Shared/Singleton.hpp"
 
@@ -70,6 +72,23 @@ TEST(SingletonTest, ReleaseSingletonsDropsEveryInstanceNewestFirst) {
     EXPECT_NE(Singleton<Older>::Get(), nullptr);
     Singleton<Older>::Reset();
     Singleton<Newer>::Reset();
+}
+
+// Keys made at run time are kept once per text in a table that the add-on's unload releases, and
+// one made after that gets a fresh table.
+TEST(SingletonTest, RunTimeKeysLiveInATableReleasedWithTheSingletons) {
+    using Mirlec::Json::Key;
+    using Mirlec::Json::KeyTable;
+    const Key first{GS::UniString("RunTimeKey")};
+    EXPECT_EQ(Key{GS::UniString("RunTimeKey")}.CStr(), first.CStr());
+    const std::weak_ptr<KeyTable> table = Singleton<KeyTable>::Peek();
+    ASSERT_FALSE(table.expired());
+
+    mirlec::shared::ReleaseSingletons();
+    EXPECT_TRUE(table.expired());
+    const Key afterUnload{GS::UniString("RunTimeKey")};
+    EXPECT_EQ(afterUnload.View(), "RunTimeKey");
+    EXPECT_NE(Singleton<KeyTable>::Peek(), nullptr);
 }
 
 TEST(SingletonTest, ConcurrentFirstUseMakesOneInstance) {

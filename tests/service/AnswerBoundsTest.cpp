@@ -53,7 +53,7 @@ struct ClientUnderTest {
     const char* name;
     std::uint64_t limit;
     std::function<Outcome(const std::string& url, const std::string& target)> get;
-    const char* tooLarge;
+    std::string tooLarge;  // in the refusal's text
 };
 
 // The module's connection used directly, as a caller keeping one would: the next request goes
@@ -126,7 +126,9 @@ protected:
                      return Outcome{false, e.GetMessage().ToUtf8()};
                  }
              },
-             "the answer is too large"},
+             // The service's answers: the refusal names the setting that bounds them.
+             "(answers are taken up to " + std::to_string(kSmallLimit) +
+                 " bytes: VESSIK_ANSWER_LIMIT_BYTES)"},
             {"download", kSmallLimit,
              [this](const std::string& url, const std::string&) {
                  pellaro::models::Image image;

@@ -30,7 +30,9 @@ using mirlec::authentication::models::requests::wellKnow;
 std::string Written(const oauthConfig& config, bool writeUnset) {
     rapidjson::Document document(rapidjson::kObjectType);
     config.Write(document, document.GetAllocator(), writeUnset);
-    return Mirlec::Json::detail::WriteText(document).ToUtf8();
+    Mirlec::Json::detail::TextMaker maker;
+    document.Accept(maker.Writer());
+    return maker.Text().ToUtf8();
 }
 
 GS::Array<unsigned char> Bytes(const std::string& text) {

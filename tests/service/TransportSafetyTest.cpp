@@ -75,10 +75,19 @@ TEST_F(TransportSafetyTest, AConnectThatNeverCompletesEndsAtTheConnectTimeout) {
     EXPECT_EQ(answer.body.rfind("failed to connect url", 0), 0u) << answer.body;
     EXPECT_NE(answer.body.find("timeout"), std::string::npos) << answer.body;
 
-    // A port with no listener refuses at once, whatever the time-out.
+    // A port with no listener refuses at once, whatever the time-out; the cause names the
+    // address tried.
     ClosedPort closed;
     SetConnectTimeout("60000");
-    EXPECT_THROW(HostModuleGet(At("127.0.0.1", closed.Port())), HTTP::Client::ConnectionException);
+    try {
+        HostModuleGet(At("127.0.0.1", closed.Port()));
+        ADD_FAILURE() << "connected";
+    } catch (const HTTP::Client::ConnectionException& e) {
+        EXPECT_EQ(e.GetMessage().ToUtf8().rfind(
+                      "cannot connect to " + At("127.0.0.1", closed.Port()) + ": ", 0),
+                  0u)
+            << e.GetMessage().ToUtf8();
+    }
     const HttpsGetResult refused = HttpsGet(At("127.0.0.1", closed.Port()));
     EXPECT_EQ(refused.status, -1);
     EXPECT_EQ(refused.body.rfind("failed to connect url", 0), 0u) << refused.body;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -460,6 +462,24 @@ TEST_F(ImageEditorTest, AProgramThatIsNotAnAbsolutePathIsNeverRun) {
         EXPECT_TRUE(InEditor().empty());
         EXPECT_TRUE(TemporaryFolderIsEmpty());
     }
+}
+
+// Without access for the user alone (the user's identity cannot be read) nothing private can be
+// made: the edit stops with a debug line, and no folder or file is made with default rights.
+TEST_F(ImageEditorTest, WithoutOwnerOnlyAccessNothingIsWrittenAndNoEditorRuns) {
+    vhost::InjectFailure("OpenProcessToken", APIERR_GENERAL, -1);
+    Mode("change");
+    NewImage("drawn");
+    vhost::ClearRecorded("debug");
+    EXPECT_EQ(Edit(3001), "");
+    ASSERT_TRUE(WorkersDone());
+    EXPECT_TRUE(LogLines().empty());
+    EXPECT_TRUE(vhost::Recorded("files").empty());
+    EXPECT_TRUE(TemporaryFolderIsEmpty());
+    EXPECT_TRUE(State()->GetEditedImageIds().IsEmpty());
+    EXPECT_TRUE(manager->editWindow->scripts.empty());
+    EXPECT_THAT(Debug(), ::testing::Contains(::testing::HasSubstr(
+                             "image editor: no access for the user alone can be had")));
 }
 
 }  // namespace

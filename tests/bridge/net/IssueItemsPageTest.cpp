@@ -129,9 +129,11 @@ TEST_F(IssueItemsPageTest, CommentsArePostedWithTheirMentionsAndAnswerTheNewComm
 }
 
 TEST_F(IssueItemsPageTest, ACommentLargerThanTheUsualAnswerIsAnsweredAsCreatedOnce) {
-    // The service's answer echoes the comment: read with room for it, a comment the service made
-    // is answered as made, and the page has no reason to send it again.
-    const std::string comment(9'000'000, 'c');
+    // The service's answer echoes the comment, each two-byte character escaped as \uXXXX (six
+    // bytes): read with room for it, a comment the service made is answered as made, and the page
+    // has no reason to send it again.
+    std::string comment;
+    for (int i = 0; i < 4'500'000; ++i) comment += "\xc3\xa9";  // é
     const std::string request = R"({"IssueId":1001,"Comment":")" + comment + R"("})";
     const rapidjson::Document answer = Json("createIssueComment", Text(request.c_str()));
     ASSERT_TRUE(answer.IsObject());

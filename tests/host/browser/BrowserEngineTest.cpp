@@ -396,6 +396,77 @@ TEST_F(BrowserEngineTest, DeletingCookiesEmptiesTheEnginesJar) {
     EXPECT_EQ(JS::Describe(Report("Probe.report(document.cookie)")), "\"\"");
 }
 
+// The test pages' journal (acapi-pages.js) is shared by pages in other processes; an entry one
+// page makes while another is between reading the journal and writing it back must be kept. The
+// second page is held, its thread busy, from before its entry until the first page has made its
+// own (a cookie says so: a busy page still reads cookies, but takes in nothing of the storage
+// others changed meanwhile); then it makes its entry in the same task. A journal read, changed and
+// written back there writes back what it read before the first page's entry, every time.
+TEST_F(BrowserEngineTest, ThePagesJournalKeepsAnEntryMadeWhileAnotherPageHeldItsCopy) {
+    DG::ModelessDialog otherWindow(InvalidResModule, 2, InvalidResModule);
+    DG::Browser other(otherWindow, 1);
+    ASSERT_TRUE(other.UsesEngine()) << other.GetRecord().events.back();
+    const auto evaluate = [this](DG::BrowserBase& browser, const std::string& expression) {
+        std::optional<vhost::browser::Evaluation> result;
+        if (!browser.EvaluateExpression(GS::UniString(expression),
+                                        [&](const vhost::browser::Evaluation& e) { result = e; }))
+            return std::string("<no engine>");
+        if (!Loop().RunUntil([&] { return result.has_value(); }, kWait))
+            return std::string("<no answer>");
+        return result->ok ? result->json : "<failed: " + result->error + ">";
+    };
+    const auto until = [&](DG::BrowserBase& browser, const std::string& expression) {
+        const auto end = std::chrono::steady_clock::now() + kWait;
+        while (evaluate(browser, expression) != "true")
+            if (std::chrono::steady_clock::now() > end) return false;
+        return true;
+    };
+    // Both pages with the journal's script and a page object of their own that answers at once.
+    for (DG::BrowserBase* browser :
+         {static_cast<DG::BrowserBase*>(browser_.get()), static_cast<DG::BrowserBase*>(&other)}) {
+        const Int32 loads = browser->GetRecord().pageLoads;
+        browser->LoadURL(GS::UniString(PageUrl("probe.html")));
+        ASSERT_TRUE(Loop().RunUntil([&] { return browser->GetRecord().pageLoads > loads; }, kWait));
+        ASSERT_EQ(evaluate(*browser,
+                           "(() => { document.head.append(Object.assign("
+                           "document.createElement('script'), {src: 'acapi-pages.js'})); "
+                           "window.ACAPI = {first: () => 1, second: () => 2}; return true; })()"),
+                  "true");
+        ASSERT_TRUE(until(*browser, "typeof Pages === 'object'"));
+    }
+    ASSERT_EQ(evaluate(*browser_,
+                       "(() => { localStorage.clear(); for (const c of ['journalHeld', "
+                       "'journalWritten']) document.cookie = c + '=; max-age=0; path=/'; "
+                       "return true; })()"),
+              "true");
+    const std::string holdMs = std::to_string(kWait.count());
+    ASSERT_EQ(evaluate(other,
+                       "(() => { setTimeout(() => { void localStorage.length;"
+                       "document.cookie = 'journalHeld=1; path=/';"
+                       "const end = Date.now() + " +
+                           holdMs +
+                           ";"
+                           "while (!document.cookie.includes('journalWritten=1') && Date.now() < "
+                           "end) {}"
+                           "window.heldUntilWritten = document.cookie.includes('journalWritten=1');"
+                           "Pages.call('second'); }, 0); return true; })()"),
+              "true");
+    ASSERT_TRUE(until(*browser_, "document.cookie.includes('journalHeld=1')"));
+    ASSERT_EQ(evaluate(*browser_,
+                       "Pages.call('first').then(() => { document.cookie = 'journalWritten=1; "
+                       "path=/'; return true; })"),
+              "true");
+    ASSERT_TRUE(until(other, "__calls('second').length === 1"));
+    // Held from before its entry until the first page's was made: in one process the pages
+    // could not interleave, and the test would show nothing.
+    ASSERT_EQ(evaluate(other, "window.heldUntilWritten"), "true");
+    const std::string both =
+        "JSON.stringify(__journal().map(e => e.fn).sort()) === "
+        "'[\"first\",\"second\"]'";
+    EXPECT_TRUE(until(*browser_, both)) << evaluate(*browser_, "__journal()");
+    EXPECT_TRUE(until(other, both)) << evaluate(other, "__journal()");
+}
+
 TEST_F(BrowserEngineTest, ScreenshotIsAPngOfThePage) {
     Load("probe.html");
     const std::vector<unsigned char> png = browser_->CaptureScreenshot();

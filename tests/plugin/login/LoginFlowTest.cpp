@@ -457,10 +457,11 @@ TEST_F(LoginTest, TokenAnswersThatGiveNoTokenSayWhy) {
     }
     // The provider cannot be reached at all.
     cloud->ClearMisbehaviours();
+    const std::string address = cloud->HostPort();
     cloud->Stop();
     std::string failure;
     EXPECT_FALSE(Auth().ExchangeCode("code", "verifier", "", &failure).has_value());
-    EXPECT_EQ(failure, "the identity provider refused the connection");
+    EXPECT_EQ(failure, "the identity provider at " + address + " refused the connection");
 }
 
 TEST_F(LoginTest, TokenLifetimeIsBounded) {

@@ -252,11 +252,15 @@ class LoginCauseTest : public LoginWindowTest,
                        public ::testing::WithParamInterface<ProviderFault> {};
 
 TEST_P(LoginCauseTest, WithoutTheProvidersMetadataLoginSaysWhyItIsUnavailable) {
+    // "@ADDRESS@" in a message stands for the provider's address, which the cause names.
+    std::string message = GetParam().message;
+    if (const std::size_t at = message.find("@ADDRESS@"); at != std::string::npos)
+        message.replace(at, 9, cloud.HostPort());
     GetParam().spoil(cloud);
     Start();
     vhost::ClearRecorded("report");
     ASSERT_EQ(ChooseLogin(), NoError);
-    EXPECT_EQ(vhost::Recorded("report"), std::vector<std::string>{GetParam().message});
+    EXPECT_EQ(vhost::Recorded("report"), std::vector<std::string>{message});
     EXPECT_TRUE(vhost::Recorded(vhost::channel::ShellOpen).empty());
     EXPECT_EQ(MainPalette(), nullptr);
 }
@@ -290,7 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "Login is unavailable: the identity provider's answer is not its metadata "
                       "document. Restart the add-on after fixing it."},
         ProviderFault{"RefusedConnection", [](auto& c) { c.Stop(); },
-                      "Login is unavailable: the identity provider refused the connection. "
+                      "Login is unavailable: the identity provider at @ADDRESS@ refused the "
+                      "connection. "
                       "Restart the add-on after fixing it."}),
     [](const ::testing::TestParamInfo<ProviderFault>& info) { return info.param.name; });
 

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "Host/detail/Host.hpp"

@@ -1,0 +1,5 @@
+#pragma once
+
+inline bool Likely(bool value) {
+    return __builtin_expect(value, true);
+}

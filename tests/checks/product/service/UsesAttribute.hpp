@@ -1,0 +1,3 @@
+#pragma once
+
+__attribute__((unused)) static int unused = 0;
