@@ -1,6 +1,10 @@
 // The files of one publication: a private folder of its own, and plain, unique file names.
+// The folder's access is seen here as the stand-in models it (POSIX modes, and hooks that race
+// for the folder); under Windows the names are checked, and the folder as Wine models access.
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -21,6 +25,7 @@ using mirlec::publishing::ExportFileNames;
 
 class ExportFilesTest : public vhost::testing::TempRootTest {
 protected:
+#ifndef _WIN32
     void TearDown() override {
         vhost::windows::SetDirectoryCreatingHook({});
         vhost::windows::SetDirectoryCreatedHook({});
@@ -31,8 +36,10 @@ protected:
         struct stat info {};
         return lstat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 01000;
     }
+#endif
 };
 
+#ifndef _WIN32
 TEST_F(ExportFilesTest, EachPublicationGetsANewPrivateFolder) {
     const IO::Location parent(Root());
     const auto first = CreatePrivateExportFolder(parent);
@@ -106,6 +113,8 @@ TEST_F(ExportFilesTest, AParentWhoseNameHoldsNonAsciiCharactersWorks) {
     EXPECT_EQ(folder->ToStdPath().parent_path(), parent);
     EXPECT_EQ(ModeOf(folder->ToStdPath()), 0700u);
 }
+
+#endif
 
 TEST_F(ExportFilesTest, DisplayNamesBecomePlainUniqueFileNames) {
     ExportFileNames names;
