@@ -2,7 +2,9 @@
 // The folder's access is seen here as the stand-in models it (POSIX modes, and hooks that race
 // for the folder); under Windows the names are checked, and the folder as Wine models access.
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -114,6 +116,26 @@ TEST_F(ExportFilesTest, AParentWhoseNameHoldsNonAsciiCharactersWorks) {
     EXPECT_EQ(ModeOf(folder->ToStdPath()), 0700u);
 }
 
+#else
+bool RunningUnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Wine builds a file's access list from its POSIX mode and adds an entry for SYSTEM, so a folder
+// made for its owner alone never reads back as owner-only there: it is refused, as a folder
+// opened to others is. On Windows it is made, new and empty, in the parent.
+TEST_F(ExportFilesTest, APrivateFolderIsUsedOnlyWhenItsAccessListReadsBackOwnerOnly) {
+    const auto folder = CreatePrivateExportFolder(IO::Location(Root()));
+    if (RunningUnderWine()) {
+        EXPECT_FALSE(folder.has_value());
+    } else {
+        ASSERT_TRUE(folder.has_value());
+        EXPECT_EQ(folder->ToStdPath().parent_path(), Root());
+        EXPECT_TRUE(std::filesystem::is_empty(folder->ToStdPath()));
+    }
+    EXPECT_FALSE(CreatePrivateExportFolder(IO::Location(Root() / "missing")).has_value());
+}
 #endif
 
 TEST_F(ExportFilesTest, DisplayNamesBecomePlainUniqueFileNames) {

@@ -17,7 +17,7 @@ std::shared_ptr<PellaroClient> PellaroClient::GetInstance() {
 }
 
 std::optional<pellaro::models::Viewpoint> PellaroClient::GetViewpoint(const GS::UniString&, Int32,
-                                                                       Int32, Int32) {
+                                                                      Int32, Int32) {
     throw GS::GeneralException("the service's client is not built for the Windows tests");
 }
 
@@ -29,4 +29,6 @@ DownloadedFile PellaroClient::DownloadFile(const pellaro::models::Image&) {
 
 // Boost.Asio's TLS error category, which the settings reader's header brings in, names the TLS
 // library's error texts; no such error arises here.
-extern "C" const char* ERR_reason_error_string(unsigned long) { return nullptr; }
+extern "C" const char* ERR_reason_error_string(unsigned long) {
+    return nullptr;
+}

@@ -43,8 +43,12 @@ inline void UnsetEnvironment(const char* name) {
 
 #else
 
-inline void SetEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
-inline void UnsetEnvironment(const char* name) { unsetenv(name); }
+inline void SetEnvironment(const char* name, const char* value) {
+    setenv(name, value, 1);
+}
+inline void UnsetEnvironment(const char* name) {
+    unsetenv(name);
+}
 
 #endif
 
