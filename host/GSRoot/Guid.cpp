@@ -1,7 +1,14 @@
 #include "GSRoot/Guid.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+// windows.h first.
+#include <bcrypt.h>
+#else
 #include <sys/random.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -22,6 +29,21 @@ int HexValue(char c) {
 
 }  // namespace
 
+#ifdef _WIN32
+
+void GenerateRandomBytes(void* buffer, std::size_t size) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    while (size > 0) {
+        const ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(size, 1u << 30));
+        if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, out, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+            throw GeneralException("the random source failed");
+        out += chunk;
+        size -= chunk;
+    }
+}
+
+#else
+
 void GenerateRandomBytes(void* buffer, std::size_t size) {
     auto* out = static_cast<unsigned char*>(buffer);
     while (size > 0) {
@@ -34,6 +56,8 @@ void GenerateRandomBytes(void* buffer, std::size_t size) {
         size -= static_cast<std::size_t>(got);
     }
 }
+
+#endif
 
 Guid::Guid(const UniString& text) {
     const std::string& s = text.ToUtf8();

@@ -1,6 +1,10 @@
 #include "InputOutput/FileSystem.hpp"
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -49,7 +53,7 @@ std::filesystem::path FileSystem::GetRoot() {
         hostRoot = configured != nullptr && *configured != '\0'
                        ? std::filesystem::path(configured)
                        : std::filesystem::temp_directory_path() /
-                             ("vessik-host-" + std::to_string(::getpid()));
+                             ("vessik-host-" + std::to_string(getpid()));
     }
     return hostRoot;
 }
@@ -112,8 +116,14 @@ GSErrCode FileSystem::Delete(const Location& location) {
 
 GSErrCode File::Open(OpenMode mode, AccessDeniedTreatment) {
     CloseStream();
+#ifdef _WIN32
+    // The path as Windows takes it whole: UTF-16.
+    const wchar_t* fmode = mode == ReadMode ? L"rb" : mode == AppendMode ? L"ab" : L"r+b";
+    stream_ = _wfopen(location_.ToStdPath().c_str(), fmode);
+#else
     const char* fmode = mode == ReadMode ? "rb" : mode == AppendMode ? "ab" : "r+b";
     stream_ = std::fopen(location_.ToStdPath().c_str(), fmode);
+#endif
     const GSErrCode result = stream_ != nullptr ? NoError : GS::Error;
     const GSErrCode injected = vhost::TakeInjectedFailure("IO::File::Open");
     return injected != NoError ? injected : result;

@@ -2,7 +2,10 @@
 // edit pages yield, the issue under edit, the header dictionary and the page answers.
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/utsname.h>
+#endif
 
 #include <string>
 #include <utility>
@@ -263,6 +266,8 @@ TEST(PageAnswers, FlagsAreWrittenInDeclarationOrderOnceSet) {
               R"("CanHideAllClashPinpoints":false})");
 }
 
+#ifndef _WIN32
+// The stand-in's answer as Windows 10, naming the real system, and its injected failure.
 class OsInfo : public ::testing::Test {
 protected:
     void SetUp() override { vhost::ClearInjectedFailures(); }
@@ -304,6 +309,8 @@ TEST_F(OsInfo, LeavesTheRecordUnchangedWhenTheVersionCannotBeRead) {
     info.FillOsInfo();
     EXPECT_TRUE(info.Os.HasValue());
 }
+
+#endif
 
 }  // namespace
 }  // namespace modelstest

@@ -1,6 +1,12 @@
 // The files of one publication: a private folder of its own, and plain, unique file names.
+// The folder's access is seen here as the stand-in models it (POSIX modes, and hooks that race
+// for the folder); under Windows the names are checked, and the folder as Wine models access.
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -21,6 +27,7 @@ using mirlec::publishing::ExportFileNames;
 
 class ExportFilesTest : public vhost::testing::TempRootTest {
 protected:
+#ifndef _WIN32
     void TearDown() override {
         vhost::windows::SetDirectoryCreatingHook({});
         vhost::windows::SetDirectoryCreatedHook({});
@@ -31,8 +38,10 @@ protected:
         struct stat info {};
         return lstat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 01000;
     }
+#endif
 };
 
+#ifndef _WIN32
 TEST_F(ExportFilesTest, EachPublicationGetsANewPrivateFolder) {
     const IO::Location parent(Root());
     const auto first = CreatePrivateExportFolder(parent);
@@ -106,6 +115,28 @@ TEST_F(ExportFilesTest, AParentWhoseNameHoldsNonAsciiCharactersWorks) {
     EXPECT_EQ(folder->ToStdPath().parent_path(), parent);
     EXPECT_EQ(ModeOf(folder->ToStdPath()), 0700u);
 }
+
+#else
+bool RunningUnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Wine builds a file's access list from its POSIX mode and adds an entry for SYSTEM, so a folder
+// made for its owner alone never reads back as owner-only there: it is refused, as a folder
+// opened to others is. On Windows it is made, new and empty, in the parent.
+TEST_F(ExportFilesTest, APrivateFolderIsUsedOnlyWhenItsAccessListReadsBackOwnerOnly) {
+    const auto folder = CreatePrivateExportFolder(IO::Location(Root()));
+    if (RunningUnderWine()) {
+        EXPECT_FALSE(folder.has_value());
+    } else {
+        ASSERT_TRUE(folder.has_value());
+        EXPECT_EQ(folder->ToStdPath().parent_path(), Root());
+        EXPECT_TRUE(std::filesystem::is_empty(folder->ToStdPath()));
+    }
+    EXPECT_FALSE(CreatePrivateExportFolder(IO::Location(Root() / "missing")).has_value());
+}
+#endif
 
 TEST_F(ExportFilesTest, DisplayNamesBecomePlainUniqueFileNames) {
     ExportFileNames names;

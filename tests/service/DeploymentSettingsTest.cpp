@@ -7,10 +7,13 @@
 #include "Configuration/DeploymentSettings.hpp"
 #include "Configuration/PluginVersionService.hpp"
 #include "Host/detail/HostLog.hpp"
+#include "Testing/detail/Environment.hpp"
 
 namespace {
 
 using mirlec::services::configuration::DeploymentSettings;
+using vhost::testing::SetEnvironment;
+using vhost::testing::UnsetEnvironment;
 
 const char* const allVariables[] = {"VESSIK_API_HOST",
                                     "VESSIK_IDENTITY_HOST",
@@ -35,7 +38,7 @@ protected:
         DeploymentSettings::Reload();
     }
     static void ClearAll() {
-        for (const char* name : allVariables) unsetenv(name);
+        for (const char* name : allVariables) UnsetEnvironment(name);
     }
 };
 
@@ -56,20 +59,20 @@ TEST_F(DeploymentSettingsTest, DefaultsHoldNoSecretAndBoundedTimeouts) {
 }
 
 TEST_F(DeploymentSettingsTest, EnvironmentOverridesEachValue) {
-    setenv("VESSIK_API_HOST", "127.0.0.1:4431", 1);
-    setenv("VESSIK_IDENTITY_HOST", "localhost:4432", 1);
-    setenv("VESSIK_WEB_HOST", "pages:1", 1);
-    setenv("VESSIK_CLIENT_ID", "id", 1);
-    setenv("VESSIK_CLIENT_SECRET", "s3cret", 1);
-    setenv("VESSIK_LOOPBACK_PORT", "7000", 1);
-    setenv("VESSIK_CA_FILE", "/tmp/ca.pem", 1);
-    setenv("VESSIK_IMAGE_EDITOR", "/usr/bin/true", 1);
-    setenv("VESSIK_CONNECT_TIMEOUT_MS", "100", 1);
-    setenv("VESSIK_HANDSHAKE_TIMEOUT_MS", "200", 1);
-    setenv("VESSIK_READ_TIMEOUT_MS", "300", 1);
-    setenv("VESSIK_LOOPBACK_HEAD_TIMEOUT_MS", "400", 1);
-    setenv("VESSIK_DOWNLOAD_LIMIT_BYTES", "1048576", 1);
-    setenv("VESSIK_ANSWER_LIMIT_BYTES", "4294967296", 1);
+    SetEnvironment("VESSIK_API_HOST", "127.0.0.1:4431");
+    SetEnvironment("VESSIK_IDENTITY_HOST", "localhost:4432");
+    SetEnvironment("VESSIK_WEB_HOST", "pages:1");
+    SetEnvironment("VESSIK_CLIENT_ID", "id");
+    SetEnvironment("VESSIK_CLIENT_SECRET", "s3cret");
+    SetEnvironment("VESSIK_LOOPBACK_PORT", "7000");
+    SetEnvironment("VESSIK_CA_FILE", "/tmp/ca.pem");
+    SetEnvironment("VESSIK_IMAGE_EDITOR", "/usr/bin/true");
+    SetEnvironment("VESSIK_CONNECT_TIMEOUT_MS", "100");
+    SetEnvironment("VESSIK_HANDSHAKE_TIMEOUT_MS", "200");
+    SetEnvironment("VESSIK_READ_TIMEOUT_MS", "300");
+    SetEnvironment("VESSIK_LOOPBACK_HEAD_TIMEOUT_MS", "400");
+    SetEnvironment("VESSIK_DOWNLOAD_LIMIT_BYTES", "1048576");
+    SetEnvironment("VESSIK_ANSWER_LIMIT_BYTES", "4294967296");
     DeploymentSettings::Reload();
     const auto s = DeploymentSettings::Current();
     EXPECT_EQ(s.apiHost, "127.0.0.1:4431");
@@ -91,11 +94,15 @@ TEST_F(DeploymentSettingsTest, EnvironmentOverridesEachValue) {
 TEST_F(DeploymentSettingsTest, BadNumbersKeepTheirDefaultsAndSaySo) {
     const char* bad[] = {"", "abc", "12x", "0", "-5", "70000", "99999999999999999999"};
     for (const char* text : bad) {
+#ifdef _WIN32
+        // Windows' C library, which getenv reads, cannot hold a variable set to the empty text.
+        if (*text == '\0') continue;
+#endif
         SCOPED_TRACE(text);
-        setenv("VESSIK_LOOPBACK_PORT", text, 1);
-        setenv("VESSIK_READ_TIMEOUT_MS", text, 1);
-        setenv("VESSIK_DOWNLOAD_LIMIT_BYTES", text, 1);
-        setenv("VESSIK_ANSWER_LIMIT_BYTES", text, 1);
+        SetEnvironment("VESSIK_LOOPBACK_PORT", text);
+        SetEnvironment("VESSIK_READ_TIMEOUT_MS", text);
+        SetEnvironment("VESSIK_DOWNLOAD_LIMIT_BYTES", text);
+        SetEnvironment("VESSIK_ANSWER_LIMIT_BYTES", text);
         vhost::ClearRecorded(vhost::channel::Debug);
         const auto s = DeploymentSettings::FromEnvironment();
         EXPECT_EQ(s.loopbackPort, 6465);
@@ -117,7 +124,7 @@ TEST_F(DeploymentSettingsTest, BadNumbersKeepTheirDefaultsAndSaySo) {
     }
     // Readable values and unset variables leave no word.
     ClearAll();
-    setenv("VESSIK_LOOPBACK_PORT", "7000", 1);
+    SetEnvironment("VESSIK_LOOPBACK_PORT", "7000");
     vhost::ClearRecorded(vhost::channel::Debug);
     EXPECT_EQ(DeploymentSettings::FromEnvironment().loopbackPort, 7000);
     EXPECT_TRUE(vhost::Recorded(vhost::channel::Debug).empty());

@@ -1,4 +1,5 @@
-// The image editor's pure pieces and the host's process calls they rely on.
+// The image editor's pure pieces and the host's process calls they rely on. On Windows the
+// command lines are split by the system's own rules (CommandLineToArgvW).
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,50 @@
 #include "ImageEditor/ImageFileType.hpp"
 #include "Windows/ProcessApi.hpp"
 
+#ifdef _WIN32
+#include <shellapi.h>
+#endif
+
 namespace {
 
 using mirlec::services::imageeditor::BuildCommandLine;
 using mirlec::services::imageeditor::ImageExtension;
+
+#ifdef _WIN32
+
+std::wstring Wide(const std::string& utf8) {
+    std::wstring wide(utf8.size(), L'\0');
+    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                         static_cast<int>(utf8.size()), wide.data(),
+                                         static_cast<int>(wide.size()));
+    wide.resize(static_cast<std::size_t>(size));
+    return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+    std::string utf8(wide.size() * 3, '\0');
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(),
+                            static_cast<int>(utf8.size()), nullptr, nullptr);
+    utf8.resize(static_cast<std::size_t>(size));
+    return utf8;
+}
+
+// The arguments the program gets, as Windows splits its command line.
+std::vector<std::string> SplitCommandLine(const std::string& line) {
+    int count = 0;
+    LPWSTR* split = CommandLineToArgvW(Wide(line).c_str(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; split != nullptr && i < count; ++i) arguments.push_back(Utf8(split[i]));
+    LocalFree(split);
+    return arguments;
+}
+
+#else
+
+using vhost::SplitCommandLine;
+
+#endif
 
 TEST(ImageExtension, ComesFromAFixedListByTheParsedMediaType) {
     const std::pair<const char*, const char*> cases[] = {
@@ -37,13 +78,16 @@ TEST(CommandLine, EveryArgumentComesBackWhole) {
         {"/p", "back\\\\\"slash", "x\\y"},
         {"/p", "\" && rm -rf / \"", "tab\there"},
         {"/p", "trailing \\\\"},
+        {"C:\\Program Files\\Prögräm\\edit.exe", "C:\\Users\\Jürgen Ærø\\image.png"},
     };
     for (const auto& arguments : cases) {
         const std::string line = BuildCommandLine(arguments);
-        EXPECT_EQ(vhost::SplitCommandLine(line), arguments) << line;
+        EXPECT_EQ(SplitCommandLine(line), arguments) << line;
     }
 }
 
+#ifndef _WIN32
+// The stand-in's process calls with the stand-in editor program, a Linux program.
 TEST(Process, OnlyAnAbsoluteProgramIsStartedAndItsEndIsWaitedFor) {
     PROCESS_INFORMATION process{};
     STARTUPINFOW startup{};
@@ -71,5 +115,6 @@ TEST(Process, OnlyAnAbsoluteProgramIsStartedAndItsEndIsWaitedFor) {
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
     EXPECT_TRUE(CloseHandle(event));
 }
+#endif
 
 }  // namespace
