@@ -7,6 +7,7 @@
 #include "Models/Requests/IssueBodies.hpp"
 #include "Pellaro/PellaroClient.hpp"
 #include "Session/AppState.hpp"
+#include "Shared/LastPathPart.hpp"
 #include "Shared/NativeText.hpp"
 #include "Windows/FileApi.hpp"
 
@@ -56,12 +57,6 @@ GSHandle ReadAttachmentFile(const std::string& path) {
     }
     CloseHandle(file);
     return data;
-}
-
-// The part of a "/"-separated path after its last "/".
-GS::UniString LastPart(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return GS::UniString(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace
@@ -124,7 +119,7 @@ std::optional<pellaro::models::IssueAttachment> CreateAttachment(
     try {
         attachment = PellaroClient::GetInstance()->CreateIssueAttachment(
             active->hubId, active->projectId, request.IssueId.Get(), data, contentType,
-            LastPart(path));
+            GS::UniString(mirlec::shared::LastPathPart(path)));
     } catch (...) {
         BMKillHandle(&data);
         throw;

@@ -7,6 +7,7 @@
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "ImageEditor/CommandLine.hpp"
+#include "ImageEditor/EditorProgram.hpp"
 #include "ImageEditor/EditorWorkers.hpp"
 #include "ImageEditor/ImageFileType.hpp"
 #include "Pellaro/PellaroClient.hpp"
@@ -89,15 +90,15 @@ bool Download(const EditJob& job, std::string& bytes, GS::UniString& extension) 
     return true;
 }
 
-bool IsUsableProgram(const std::string& program) {
-    return std::filesystem::path(program).is_absolute() && program.find('"') == std::string::npos;
-}
-
 // Runs the editor on the file and waits for it; true when it was stopped.
-bool RunEditor(const std::string& program, const std::filesystem::path& file, HANDLE stop) {
-    const auto programPath = mirlec::shared::PathFromUtf8(program);
-    if (!programPath || !IsUsableProgram(program)) {
-        DBPrintf("image editor: the configured program is not an absolute path\n");
+bool RunEditor(const std::string& setting, const std::filesystem::path& file, HANDLE stop) {
+    const auto programPath = FindEditorProgram(setting);
+    if (!programPath) return false;
+    const std::u8string programText = programPath->u8string();
+    const std::string program(programText.begin(), programText.end());
+    // The program's name is the command line's first argument, which cannot carry a quote.
+    if (program.find('"') != std::string::npos) {
+        DBPrintf("image editor: the program's path holds a double quote\n");
         return false;
     }
     const std::u8string fileText = file.u8string();

@@ -19,7 +19,7 @@ struct EditJob {
     // The image edited before (and its extension), else the service's image is fetched.
     std::optional<std::string> startImage;
     GS::UniString startExtension;
-    // The editor program's absolute path.
+    // The editor program setting: an absolute path or a registered program's name.
     std::string editorProgram;
     // The folder the edit's private folder is made in.
     std::filesystem::path temporaryFolder;
@@ -39,9 +39,10 @@ struct EditOutcome {
 
 // One edit of a viewpoint image in the external editor, run on a worker thread: the image is
 // written to a new file that only the user can read, in a new private folder; the configured
-// program (an absolute path, never looked up and never run through a shell) gets that file as its
-// one argument; the worker waits until it ends or `stop` is set. The file counts as saved when its
-// time, size or content differ afterwards. The file and its folder are deleted at the end.
+// program (an absolute path, or a name found as FindEditorProgram finds it; never run through a
+// shell) gets that file as its one argument; the worker waits until it ends or `stop` is set. The
+// file counts as saved when its time, size or content differ afterwards. The file and its folder
+// are deleted at the end.
 class ExternalImageEditor {
 public:
     static EditOutcome Edit(const EditJob& job, HANDLE stop);

@@ -2,6 +2,8 @@
 
 #include <string>
 
-// Opens `file` (a web address or a document) with the system shell's `operation` ("open"),
-// shown normally. What the shell answers is not looked at.
+// Opens the web address `file` with the system shell's `operation` ("open"), shown normally.
+// Only an http or https address the URL reader accepts is handed over: anything else (a file, a
+// share, a program, another protocol the system has a handler for) could start a program, so it
+// is refused with a debug line naming its scheme. What the shell answers is not looked at.
 void OpenWithShell(std::string operation, std::string file);

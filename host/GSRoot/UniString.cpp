@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GSRoot/Array.hpp"
+#include "GSRoot/detail/CaseFolding.hpp"
 
 namespace GS {
 
@@ -90,7 +91,7 @@ bool UniString::IsEqual(const UniString& other, CaseSensitivity cs) const {
 
 int UniString::Compare(const UniString& other, CaseSensitivity cs) const {
     if (cs == CaseSensitive) return text_.compare(other.text_);
-    return Lowered(text_).compare(Lowered(other.text_));
+    return vhost::FoldedUtf8(text_).compare(vhost::FoldedUtf8(other.text_));
 }
 
 UniString& UniString::operator+=(const UniString& other) {

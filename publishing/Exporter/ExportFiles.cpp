@@ -1,7 +1,6 @@
 #include "Exporter/ExportFiles.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -15,6 +14,28 @@
 namespace mirlec::publishing {
 
 namespace {
+
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Windows opens a device, not a file, for these names with any extension, in any case, and with
+// blanks before the first dot (which it strips).
+bool IsDeviceName(std::string_view name) {
+    std::string_view device = name.substr(0, std::min(name.find('.'), name.size()));
+    while (!device.empty() && device.back() == ' ') device.remove_suffix(1);
+    std::string upper(device);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
+        upper == "CONOUT$")
+        return true;
+    if (upper.rfind("COM", 0) != 0 && upper.rfind("LPT", 0) != 0) return false;
+    // COM0 to COM9 and LPT0 to LPT9, and the superscript digits Windows takes for digits too.
+    const std::string_view number = std::string_view(upper).substr(3);
+    return (number.size() == 1 && IsAsciiDigit(number[0])) || number == "\xc2\xb9" ||
+           number == "\xc2\xb2" || number == "\xc2\xb3";
+}
 
 std::string SafeStem(const std::string& name) {
     std::string safe;
@@ -30,13 +51,8 @@ std::string SafeStem(const std::string& name) {
     // Windows drops trailing dots and blanks; a name of nothing but them would vanish.
     while (!safe.empty() && (safe.back() == '.' || safe.back() == ' ')) safe.pop_back();
     if (safe.empty()) safe = "_";
+    if (IsDeviceName(safe)) safe.insert(0, "_");
     return safe;
-}
-
-std::string Folded(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 }  // namespace
@@ -72,10 +88,10 @@ GS::UniString ExportFileNames::Take(const GS::UniString& displayName,
                                     const GS::UniString& extension) {
     const std::string stem = SafeStem(displayName.ToUtf8());
     const std::string ext = extension.ToUtf8();
-    std::string candidate = stem + ext;
-    for (int n = 2; !taken.insert(Folded(candidate)).second; ++n)
-        candidate = stem + " (" + std::to_string(n) + ")" + ext;
-    return GS::UniString(candidate);
+    GS::UniString candidate(stem + ext);
+    for (int n = 2; !taken.insert(candidate).second; ++n)
+        candidate = GS::UniString(stem + " (" + std::to_string(n) + ")" + ext);
+    return candidate;
 }
 
 }  // namespace mirlec::publishing

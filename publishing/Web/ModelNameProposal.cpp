@@ -1,7 +1,10 @@
 #include "Web/ModelNameProposal.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "Shared/LastPathPart.hpp"
 
 namespace mirlec::publishing {
 
@@ -27,10 +30,11 @@ std::vector<std::string> Split(const std::string& text, char separator, bool ski
 GS::UniString ProposeModelName(const GS::UniString& locationText) {
     std::string name;
     if (!locationText.IsEmpty()) {
-        const std::vector<std::string> slashParts = Split(locationText.ToUtf8(), '/', true);
-        const std::string last = slashParts.empty() ? std::string() : slashParts.back();
-        const std::vector<std::string> backslashParts = Split(last, '\\', false);
-        const std::vector<std::string> dotParts = Split(backslashParts.back(), '.', false);
+        // Empty parts between "/" do not count: a location ending with "/" names its last folder.
+        std::string_view location = locationText.ToUtf8();
+        while (!location.empty() && location.back() == '/') location.remove_suffix(1);
+        const std::vector<std::string> dotParts =
+            Split(std::string(mirlec::shared::LastPathPart(location)), '.', false);
         for (std::size_t i = 0; i + 1 < dotParts.size(); ++i) name += dotParts[i];
     }
     return GS::UniString(name + ".ifc");

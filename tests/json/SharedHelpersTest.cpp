@@ -5,12 +5,14 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "GSRoot/GSException.hpp"
 #include "Json/Key.hpp"
 #include "Json/KeyTable.hpp"
 #include "Shared/Boundary.hpp"
+#include "Shared/LastPathPart.hpp"
 #include "Shared/Singleton.hpp"
 
 namespace {
@@ -143,6 +145,22 @@ TEST(BoundaryTest, SuccessAnswersTheActionsValueAndSinksNothing) {
     EXPECT_FALSE(RunGuarded("here", Sink, [] { throw std::logic_error("no"); }));
     EXPECT_EQ(ran, 1);
     EXPECT_THAT(sunk, testing::ElementsAre("here|no"));
+}
+
+TEST(LastPathPartTest, IsTheNameAfterTheLastSeparatorOfEitherPlatform) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\Users\\J\xc3\xbcrgen\\Documents\\x.pdf", "x.pdf"},
+        {"/home/j/site notes/plan v2.txt", "plan v2.txt"},
+        {"C:\\Users\\j/mixed\\both/last.txt", "last.txt"},
+        {"\\\\host\\share\\x.ifc", "x.ifc"},
+        {"D:plan.pln", "D:plan.pln"},
+        {"plain.txt", "plain.txt"},
+        {"ends with a folder\\", ""},
+        {"ends with a folder/", ""},
+        {"", ""},
+    };
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(mirlec::shared::LastPathPart(path), name) << path;
 }
 
 }  // namespace

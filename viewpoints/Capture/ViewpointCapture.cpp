@@ -1,19 +1,12 @@
 #include <optional>
 
 #include "Capture/ViewpointService.hpp"
+#include "Shared/LastPathPart.hpp"
 #include "Shared/ProjectLocation.hpp"
 
 namespace ViewpointService {
 
 namespace {
-
-// The last part of the text after splitting at any of the separators; the empty text when the
-// split gives nothing.
-GS::UniString LastPart(const GS::UniString& text, const char* separators) {
-    GS::Array<GS::UniString> parts;
-    text.Split(separators, GS::KeepEmptyParts, &parts);
-    return parts.IsEmpty() ? GS::UniString() : parts.GetLast();
-}
 
 // Everything before the last ".", or the whole name when it has none.
 GS::UniString WithoutExtension(const GS::UniString& name) {
@@ -43,7 +36,7 @@ std::optional<pellaro::models::requests::put::Viewpoint> CaptureViewpoint() {
 GS::UniString GetProjectName() {
     const std::optional<GS::UniString> text = mirlec::shared::ProjectLocationText();
     if (!text.has_value()) return "Error";
-    return WithoutExtension(LastPart(LastPart(*text, "/"), "\\"));
+    return WithoutExtension(GS::UniString(mirlec::shared::LastPathPart(text->ToUtf8())));
 }
 
 }  // namespace ViewpointService

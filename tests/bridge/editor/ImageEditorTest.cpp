@@ -26,6 +26,7 @@
 #include "Pellaro/PellaroClient.hpp"
 #include "Testing/detail/TimeScale.hpp"
 #include "Windows/detail/FileApiTesting.hpp"
+#include "Windows/detail/MachineTesting.hpp"
 
 namespace vessik::bridgetest {
 namespace {
@@ -65,6 +66,8 @@ protected:
     void TearDown() override {
         Release();
         EditorWorkers::Instance().StopAndJoinAll();
+        vhost::windows::ClearRegistry();
+        vhost::windows::SetSystemDirectory(std::nullopt);
         for (const char* name : {"VESSIK_IMAGE_EDITOR", "VESSIK_EDITOR_LOG", "VESSIK_EDITOR_MODE",
                                  "VESSIK_EDITOR_IMAGE", "VESSIK_EDITOR_HOLD"})
             unsetenv(name);
@@ -448,6 +451,46 @@ TEST_F(ImageEditorTest, NothingStartsWithoutTheIssueUnderEditOrAThread) {
     EXPECT_TRUE(InEditor().empty());
     EXPECT_EQ(EditorWorkers::Instance().Registered(), 0u);
     EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(ImageEditorTest, TheDefaultProgramNameIsFoundByItsRegistrationOrInTheSystemFolder) {
+    unsetenv("VESSIK_IMAGE_EDITOR");
+    mirlec::services::configuration::DeploymentSettings::Reload();
+    ASSERT_EQ(mirlec::services::configuration::DeploymentSettings::Current().imageEditor.ToUtf8(),
+              "mspaint");
+    const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\mspaint.exe";
+    // A machine with Paint registered, and one with Paint in its system folder only.
+    const auto system = Root() / "System32";
+    std::filesystem::create_directory(system);
+    std::filesystem::copy_file(VK_EDITOR_PROGRAM, system / "mspaint.exe");
+    for (const bool registered : {true, false}) {
+        SCOPED_TRACE(registered ? "registered" : "in the system folder");
+        std::filesystem::remove(log);
+        if (registered) {
+            vhost::windows::SetRegistryDefaultValue(HKEY_LOCAL_MACHINE, key, VK_EDITOR_PROGRAM);
+        } else {
+            vhost::windows::SetSystemDirectory(system.string());
+        }
+        Mode("change");
+        NewImage(std::string("\x89PNG\r\n\x1a\nedited", 14));
+        EXPECT_EQ(Edit(3001), "");
+        ASSERT_TRUE(WorkersDone());
+        EXPECT_EQ(LogLines("start ").size(), 1u);
+        EXPECT_EQ(State()->GetEditedImageIds().GetSize(), 1u);
+        vhost::windows::ClearRegistry();
+        vhost::windows::SetSystemDirectory(std::nullopt);
+        State()->ClearEditedImages();
+    }
+
+    // Neither: nothing runs, and the debug output names the program.
+    std::filesystem::remove(log);
+    vhost::ClearRecorded("debug");
+    Edit(3001);
+    ASSERT_TRUE(WorkersDone());
+    EXPECT_TRUE(LogLines("start ").empty());
+    EXPECT_EQ(vhost::Recorded("debug"),
+              std::vector<std::string>{"image editor: the program \"mspaint\" is not registered "
+                                       "and not in the system folder\n"});
 }
 
 TEST_F(ImageEditorTest, AProgramThatIsNotAnAbsolutePathIsNeverRun) {

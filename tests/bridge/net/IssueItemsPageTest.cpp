@@ -182,6 +182,22 @@ TEST_F(IssueItemsPageTest, AnAttachmentUploadsExactlyTheFilesBytesUnderItsOwnNam
     EXPECT_EQ(Ids(Json("getIssueAttachments", Number(1001))).size(), 2u);
 }
 
+TEST_F(IssueItemsPageTest, AnAttachmentWrittenWithWindowsSeparatorsIsNamedWithoutItsFolders) {
+    // On Linux the backslashes are part of one file's name, which is the path as Windows gives it.
+    const std::string windowsPath = "C:\\Users\\J\xc3\xbcrgen\\Documents\\x.pdf";
+    const auto path = WriteFile(windowsPath, "pdf");
+    std::string escaped;
+    for (const char c : path.string())
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    const std::string request =
+        R"({"IssueId":1001,"Filename":")" + escaped + R"(","Mimetype":"application/pdf"})";
+    EXPECT_NE(AnswerText("createAttachment", Text(request.c_str())), "");
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].parts.size(), 1u);
+    EXPECT_EQ(sent[0].parts[0].name, "x.pdf");
+}
+
 TEST_F(IssueItemsPageTest, AnAttachmentOfAnythingButAnExistingRegularFileSendsNothing) {
     const auto empty = WriteFile("empty.txt", "");
     const auto folder = Root() / "a folder";

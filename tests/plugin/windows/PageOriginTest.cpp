@@ -72,6 +72,22 @@ TEST_F(PageOriginTest, APageThatNavigatesAwayIsOpenedInTheSystemBrowserAndTheCon
     EXPECT_EQ(vhost::Recorded("shell").size(), 1u);
 }
 
+TEST_F(PageOriginTest, APageThatNavigatesToAnythingButAWebAddressOpensNothingAndStays) {
+    DG::BrowserBase* control = MainControl();
+    ASSERT_NE(control, nullptr);
+    for (const char* address :
+         {"file:///C:/Users/x/x.exe", "C:\\Users\\x\\x.exe", "\\\\host\\share\\x.exe",
+          "search-ms:query=x", "ms-msdt:/id PCWDiagnostic"}) {
+        SCOPED_TRACE(address);
+        vhost::ClearRecorded("shell");
+        vhost::ClearRecorded("debug");
+        EXPECT_FALSE(control->Navigate(address));
+        EXPECT_EQ(control->GetURL().ToUtf8(), PageAddress("index.html"));
+        EXPECT_TRUE(vhost::Recorded("shell").empty());
+        EXPECT_EQ(vhost::Recorded("debug").size(), 1u);
+    }
+}
+
 TEST_F(PageOriginTest, ACallFromAnotherOriginIsRefusedAndReported) {
     DG::BrowserBase* control = MainControl();
     ASSERT_NE(control, nullptr);
