@@ -61,7 +61,7 @@ GSHandle ReadAttachmentFile(const std::string& path) {
 // The part of a "/"-separated path after its last "/".
 GS::UniString LastPart(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
-    return GS::UniString(slash == std::string::npos ? path : path.substr(slash + 1));
+    return GS::UniString(slash == std::string::npos ? path : path.substr(slash + 1), CC_UTF8);
 }
 
 }  // namespace

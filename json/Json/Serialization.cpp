@@ -10,7 +10,7 @@
 namespace Mirlec::Json::detail {
 
 GS::UniString TextMaker::Text() const {
-    return GS::UniString(std::string(buffer_.GetString(), buffer_.GetSize()));
+    return GS::UniString(std::string(buffer_.GetString(), buffer_.GetSize()), CC_UTF8);
 }
 
 GS::UniString WriteText(const rapidjson::Document& document) {

@@ -75,7 +75,7 @@ GS::UniString ExportFileNames::Take(const GS::UniString& displayName,
     std::string candidate = stem + ext;
     for (int n = 2; !taken.insert(Folded(candidate)).second; ++n)
         candidate = stem + " (" + std::to_string(n) + ")" + ext;
-    return GS::UniString(candidate);
+    return GS::UniString(candidate, CC_UTF8);
 }
 
 }  // namespace mirlec::publishing

@@ -33,7 +33,7 @@ GS::UniString ProposeModelName(const GS::UniString& locationText) {
         const std::vector<std::string> dotParts = Split(backslashParts.back(), '.', false);
         for (std::size_t i = 0; i + 1 < dotParts.size(); ++i) name += dotParts[i];
     }
-    return GS::UniString(name + ".ifc");
+    return GS::UniString(name + ".ifc", CC_UTF8);
 }
 
 }  // namespace mirlec::publishing

@@ -13,7 +13,8 @@ namespace mirlec::services::configuration {
 namespace {
 
 void Override(GS::UniString& value, const char* variable) {
-    if (const char* text = std::getenv(variable); text != nullptr) value = GS::UniString(text);
+    if (const char* text = std::getenv(variable); text != nullptr)
+        value = GS::UniString(text, CC_UTF8);
 }
 
 // The whole number `variable` holds, from `low` to `high`; nothing when it is unset. A text that

@@ -121,14 +121,15 @@ TEST(MemberWrite, KeysMadeAtRunTimeAreCopied) {
         property.Set(1);
         property.Write(document, document.GetAllocator(), false);
     }  // the property and its key are gone; the document still names the member
-    EXPECT_EQ(Mirlec::Json::detail::WriteText(document), GS::UniString(R"({"Run7":1})"));
+    EXPECT_EQ(Mirlec::Json::detail::WriteText(document), GS::UniString(R"({"Run7":1})", CC_UTF8));
 }
 
 TEST(MemberWrite, DuplicateKeysAreAllWritten) {
     rapidjson::Document document(rapidjson::kObjectType);
     With<Int32>(1).Write(document, document.GetAllocator(), false);
     With(GS::UniString("x")).Write(document, document.GetAllocator(), false);
-    EXPECT_EQ(Mirlec::Json::detail::WriteText(document), GS::UniString(R"({"V":1,"V":"x"})"));
+    EXPECT_EQ(Mirlec::Json::detail::WriteText(document),
+              GS::UniString(R"({"V":1,"V":"x"})", CC_UTF8));
 }
 
 TEST(MemberWrite, TargetThatIsNoObjectIsLeftAlone) {
