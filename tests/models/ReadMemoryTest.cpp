@@ -82,7 +82,9 @@ TEST(ReadMemory, CheapTextsForDearRecordsAreRefusedWithinAFewTimesTheirSize) {
                 rise = window.Rise();
                 limitReached = window.LimitReached();
             }
-            if (input.refused) EXPECT_TRUE(refused);
+            if (input.refused) {
+                EXPECT_TRUE(refused);
+            }
             EXPECT_FALSE(limitReached) << "the read asked for more than 32 times its text + 64 MB";
             EXPECT_LT(rise, bound);
             std::printf("%s as %s: %.2f times the text\n", input.name, reading.as,

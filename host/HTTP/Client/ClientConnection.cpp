@@ -611,7 +611,7 @@ GS::UniString BodyChannel::ReadUniStringAsUTF8() {
     std::string rest = position_ == 0 ? std::move(body_) : body_.substr(position_);
     body_.clear();
     position_ = 0;
-    return GS::UniString(std::move(rest));
+    return GS::UniString(std::move(rest), CC_UTF8);
 }
 
 }  // namespace HTTP::Client
