@@ -86,7 +86,7 @@ struct Probe {
         });
         Add("nothing", [](GS::Ref<JS::Base>) { return GS::Ref<JS::Base>(); });
         Add("fail", [](GS::Ref<JS::Base>) -> GS::Ref<JS::Base> {
-            throw GS::GeneralException("it \"failed\"\n\u2028");
+            throw GS::GeneralException(GS::UniString("it \"failed\"\n\u2028", CC_UTF8));
         });
         Add("report", [this](GS::Ref<JS::Base> argument) {
             reports.push_back(argument);
