@@ -210,7 +210,7 @@ Cost CurlGets(const std::string& target, int count, bool withToken) {
 // (the client keeps it). All of the client's work runs on the calling thread.
 Cost AddOnGetSeries(const std::string& target, int count, bool withToken, std::size_t expected) {
     mirlec::httpclient::SimpleClient client;
-    if (withToken) client.SetBearerToken(GS::UniString(cloud.token));
+    if (withToken) client.SetBearerToken(GS::UniString(cloud.token, CC_UTF8));
     const GS::UniString url(cloud.BaseUrl() + target);
     const auto get = [&] {
         const auto result = client.Request(url, HTTP::MessageHeader::Method::Get);
@@ -354,7 +354,7 @@ int main(int argc, char** argv) {
     setenv("VESSIK_CA_FILE", cloud.caFile.c_str(), 1);
     mirlec::services::configuration::DeploymentSettings::Reload();
     mirlec::services::authentication::PellaroAuthenticator::GetInstance()->SetAccessTokenForTesting(
-        GS::UniString(cloud.token));
+        GS::UniString(cloud.token, CC_UTF8));
 
     const double peak = UploadPeakOverFileSize();
 

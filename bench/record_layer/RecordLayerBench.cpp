@@ -206,7 +206,7 @@ struct Page {
     Page() {
         for (int n = 0; n < IssuesPerPage; ++n) issues.Push(MakeIssue(n));
         text = Mirlec::Json::SerializeArray(issues, true);
-        document.Parse(text.ToCStr().Get());
+        document.Parse(text.ToCStr(CC_UTF8).Get());
     }
     GS::Array<Issue> issues;
     GS::UniString text;

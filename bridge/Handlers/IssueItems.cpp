@@ -119,7 +119,7 @@ std::optional<pellaro::models::IssueAttachment> CreateAttachment(
     try {
         attachment = PellaroClient::GetInstance()->CreateIssueAttachment(
             active->hubId, active->projectId, request.IssueId.Get(), data, contentType,
-            GS::UniString(mirlec::shared::LastPathPart(path)));
+            GS::UniString(mirlec::shared::LastPathPart(path), CC_UTF8));
     } catch (...) {
         BMKillHandle(&data);
         throw;

@@ -66,8 +66,8 @@ mirlec::webmodels::response::ArchicadInfo GetArchicadVersion() {
     char description[HostDescriptionSize] = {};
     if (ACAPI_Environment("GMAP", description, nullptr) == NoError) {
         // The host need not end the text with a zero when it fills the buffer.
-        info.ArchicadVersion.Set(
-            GS::UniString(std::string(description, strnlen(description, sizeof description))));
+        info.ArchicadVersion.Set(GS::UniString(
+            std::string(description, strnlen(description, sizeof description)), CC_Default));
     }
     info.FillOsInfo();
     return info;

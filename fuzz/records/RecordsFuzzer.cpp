@@ -43,14 +43,18 @@ void FuzzRecord(const char* record, const GS::UniString& text, const char* cText
     using Mirlec::Json::SerializeArray;
 
     const auto write = [](const T& r) { return Serialize(r, true).ToUtf8(); };
-    const auto readBack = [](const std::string& t) { return Deserialize<T>(GS::UniString(t)); };
+    const auto readBack = [](const std::string& t) {
+        return Deserialize<T>(GS::UniString(t, CC_UTF8));
+    };
     const T one = Deserialize<T>(text);
     CheckStable(record, write(one), write, readBack);
     CheckIsJson(record, Serialize(one, false).ToUtf8());
     CheckIsJson(record, write(Deserialize<T>(cText)));
 
     const auto writeAll = [](const GS::Array<T>& r) { return SerializeArray(r, true).ToUtf8(); };
-    const auto readAll = [](const std::string& t) { return DeserializeArray<T>(GS::UniString(t)); };
+    const auto readAll = [](const std::string& t) {
+        return DeserializeArray<T>(GS::UniString(t, CC_UTF8));
+    };
     const GS::Array<T> many = DeserializeArray<T>(text);
     CheckStable(record, writeAll(many), writeAll, readAll);
     CheckIsJson(record, SerializeArray(many, false).ToUtf8());

@@ -60,8 +60,8 @@ GSErrCode ACAPI_Attribute_Create(API_Attribute* attribute) {
     if (name.empty() || name.size() >= sizeof attribute->header.name) return APIERR_BADNAME;
     if (!ValidMaterial(attribute->material)) return APIERR_BADPARS;
     for (const API_Attribute& existing : TheMaterials().All()) {
-        if (GS::UniString(NameOf(existing.header))
-                .IsEqual(GS::UniString(name), GS::CaseInsensitive)) {
+        if (GS::UniString(NameOf(existing.header), CC_UTF8)
+                .IsEqual(GS::UniString(name, CC_UTF8), GS::CaseInsensitive)) {
             return APIERR_ATTREXIST;
         }
     }

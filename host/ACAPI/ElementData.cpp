@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ACAPI/APIErrors.hpp"
 #include "GSRoot/MemoryManager.hpp"
+#include "GSRoot/UniString.hpp"
 #include "Host/detail/Host.hpp"
 #include "Host/detail/Model.hpp"
 
@@ -39,7 +41,8 @@ void vhost::FillLayoutData(const vhost::Element& found, API_Element* element) {
     if (found.drawing) {
         const vhost::DrawingData& d = *found.drawing;
         API_DrawingType& out = element->drawing;
-        std::memcpy(out.name, d.name.data(), std::min(d.name.size(), sizeof out.name - 1));
+        const std::string name(GS::UniString(d.name, CC_UTF8).ToCStr(CC_Default).Get());
+        std::memcpy(out.name, name.data(), std::min(name.size(), sizeof out.name - 1));
         out.ratio = d.ratio;
         out.magnification = d.magnification;
         out.angle = d.angle;

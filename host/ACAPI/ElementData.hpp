@@ -12,7 +12,7 @@
 // paper size (ACAPI/Layout.hpp) millimetres. The drawing shows the model at ratio x magnification
 // (0.01 and 1 for 1:100), turned by angle on the paper.
 struct API_DrawingType {
-    char name[256] = {};  // NUL-terminated UTF-8 (the host's code page)
+    char name[256] = {};  // NUL-terminated, in the host's default code
     double ratio = 1.0;   // the drawing's scale ratio
     double magnification = 1.0;
     double angle = 0.0;     // radians, counter-clockwise on the paper

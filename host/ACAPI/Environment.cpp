@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "ACAPI/APIErrors.hpp"
+#include "GSRoot/UniString.hpp"
 #include "Host/detail/Host.hpp"
 
 namespace {
@@ -24,7 +25,8 @@ GSErrCode ACAPI_Environment(const char* query, void* param1, void*) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Environment GMAP")) return err;
     if (param1 == nullptr) return APIERR_BADPARS;
     std::lock_guard lock(descriptionMutex);
-    const std::string& text = Description();
+    // The host's own text, in its default code.
+    const std::string text(GS::UniString(Description(), CC_UTF8).ToCStr(CC_Default).Get());
     char* buffer = static_cast<char*>(param1);
     const std::size_t count = std::min(text.size(), DescriptionBufferSize);
     std::memcpy(buffer, text.data(), count);

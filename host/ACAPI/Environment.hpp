@@ -5,9 +5,9 @@
 #include "GSRoot/Definitions.hpp"
 
 // The host's environment queries, named by their four-character code. "GMAP" writes the host's
-// description (its name and version) into param1, a buffer of 512 bytes: a 0 byte ends it when
-// it is shorter, none when it fills the buffer. param2 is not used. Unknown codes answer
-// APIERR_BADPARS; a null buffer APIERR_BADPARS.
+// description (its name and version), in the default code, into param1, a buffer of 512 bytes: a 0
+// byte ends it when it is shorter, none when it fills the buffer. param2 is not used. Unknown codes
+// answer APIERR_BADPARS; a null buffer APIERR_BADPARS.
 GSErrCode ACAPI_Environment(const char* query, void* param1, void* param2);
 
 namespace vhost {

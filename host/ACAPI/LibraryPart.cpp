@@ -177,7 +177,7 @@ GS::UniString APIUTF16ToUniString(const char16_t* text) {
             utf8 += static_cast<char>(0x80 | (code & 0x3F));
         }
     }
-    return GS::UniString(utf8);
+    return GS::UniString(utf8, CC_UTF8);
 }
 
 GSErrCode ACAPI_LibraryPart_Search(API_LibPart* libPart, bool ignoreCase, bool matchParent) {

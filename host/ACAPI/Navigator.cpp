@@ -19,7 +19,8 @@ void FillItem(const vhost::NavigatorItem& found, API_NavigatorItem* item) {
     item->mapId = found.mapId;
     item->itemType = found.itemType;
     item->uName = found.name;
-    std::memcpy(item->uiId, found.uiId.data(), std::min(found.uiId.size(), sizeof item->uiId - 1));
+    const std::string uiId(GS::UniString(found.uiId, CC_UTF8).ToCStr(CC_Default).Get());
+    std::memcpy(item->uiId, uiId.data(), std::min(uiId.size(), sizeof item->uiId - 1));
     switch (found.itemType) {
         case API_LayoutNavItem:
             item->db.typeID = APIWind_LayoutID;

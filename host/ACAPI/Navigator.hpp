@@ -31,7 +31,8 @@ struct API_NavigatorItem {
     API_NavigatorMapID mapId = 0;
     API_NavigatorItemTypeID itemType = API_UndefinedNavItem;
     GS::UniString uName;  // the item's name
-    char uiId[256] = {};  // the number or code the user gave the view; may be empty
+    char uiId[256] =
+        {};  // the number or code the user gave the view, in the default code; may be empty
     // The database (and so the window) the item shows: a layout its own layout database
     // (APIWind_LayoutID, the layout's guid), a story's floor plan (APIWind_FloorPlanID, null),
     // a 3D view (APIWind_3DModelID, null), a section or elevation (APIWind_SectionID, the item's

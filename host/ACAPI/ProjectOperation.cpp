@@ -21,7 +21,7 @@ namespace {
 
 GS::UniString DisplayNameOf(const vhost::NavigatorItem& item) {
     GS::UniString name;
-    if (!item.uiId.empty()) name = GS::UniString(item.uiId) + " ";
+    if (!item.uiId.empty()) name = GS::UniString(item.uiId, CC_UTF8) + " ";
     return name + item.name;
 }
 

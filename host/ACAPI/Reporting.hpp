@@ -6,8 +6,9 @@
 // va_start after a bool parameter is undefined.
 void ACAPI_WriteReportV(const char* format, int withDialog, ...);
 
-// The host's report facility: formats the message printf-style and shows it to the user
-// (here: records it). withDialog asks for a dialog instead of the session report window.
+// The host's report facility: formats the message printf-style (the format and its text
+// arguments in the default code) and shows it to the user (here: records it). withDialog asks
+// for a dialog instead of the session report window.
 template <typename... Args>
 void ACAPI_WriteReport(const GS::UniString& format, bool withDialog, Args... args) {
     ACAPI_WriteReportV(format.ToCStr().Get(), withDialog ? 1 : 0, args...);

@@ -29,7 +29,7 @@ namespace {
 constexpr std::chrono::milliseconds kPollStep{20};
 
 [[noreturn]] void Fail(const std::string& message) {
-    throw GS::GeneralException(GS::UniString(message.c_str()));
+    throw GS::GeneralException(GS::UniString(message.c_str(), CC_UTF8));
 }
 
 std::filesystem::path MakeWorkDir() {

@@ -113,7 +113,7 @@ void DevToolsClient::Connect(std::uint16_t port, const std::string& path,
     }
     if (!error.empty()) {
         throw GS::GeneralException(
-            GS::UniString(("the browser engine's DevTools endpoint: " + error).c_str()));
+            GS::UniString(("the browser engine's DevTools endpoint: " + error).c_str(), CC_UTF8));
     }
 }
 

@@ -154,7 +154,7 @@ std::shared_ptr<Engine> EngineForNewControl() {
     if (Environment("VESSIK_HOST_BROWSER") != "chromium") return nullptr;
     // An engine that could not start is not tried again for every new control.
     static std::string startFailure;
-    if (!startFailure.empty()) throw GS::GeneralException(GS::UniString(startFailure));
+    if (!startFailure.empty()) throw GS::GeneralException(GS::UniString(startFailure, CC_UTF8));
     try {
         engine = Engine::Start(EngineOptions::FromEnvironment());
     } catch (const GS::GSException& e) {

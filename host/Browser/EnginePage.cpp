@@ -60,13 +60,14 @@ std::string ExceptionText(const rapidjson::Value& result) {
 EnginePage::EnginePage(std::shared_ptr<Engine> engine, EventLoop& loop, EventHandler onEvent)
     : engine_(std::move(engine)), loop_(loop) {
     const DevToolsReply created = engine_->Call("Target.createTarget", R"({"url":"about:blank"})");
-    if (!created.ok) throw GS::GeneralException(GS::UniString("browser engine: " + created.error));
+    if (!created.ok)
+        throw GS::GeneralException(GS::UniString("browser engine: " + created.error, CC_UTF8));
     targetId_ = Text(created, "targetId");
     const DevToolsReply attached = engine_->Call(
         "Target.attachToTarget", "{\"targetId\":" + Quoted(targetId_) + ",\"flatten\":true}");
     if (!attached.ok) {
         engine_->Send("Target.closeTarget", "{\"targetId\":" + Quoted(targetId_) + "}");
-        throw GS::GeneralException(GS::UniString("browser engine: " + attached.error));
+        throw GS::GeneralException(GS::UniString("browser engine: " + attached.error, CC_UTF8));
     }
     sessionId_ = Text(attached, "sessionId");
     // Events reach the control on the main thread; once the page is gone none is delivered.
@@ -109,7 +110,8 @@ DevToolsReply EnginePage::Call(const std::string& method, const std::string& par
 void EnginePage::Require(const std::string& method, const std::string& paramsJson) {
     const DevToolsReply reply = Call(method, paramsJson);
     if (!reply.ok)
-        throw GS::GeneralException(GS::UniString("browser engine: " + method + ": " + reply.error));
+        throw GS::GeneralException(
+            GS::UniString("browser engine: " + method + ": " + reply.error, CC_UTF8));
 }
 
 void EnginePage::Navigate(const std::string& url) {

@@ -24,7 +24,8 @@ namespace {
 constexpr const char* kCertutil = "/usr/bin/certutil";
 
 [[noreturn]] void Fail(const std::string& message) {
-    throw GS::GeneralException(GS::UniString("the browser engine's trust store: " + message));
+    throw GS::GeneralException(
+        GS::UniString("the browser engine's trust store: " + message, CC_UTF8));
 }
 
 // Runs certutil with `arguments`, its output to `log`; answers its exit status.

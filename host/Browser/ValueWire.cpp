@@ -17,7 +17,7 @@ namespace {
 
 [[noreturn]] void Malformed(const char* what) {
     throw GS::IllegalArgumentException(
-        GS::UniString((std::string("malformed page value: ") + what).c_str()));
+        GS::UniString((std::string("malformed page value: ") + what).c_str(), CC_UTF8));
 }
 
 class Reader {
@@ -47,8 +47,8 @@ public:
                 return Wrap(JS::Value(ReadDouble(tree[1])));
             case 's':
                 if (!tree[1].IsString()) Malformed("bad text");
-                return Wrap(JS::Value(
-                    GS::UniString(std::string(tree[1].GetString(), tree[1].GetStringLength()))));
+                return Wrap(JS::Value(GS::UniString(
+                    std::string(tree[1].GetString(), tree[1].GetStringLength()), CC_UTF8)));
             case 'a':
                 return ReadArray(tree[1], depth);
             case 'o':
@@ -88,7 +88,7 @@ private:
             if (!member.IsArray() || member.Size() != 2 || !member[0].IsString())
                 Malformed("bad object member");
             const std::string key(member[0].GetString(), member[0].GetStringLength());
-            object->AddItem(GS::UniString(key), Read(member[1], depth + 1));
+            object->AddItem(GS::UniString(key, CC_UTF8), Read(member[1], depth + 1));
         }
         return object;
     }

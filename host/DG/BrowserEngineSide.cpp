@@ -168,14 +168,14 @@ void BrowserBase::OnEngineEvent(const DevToolsEvent& event) {
         if (frame == nullptr || Member(*frame, "parentId") != nullptr) return;
         const std::string unreachable = TextOf(*frame, "unreachableUrl");
         showsErrorPage_ = !unreachable.empty();
-        shownUrl_ = GS::UniString(showsErrorPage_ ? unreachable : FrameUrl(*frame));
+        shownUrl_ = GS::UniString(showsErrorPage_ ? unreachable : FrameUrl(*frame), CC_UTF8);
         if (showsErrorPage_)
             RecordEngineTrouble("load failed " + unreachable + ": the engine shows its error page");
         else
             OnPageNavigated(shownUrl_);
     } else if (method == "Page.navigatedWithinDocument") {
         if (TextOf(params, "frameId") == engine_->TargetId()) {
-            shownUrl_ = GS::UniString(TextOf(params, "url"));
+            shownUrl_ = GS::UniString(TextOf(params, "url"), CC_UTF8);
             OnPageNavigated(shownUrl_);
         }
     } else if (method == "Runtime.executionContextCreated") {
@@ -205,7 +205,7 @@ void BrowserBase::OnEngineEvent(const DevToolsEvent& event) {
             engine_->ContinueRequest(requestId);
             return;
         }
-        OnDocumentRequest(requestId, GS::UniString(FrameUrl(*request)));
+        OnDocumentRequest(requestId, GS::UniString(FrameUrl(*request), CC_UTF8));
     } else if (method == "vhost.navigateFailed") {
         RecordEngineTrouble("load failed " + TextOf(params, "url") + ": " +
                             TextOf(params, "errorText"));
@@ -284,7 +284,8 @@ void BrowserBase::OnPageCall(const std::string& payload, std::int64_t contextId)
     }
     // The function may close the window this control sits in.
     const std::shared_ptr<bool> alive = alive_;
-    const CallOutcome outcome = Invoke(GS::UniString(object + "." + function), std::move(argument));
+    const CallOutcome outcome =
+        Invoke(GS::UniString(object + "." + function, CC_UTF8), std::move(argument));
     if (!*alive || !engine_) return;
     engine_->EvaluateIn(contextId, outcome.threw
                                        ? vhost::browser::RejectScript(id, outcome.exception)

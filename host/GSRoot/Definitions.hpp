@@ -29,7 +29,8 @@ using GSTime = Int64;
 constexpr GSErrCode NoError = 0;
 constexpr UIndex MaxUIndex = std::numeric_limits<UIndex>::max();
 
-// Text encodings the host knows; in this host the default code is UTF-8 as well.
+// Text encodings the host knows. The default code is the system's 8-bit code page: Windows-1252
+// here, as on a Western Windows.
 enum GSCharCode : Int32 { CC_Default = 0, CC_UTF8 = 99 };
 
 namespace GS {

@@ -71,7 +71,7 @@ bool RSGetIndString(GS::UniString* string, GSResID resId, Int32 index, GSResModu
     if (list == nullptr || index < 1 || static_cast<std::size_t>(index) > list->items.size()) {
         return false;
     }
-    *string = GS::UniString(list->items[static_cast<std::size_t>(index) - 1]);
+    *string = GS::UniString(list->items[static_cast<std::size_t>(index) - 1], CC_UTF8);
     return true;
 }
 

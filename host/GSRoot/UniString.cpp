@@ -8,6 +8,7 @@
 
 #include "GSRoot/Array.hpp"
 #include "GSRoot/detail/CaseFolding.hpp"
+#include "GSRoot/detail/Windows1252.hpp"
 
 namespace GS {
 
@@ -44,18 +45,21 @@ std::string Lowered(const std::string& text) {
 
 }  // namespace
 
-UniString::UniString(const char* text) : text_(text != nullptr ? text : "") {}
+UniString::UniString(const char* text, GSCharCode charCode)
+    : UniString(std::string_view(text != nullptr ? text : ""), charCode) {}
 
-UniString::UniString(const char* text, GSCharCode) : UniString(text) {}
+UniString::UniString(const char* text, USize byteCount, GSCharCode charCode)
+    : UniString(text != nullptr ? std::string_view(text, byteCount) : std::string_view(),
+                charCode) {}
 
-UniString::UniString(const char* text, USize byteCount, GSCharCode)
-    : text_(text != nullptr ? std::string(text, byteCount) : std::string()) {}
+UniString::UniString(const std::string& text, GSCharCode charCode)
+    : UniString(std::string_view(text), charCode) {}
 
-UniString::UniString(const std::string& text) : text_(text) {}
+UniString::UniString(std::string&& text, GSCharCode charCode)
+    : text_(charCode == CC_UTF8 ? std::move(text) : vhost::Utf8FromWindows1252(text)) {}
 
-UniString::UniString(std::string&& text) : text_(std::move(text)) {}
-
-UniString::UniString(std::string_view text) : text_(text) {}
+UniString::UniString(std::string_view text, GSCharCode charCode)
+    : text_(charCode == CC_UTF8 ? std::string(text) : vhost::Utf8FromWindows1252(text)) {}
 
 UniString UniString::Printf(const char* format, ...) {
     va_list args;
@@ -74,15 +78,16 @@ UniString UniString::VPrintf(const char* format, va_list args) {
     if (needed <= 0) return {};
     std::vector<char> buffer(static_cast<std::size_t>(needed) + 1);
     std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    return UniString(std::string(buffer.data(), static_cast<std::size_t>(needed)));
+    return UniString(std::string(buffer.data(), static_cast<std::size_t>(needed)), CC_UTF8);
 }
 
 USize UniString::GetLength() const {
     return CodePointIndex(text_, text_.size());
 }
 
-UniString::CStr UniString::ToCStr(GSCharCode) const {
-    return CStr(text_.c_str());
+UniString::CStr UniString::ToCStr(GSCharCode charCode) const {
+    if (charCode == CC_UTF8) return CStr(text_.c_str());
+    return CStr(vhost::Windows1252FromUtf8(text_));
 }
 
 bool UniString::IsEqual(const UniString& other, CaseSensitivity cs) const {
@@ -100,7 +105,7 @@ UniString& UniString::operator+=(const UniString& other) {
 }
 
 UniString& UniString::operator+=(const char* other) {
-    if (other != nullptr) text_ += other;
+    if (other != nullptr) text_ += vhost::Utf8FromWindows1252(other);
     return *this;
 }
 
@@ -148,7 +153,7 @@ UniString UniString::GetSubstring(UIndex from, USize length) const {
         ++end;
         while (end < text_.size() && IsContinuation(static_cast<unsigned char>(text_[end]))) ++end;
     }
-    return UniString(text_.substr(begin, end - begin));
+    return UniString(text_.substr(begin, end - begin), CC_UTF8);
 }
 
 UniString UniString::GetSuffix(USize length) const {
@@ -162,7 +167,7 @@ USize UniString::Split(const UniString& separators, EmptyPartProcessing emptyPar
     std::size_t start = 0;
     auto emit = [&](std::size_t end) {
         if (end == start && emptyParts == SkipEmptyParts) return;
-        if (parts != nullptr) parts->Push(UniString(text_.substr(start, end - start)));
+        if (parts != nullptr) parts->Push(UniString(text_.substr(start, end - start), CC_UTF8));
         ++count;
     };
     for (std::size_t i = 0; i < text_.size(); ++i) {
@@ -200,14 +205,14 @@ UniString& UniString::Trim() {
 }
 
 UniString UniString::ToLowerCase() const {
-    return UniString(Lowered(text_));
+    return UniString(Lowered(text_), CC_UTF8);
 }
 
 UniString UniString::ToUpperCase() const {
     std::string out = text_;
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return UniString(std::move(out));
+    return UniString(std::move(out), CC_UTF8);
 }
 
 }  // namespace GS

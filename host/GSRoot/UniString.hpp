@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,27 +19,35 @@ enum CaseSensitivity { CaseSensitive, CaseInsensitive };
 enum EmptyPartProcessing { KeepEmptyParts = 0, SkipEmptyParts = 1 };
 
 // The host's Unicode text. This host keeps UTF-8 inside; lengths and positions count code points.
+// 8-bit text comes in and goes out in a character code: CC_UTF8, or CC_Default, the host's
+// default code (Windows-1252 here). Text given without a code is in the default code.
 class UniString {
 public:
-    // Read-only view of the text as a NUL-terminated C text; valid while the string is unchanged.
+    // Read-only view of the text as a NUL-terminated C text in the code asked for. In UTF-8 it
+    // is valid while the string is unchanged; in another code it holds its own copy, valid while
+    // the CStr lives.
     class CStr {
     public:
         explicit CStr(const char* text) : text_(text) {}
+        explicit CStr(std::string converted)
+            : owned_(std::make_shared<const std::string>(std::move(converted))),
+              text_(owned_->c_str()) {}
         const char* Get() const { return text_; }
         operator const char*() const { return text_; }
 
     private:
+        std::shared_ptr<const std::string> owned_;
         const char* text_;
     };
 
     UniString() = default;
-    UniString(const char* text);
-    UniString(const char* text, GSCharCode charCode);
+    UniString(const char* text, GSCharCode charCode = CC_Default);
     UniString(const char* text, USize byteCount, GSCharCode charCode);
-    UniString(const std::string& text);
-    UniString(std::string&& text);
-    explicit UniString(std::string_view text);
+    UniString(const std::string& text, GSCharCode charCode = CC_Default);
+    UniString(std::string&& text, GSCharCode charCode = CC_Default);
+    explicit UniString(std::string_view text, GSCharCode charCode = CC_Default);
 
+    // The format and its %s arguments are UTF-8.
     static UniString Printf(const char* format, ...);
     static UniString VPrintf(const char* format, va_list args);
 
@@ -47,6 +56,7 @@ public:
     void Clear() { text_.clear(); }
 
     CStr ToCStr(GSCharCode charCode = CC_Default) const;
+    // The text as UTF-8, as it is held.
     const std::string& ToUtf8() const { return text_; }
     std::string& Utf8() { return text_; }
 
@@ -57,7 +67,7 @@ public:
     bool operator<(const UniString& other) const { return text_ < other.text_; }
 
     UniString& operator+=(const UniString& other);
-    UniString& operator+=(const char* other);
+    UniString& operator+=(const char* other);  // other in the default code
     UniString& Append(const UniString& other) { return *this += other; }
     friend UniString operator+(const UniString& a, const UniString& b);
     friend UniString operator+(const UniString& a, const char* b);

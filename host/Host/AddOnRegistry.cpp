@@ -21,7 +21,7 @@ GS::UniString WithoutMenuFlags(const GS::UniString& text) {
     std::string s = text.ToUtf8();
     while (s.size() >= 3 && s[s.size() - 3] == '^' && s[s.size() - 2] == 'E')
         s.resize(s.size() - 3);
-    return GS::UniString(s);
+    return GS::UniString(s, CC_UTF8);
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ GSErrCode Folder::GenerateUnusedName(const GS::UniString& base, const GS::UniStr
             stem + (counter == 0 ? "" : "-" + std::to_string(counter)) + suffix;
         std::error_code ec;
         if (!std::filesystem::exists(location_.ToStdPath() / candidate, ec)) {
-            *name = Name(GS::UniString(candidate));
+            *name = Name(GS::UniString(candidate, CC_UTF8));
             return NoError;
         }
     }

@@ -7,7 +7,7 @@ namespace IO {
 
 GS::UniString Name::GetExtension() const {
     const std::string ext = std::filesystem::path(name_.ToUtf8()).extension().string();
-    return GS::UniString(ext.empty() ? ext : ext.substr(1));
+    return GS::UniString(ext.empty() ? ext : ext.substr(1), CC_UTF8);
 }
 
 void* Location::operator new(std::size_t size) {
@@ -40,7 +40,7 @@ GSErrCode Location::AppendToLocal(const Name& name) {
 
 GSErrCode Location::GetLastLocalName(Name* name) const {
     if (name == nullptr || path_.empty()) return GS::Error;
-    *name = Name(GS::UniString(path_.filename().string()));
+    *name = Name(GS::UniString(path_.filename().string(), CC_UTF8));
     return NoError;
 }
 
@@ -52,7 +52,7 @@ GSErrCode Location::DeleteLastLocalName() {
 
 GSErrCode Location::ToPath(GS::UniString* path) const {
     if (path == nullptr) return GS::Error;
-    *path = GS::UniString(path_.string());
+    *path = GS::UniString(path_.string(), CC_UTF8);
     return NoError;
 }
 

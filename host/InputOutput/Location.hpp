@@ -21,7 +21,7 @@ public:
     GSErrCode GetLastLocalName(Name* name) const;
     GSErrCode DeleteLastLocalName();
     GSErrCode ToPath(GS::UniString* path) const;
-    GS::UniString ToDisplayText() const { return GS::UniString(path_.string()); }
+    GS::UniString ToDisplayText() const { return GS::UniString(path_.string(), CC_UTF8); }
     bool IsEmpty() const { return path_.empty(); }
 
     const std::filesystem::path& ToStdPath() const { return path_; }

@@ -115,20 +115,20 @@ void URI::Parse(const std::string& text) {
     valid_ = false;
     const std::size_t schemeEnd = text.find("://");
     if (schemeEnd == std::string::npos) {
-        path_ = GS::UniString(text);
+        path_ = GS::UniString(text, CC_UTF8);
         return;
     }
     const std::string scheme = text.substr(0, schemeEnd);
     if (!IsSchemeText(scheme)) {
-        path_ = GS::UniString(text);
+        path_ = GS::UniString(text, CC_UTF8);
         return;
     }
-    scheme_ = GS::UniString(ToLower(scheme));
+    scheme_ = GS::UniString(ToLower(scheme), CC_UTF8);
 
     std::string rest = text.substr(schemeEnd + 3);
     const std::size_t hashPos = rest.find('#');
     if (hashPos != std::string::npos) {
-        fragment_ = GS::UniString(rest.substr(hashPos + 1));
+        fragment_ = GS::UniString(rest.substr(hashPos + 1), CC_UTF8);
         rest.erase(hashPos);
     }
     const std::size_t authorityEnd = rest.find_first_of("/?");
@@ -136,10 +136,10 @@ void URI::Parse(const std::string& text) {
     std::string pathAndQuery = authorityEnd == std::string::npos ? "" : rest.substr(authorityEnd);
     const std::size_t queryPos = pathAndQuery.find('?');
     if (queryPos != std::string::npos) {
-        query_ = GS::UniString(pathAndQuery.substr(queryPos + 1));
+        query_ = GS::UniString(pathAndQuery.substr(queryPos + 1), CC_UTF8);
         pathAndQuery.erase(queryPos);
     }
-    path_ = GS::UniString(pathAndQuery);
+    path_ = GS::UniString(pathAndQuery, CC_UTF8);
 
     // User information in the address is not supported: such an address is refused.
     if (authority.empty() || authority.find('@') != std::string::npos) return;
@@ -148,7 +148,7 @@ void URI::Parse(const std::string& text) {
     if (authority.front() == '[') {
         const std::size_t close = authority.find(']');
         if (close == std::string::npos) return;
-        host_ = GS::UniString(authority.substr(1, close - 1));
+        host_ = GS::UniString(authority.substr(1, close - 1), CC_UTF8);
         bracketedHost_ = true;
         const std::string after = authority.substr(close + 1);
         if (!after.empty()) {
@@ -157,7 +157,7 @@ void URI::Parse(const std::string& text) {
         }
     } else {
         const std::size_t colon = authority.find(':');
-        host_ = GS::UniString(authority.substr(0, colon));
+        host_ = GS::UniString(authority.substr(0, colon), CC_UTF8);
         if (colon != std::string::npos) portText = authority.substr(colon + 1);
         if (authority.find(':', colon == std::string::npos ? colon : colon + 1) !=
             std::string::npos)
@@ -186,14 +186,14 @@ void URI::AddQueryParameterValue(const GS::UniString& name, const GS::UniString&
     query += PercentEncode(name.ToUtf8());
     query += '=';
     query += PercentEncode(value.ToUtf8());
-    query_ = GS::UniString(query);
+    query_ = GS::UniString(query, CC_UTF8);
 }
 
 GS::UniString URI::GetRequestTarget() const {
     std::string target = path_.IsEmpty() ? "/" : EscapeForTarget(path_.ToUtf8());
     if (target.front() != '/') target.insert(target.begin(), '/');
     if (!query_.IsEmpty()) target += "?" + EscapeForTarget(query_.ToUtf8());
-    return GS::UniString(target);
+    return GS::UniString(target, CC_UTF8);
 }
 
 GS::UniString URI::ToString() const {
@@ -204,7 +204,7 @@ GS::UniString URI::ToString() const {
     text += path_.ToUtf8();
     if (!query_.IsEmpty()) text += "?" + query_.ToUtf8();
     if (!fragment_.IsEmpty()) text += "#" + fragment_.ToUtf8();
-    return GS::UniString(text);
+    return GS::UniString(text, CC_UTF8);
 }
 
 URI URI::Resolve(const GS::UniString& reference) const {
@@ -218,7 +218,7 @@ URI URI::Resolve(const GS::UniString& reference) const {
     base += bracketedHost_ ? "[" + host_.ToUtf8() + "]" : host_.ToUtf8();
     if (port_ != 0) base += ":" + std::to_string(port_);
 
-    if (ref.starts_with("//")) return URI(GS::UniString(scheme_.ToUtf8() + ":" + ref));
+    if (ref.starts_with("//")) return URI(GS::UniString(scheme_.ToUtf8() + ":" + ref, CC_UTF8));
 
     std::string pathPart = ref;
     std::string suffix;
@@ -241,7 +241,7 @@ URI URI::Resolve(const GS::UniString& reference) const {
         dir = slash == std::string::npos ? "/" : dir.substr(0, slash + 1);
         path = RemoveDotSegments(dir + pathPart);
     }
-    return URI(GS::UniString(base + path + suffix));
+    return URI(GS::UniString(base + path + suffix, CC_UTF8));
 }
 
 }  // namespace IO::URI

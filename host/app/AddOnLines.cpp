@@ -108,7 +108,7 @@ bool Menu(Session& session, const ScriptLine& line) {
     if (words.size() == 3 && ParseInt(words[1], &resId) && ParseInt(words[2], &index)) {
         ref.menuResID = static_cast<Int16>(resId);
         ref.itemIndex = static_cast<Int16>(index);
-    } else if (!addOn.FindMenuItem(GS::UniString(Join(words, 1, words.size())), &ref)) {
+    } else if (!addOn.FindMenuItem(GS::UniString(Join(words, 1, words.size()), CC_UTF8), &ref)) {
         return session.Fail("no such menu item");
     }
     const GSErrCode err = addOn.ChooseMenuItem(ref);

@@ -98,7 +98,7 @@ std::vector<std::string> FollowInBrowser(const std::string& url) {
     std::vector<std::string> lines;
     std::string next = url;
     for (int hop = 0; hop <= MaxRedirects && !next.empty(); ++hop) {
-        const IO::URI::URI uri{GS::UniString(next)};
+        const IO::URI::URI uri{GS::UniString(next, CC_UTF8)};
         std::string line = "GET " + Shown(next) + " -> ";
         if (uri.IsValid() && uri.GetScheme() == "https") {
             // Only this machine's stand-in services: never the real identity provider or any

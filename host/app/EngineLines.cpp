@@ -86,7 +86,7 @@ bool AwaitEvaluation(Session& session, DG::BrowserBase& browser, const std::stri
                      std::function<bool(const vhost::browser::Evaluation&)> done) {
     auto result = std::make_shared<std::optional<vhost::browser::Evaluation>>();
     if (!browser.EvaluateExpression(
-            GS::UniString(expression),
+            GS::UniString(expression, CC_UTF8),
             [result](const vhost::browser::Evaluation& evaluation) { *result = evaluation; }))
         return session.Fail(EngineOff(browser));
     session.Await(
@@ -103,7 +103,7 @@ bool AwaitEvaluation(Session& session, DG::BrowserBase& browser, const std::stri
 }
 
 DG::BrowserBase* EngineBrowser(Session& session, const std::string& title) {
-    DG::BrowserBase* browser = vhost::ui::FindBrowser(GS::UniString(title));
+    DG::BrowserBase* browser = vhost::ui::FindBrowser(GS::UniString(title, CC_UTF8));
     if (browser == nullptr) {
         session.Fail("no window \"" + title + "\" with a browser");
         return nullptr;
@@ -205,7 +205,7 @@ bool WaitForPageCondition(Session& session, const ScriptLine& line) {
             if (!look->engineOff.empty()) return session.Fail(look->engineOff);
             const auto now = std::chrono::steady_clock::now();
             if (look->inFlight || now < look->next) return std::nullopt;
-            DG::BrowserBase* browser = vhost::ui::FindBrowser(GS::UniString(title));
+            DG::BrowserBase* browser = vhost::ui::FindBrowser(GS::UniString(title, CC_UTF8));
             if (browser == nullptr) {
                 look->last = "no window \"" + title + "\"";
                 look->next = now + kPollInterval;
@@ -213,7 +213,8 @@ bool WaitForPageCondition(Session& session, const ScriptLine& line) {
             }
             look->inFlight = true;
             const bool sent = browser->EvaluateExpression(
-                GS::UniString(expression), [look](const vhost::browser::Evaluation& evaluation) {
+                GS::UniString(expression, CC_UTF8),
+                [look](const vhost::browser::Evaluation& evaluation) {
                     look->inFlight = false;
                     look->next = std::chrono::steady_clock::now() + kPollInterval;
                     look->seen = evaluation.ok && !Falsy(evaluation.json);

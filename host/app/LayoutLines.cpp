@@ -67,7 +67,7 @@ bool Layout(Session& session, const ScriptLine& line) {
         return session.Fail("layout <width mm> <height mm> <id|-> <name...> [as <name>]");
     }
     spec.uiId = IdText(words[3]);
-    spec.name = GS::UniString(Join(words, 4, as));
+    spec.name = GS::UniString(Join(words, 4, as), CC_UTF8);
     session.Remember(words, as, vhost::AddLayout(session.GetHost().GetModel(), spec));
     return true;
 }
@@ -90,8 +90,8 @@ bool ViewOfKind(Session& session, const ScriptLine& line) {
     if (as <= first + 1) return session.Fail(words[0] + " ... <id|-> <name...> [as <name>]");
     session.Remember(words, as,
                      vhost::AddView(session.GetHost().GetModel(), type,
-                                    GS::UniString(Join(words, first + 1, as)), IdText(words[first]),
-                                    static_cast<Int16>(story)));
+                                    GS::UniString(Join(words, first + 1, as), CC_UTF8),
+                                    IdText(words[first]), static_cast<Int16>(story)));
     return true;
 }
 

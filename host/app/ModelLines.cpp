@@ -111,7 +111,7 @@ bool ViewLine(Session& session, const ScriptLine& line) {
     const std::size_t as = FindAs(words, 5);
     const std::string uiId = words[4] == "-" ? std::string() : words[4];
     const GS::Guid guid = session.GetHost().GetModel().AddNavigatorItem(
-        map, GS::Guid(), type, GS::UniString(Join(words, 5, as)), uiId);
+        map, GS::Guid(), type, GS::UniString(Join(words, 5, as), CC_UTF8), uiId);
     if (guid.IsNull()) return session.Fail("cannot add the view");
     session.Remember(words, as, guid);
     return true;
@@ -142,7 +142,7 @@ bool Translators(Session& session, const ScriptLine& line) {
     std::istringstream parts(Join(line.words, 1, line.words.size()));
     std::string part;
     while (std::getline(parts, part, ';')) {
-        GS::UniString name(part);
+        GS::UniString name(part, CC_UTF8);
         name.Trim();
         if (!name.IsEmpty()) names.push_back(name);
     }

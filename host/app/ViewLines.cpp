@@ -166,8 +166,8 @@ bool Stories(Session& session, const ScriptLine& line) {
             index < INT16_MIN || index > INT16_MAX) {
             return session.Fail("stories <index> <level> <name>; ...");
         }
-        stories.push_back(
-            {static_cast<Int16>(index), level, GS::UniString(Join(words, 2, words.size()))});
+        stories.push_back({static_cast<Int16>(index), level,
+                           GS::UniString(Join(words, 2, words.size()), CC_UTF8)});
     }
     if (!session.GetHost().GetModel().GetSettings().SetStories(stories))
         return session.Fail("story indices must be consecutive and ascending");
@@ -204,7 +204,7 @@ bool Project(Session& session, const ScriptLine& line) {
         settings.SetFile(std::nullopt);
         settings.SetServerLocation(std::nullopt);
     } else if (words.size() >= 3 && (words[1] == "file" || words[1] == "server")) {
-        const IO::Location location(GS::UniString(Join(words, 2, words.size())));
+        const IO::Location location(GS::UniString(Join(words, 2, words.size()), CC_UTF8));
         if (words[1] == "file") {
             settings.SetFile(location);
         } else {

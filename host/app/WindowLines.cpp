@@ -26,7 +26,7 @@ bool ToJsValue(const rapidjson::Value& v, GS::Ref<JS::Base>* value, int depth = 
     if (depth > vhost::browser::kWireDepthLimit) return false;
     if (v.IsString()) {
         *value = GS::Ref<JS::Base>(
-            new JS::Value(GS::UniString(std::string(v.GetString(), v.GetStringLength()))));
+            new JS::Value(GS::UniString(std::string(v.GetString(), v.GetStringLength()), CC_UTF8)));
     } else if (v.IsInt()) {
         *value = GS::Ref<JS::Base>(new JS::Value(static_cast<Int32>(v.GetInt())));
     } else if (v.IsNumber()) {
@@ -138,12 +138,12 @@ bool Page(Session& session, const ScriptLine& line) {
                 "at most " +
                 std::to_string(vhost::browser::kWireDepthLimit) + " deep)");
     }
-    DG::BrowserBase* browser = vhost::ui::FindBrowser(GS::UniString(title));
+    DG::BrowserBase* browser = vhost::ui::FindBrowser(GS::UniString(title, CC_UTF8));
     if (browser == nullptr) return session.Fail("no window \"" + title + "\" with a browser");
     // The record stays when the call closes the window.
     const auto record = browser->GetRecordPtr();
     const std::size_t calls = record->calls.size();
-    const GS::Ref<JS::Base> answer = browser->Call(GS::UniString(function), argument);
+    const GS::Ref<JS::Base> answer = browser->Call(GS::UniString(function, CC_UTF8), argument);
     if (record->calls.size() > calls && record->calls.back().threw) {
         session.Out() << "  page: " << function << " threw " << record->calls.back().exception
                       << "\n";

@@ -28,7 +28,7 @@ public:
 
     const char* CStr() const noexcept { return text_; }
     std::string_view View() const noexcept { return std::string_view(text_); }
-    GS::UniString ToUniString() const { return GS::UniString(text_); }
+    GS::UniString ToUniString() const { return GS::UniString(text_, CC_UTF8); }
 
     bool operator==(const Key& other) const noexcept { return View() == other.View(); }
 

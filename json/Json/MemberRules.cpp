@@ -475,7 +475,7 @@ void AssignTextOf(const rapidjson::Value& stringValue, GS::UniString& out) {
     } else {
         std::string repaired = RepairUtf8(bytes);
         ChargeText(repaired.size());
-        out = GS::UniString(std::move(repaired));
+        out = GS::UniString(std::move(repaired), CC_UTF8);
     }
 }
 
@@ -483,11 +483,11 @@ GS::UniString TextOf(const rapidjson::Value& stringValue) {
     const std::string_view bytes(stringValue.GetString(), stringValue.GetStringLength());
     if (textWellFormed || IsValidUtf8(bytes)) {
         ChargeText(bytes.size());
-        return GS::UniString(bytes.data(), bytes.size(), CC_Default);
+        return GS::UniString(bytes.data(), bytes.size(), CC_UTF8);
     }
     std::string repaired = RepairUtf8(bytes);
     ChargeText(repaired.size());
-    return GS::UniString(std::move(repaired));
+    return GS::UniString(std::move(repaired), CC_UTF8);
 }
 
 }  // namespace Mirlec::Json::detail

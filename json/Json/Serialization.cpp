@@ -8,7 +8,7 @@
 namespace Mirlec::Json::detail {
 
 GS::UniString TextMaker::Text() const {
-    return GS::UniString(std::string(buffer_.GetString(), buffer_.GetSize()));
+    return GS::UniString(std::string(buffer_.GetString(), buffer_.GetSize()), CC_UTF8);
 }
 
 }  // namespace Mirlec::Json::detail

@@ -117,7 +117,7 @@ void LoadRootCertificates(ssl::context& context) {
     context.load_verify_file(extra, ec);
     if (ec)
         throw HTTP::Client::SecurityException(
-            GS::UniString("cannot load the certificate authority file " + extra));
+            GS::UniString("cannot load the certificate authority file " + extra, CC_UTF8));
 }
 
 HttpsConnection::HttpsConnection(std::shared_ptr<ssl::context> context)

@@ -173,8 +173,8 @@ std::shared_ptr<ssl::context> MakeContext(const std::string& extraCaFile) {
         boost::system::error_code ec;
         context->load_verify_file(extraCaFile, ec);
         if (ec)
-            throw HTTP::Client::SecurityException(
-                GS::UniString("cannot load the certificate authority file " + extraCaFile));
+            throw HTTP::Client::SecurityException(GS::UniString(
+                "cannot load the certificate authority file " + extraCaFile, CC_UTF8));
     }
     context->set_verify_mode(ssl::verify_peer);
     WorkOutExtensions(SSL_CTX_get_cert_store(context->native_handle()));

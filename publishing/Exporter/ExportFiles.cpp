@@ -88,9 +88,9 @@ GS::UniString ExportFileNames::Take(const GS::UniString& displayName,
                                     const GS::UniString& extension) {
     const std::string stem = SafeStem(displayName.ToUtf8());
     const std::string ext = extension.ToUtf8();
-    GS::UniString candidate(stem + ext);
+    GS::UniString candidate(stem + ext, CC_UTF8);
     for (int n = 2; !taken.insert(candidate).second; ++n)
-        candidate = GS::UniString(stem + " (" + std::to_string(n) + ")" + ext);
+        candidate = GS::UniString(stem + " (" + std::to_string(n) + ")" + ext, CC_UTF8);
     return candidate;
 }
 

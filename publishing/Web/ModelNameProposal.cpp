@@ -37,7 +37,7 @@ GS::UniString ProposeModelName(const GS::UniString& locationText) {
             Split(std::string(mirlec::shared::LastPathPart(location)), '.', false);
         for (std::size_t i = 0; i + 1 < dotParts.size(); ++i) name += dotParts[i];
     }
-    return GS::UniString(name + ".ifc");
+    return GS::UniString(name + ".ifc", CC_UTF8);
 }
 
 }  // namespace mirlec::publishing

@@ -119,7 +119,7 @@ std::string MetadataFailureOf(const WellKnownResult& result, const IO::URI::URI&
 // Why the token endpoint refused a request: its error code and description (RFC 6749, 5.2) when
 // the answer carries them, else the status.
 std::string RefusalOf(Int32 status, const std::string& body) {
-    const tokenError refusal = Mirlec::Json::Deserialize<tokenError>(GS::UniString(body));
+    const tokenError refusal = Mirlec::Json::Deserialize<tokenError>(GS::UniString(body, CC_UTF8));
     const std::string code = refusal.error.ValueOr({}).ToUtf8();
     if (code.empty())
         return "the identity provider answered with HTTP status " + std::to_string(status);
@@ -209,7 +209,7 @@ WellKnownResult Authenticator::GetWellKnown(const IO::URI::URI& address,
         request.AddHeader("Authorization", "Bearer " + bearerToken->ToUtf8());
     const HttpsGetResult answer = request.Get();
     if (answer.status == -1) return {answer.status, std::nullopt, answer.body};
-    return {answer.status, ParseWellKnow(GS::UniString(answer.body)), {}};
+    return {answer.status, ParseWellKnow(GS::UniString(answer.body, CC_UTF8)), {}};
 }
 
 GS::UniString Authenticator::GetAuthorizationUrl() {
@@ -290,7 +290,9 @@ TokenRequestResult Authenticator::PostTokenRequest(const IO::URI::URI& endpoint,
     request.AddHeader("Accept", "*/*");
     const HttpsResult answer = request.Post(body.GetQuery().ToUtf8());
     TokenRequestResult result{
-        answer.status, Mirlec::Json::Deserialize<tokenResponse>(GS::UniString(answer.body)), {}};
+        answer.status,
+        Mirlec::Json::Deserialize<tokenResponse>(GS::UniString(answer.body, CC_UTF8)),
+        {}};
     if (answer.status == -1) {
         result.failure = ExchangeFailure(answer.body, AddressTried(endpoint));
     } else if (answer.status != 200) {

@@ -27,6 +27,6 @@ mirlec::authentication::oauthConfig MakePellaroOAuthConfig() {
     config.loopbackPort.Set(static_cast<UInt32>(deployment.loopbackPort));
     if (!deployment.clientSecret.IsEmpty()) config.clientSecret.Set(deployment.clientSecret);
     for (const char* scope : {"Pellaro_Api", "offline_access", "openid", "FileManagement_Api"})
-        config.scopes.Push(GS::UniString(scope));
+        config.scopes.Push(GS::UniString(scope, CC_UTF8));
     return config;
 }

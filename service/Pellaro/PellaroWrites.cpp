@@ -81,7 +81,8 @@ std::optional<GS::UniString> PellaroClient::WriteJson(JsonVerb verb, const GS::U
                 answer = request.Patch(body);
                 break;
         }
-        return httpclient::HttpResult{answer.status, GS::UniString(std::move(answer.body))};
+        return httpclient::HttpResult{answer.status,
+                                      GS::UniString(std::move(answer.body), CC_UTF8)};
     };
     return Exchange(send, accepted, refusal);
 }
@@ -174,12 +175,12 @@ DownloadedFile PellaroClient::DownloadFile(const Image& image) {
     // A refused certificate, a body past the limit, any failed step: "-1: <why>". The body of
     // an accepted answer is the file, never needed as text.
     const bool taken = answer.status == 200;
-    if (!Accept(httpclient::HttpResult{answer.status,
-                                       taken ? GS::UniString() : GS::UniString(answer.body)},
+    if (!Accept(httpclient::HttpResult{answer.status, taken ? GS::UniString()
+                                                            : GS::UniString(answer.body, CC_UTF8)},
                 only200, Refusal::Kept))
         return result;
     for (const auto& [value, name] : answer.headers) {
-        if (!GS::UniString(name).IsEqual("Content-Type", GS::CaseInsensitive)) continue;
+        if (!GS::UniString(name, CC_UTF8).IsEqual("Content-Type", GS::CaseInsensitive)) continue;
         // Whole or nothing: the caller never sees part of a file.
         GSHandle data = BMAllocateHandle(static_cast<GSSize>(answer.body.size()), 0, 0);
         if (data == nullptr) {
@@ -189,7 +190,7 @@ DownloadedFile PellaroClient::DownloadFile(const Image& image) {
         }
         BNCopyMemory(*data, answer.body.data(), static_cast<GSSize>(answer.body.size()));
         result.data = data;
-        result.contentType = GS::UniString(value);
+        result.contentType = GS::UniString(value, CC_UTF8);
         return result;
     }
     SetLastError(GS::UniString("200: the download has no Content-Type field"));

@@ -101,7 +101,7 @@ protected:
     }
 
     static GS::Ref<JS::Base> Text(const char* text) {
-        return GS::Ref<JS::Base>(new JS::Value(text));
+        return GS::Ref<JS::Base>(new JS::Value(GS::UniString(text, CC_UTF8)));
     }
     static GS::Ref<JS::Base> Number(Int32 n) { return GS::Ref<JS::Base>(new JS::Value(n)); }
 

@@ -72,7 +72,10 @@ TEST(LocalDateFormat, FollowsTheUserLocalesDateRepresentation) {
             continue;
         }
         const UserLocale user(c.locale);
-        EXPECT_EQ(BrowserCallbacksJS::GetLocalDateFormat().ToUtf8(), c.pattern)
+        // The locale's text is the system's, read in the host's default code: on Windows the
+        // locale writes in that code; these test locales write UTF-8, so a pattern beyond ASCII
+        // is their bytes read as the default code.
+        EXPECT_EQ(BrowserCallbacksJS::GetLocalDateFormat(), GS::UniString(c.pattern, CC_Default))
             << c.locale << " writes " << c.written;
     }
     if (!missing.empty()) GTEST_SKIP() << "locales not installed (run scripts/setup):" << missing;

@@ -203,7 +203,7 @@ protected:
 
 // A text value of exactly these bytes, zero bytes included.
 GS::Ref<JS::Base> Bytes(const std::string& text) {
-    return GS::Ref<JS::Base>(new JS::Value(GS::UniString(text)));
+    return GS::Ref<JS::Base>(new JS::Value(GS::UniString(text, CC_UTF8)));
 }
 
 GS::Ref<JS::Base> List(std::vector<GS::Ref<JS::Base>> items) {

@@ -56,8 +56,8 @@ TEST_F(AddOnRegistryTest, MenuTakesItsTextsFromTheStringListsWithoutFlagSuffixes
     } items[] = {{"Login", "Log in"}, {"Publish", "Publish it"}, {"Help", "Get help"}};
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(menu.items[i].index, static_cast<Int16>(i + 1));
-        EXPECT_EQ(menu.items[i].name, GS::UniString(items[i].name));
-        EXPECT_EQ(menu.items[i].prompt, GS::UniString(items[i].prompt));
+        EXPECT_EQ(menu.items[i].name, GS::UniString(items[i].name, CC_UTF8));
+        EXPECT_EQ(menu.items[i].prompt, GS::UniString(items[i].prompt, CC_UTF8));
     }
     EXPECT_EQ(vhost::Recorded(vhost::channel::AddOn),
               Entries{"menu 32500 \"Menu\" > \"Sub\": \"Login\" \"Publish\" \"Help\""});

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <set>
+#include <string>
 
 #include "GSRoot/Array.hpp"
 #include "GSRoot/GSException.hpp"
@@ -14,13 +15,46 @@
 namespace {
 
 TEST(UniString, CountsAndCutsByCodePoint) {
-    const GS::UniString text("aé€😀b");
+    const GS::UniString text("aé€😀b", CC_UTF8);
     EXPECT_EQ(text.GetLength(), 5u);
-    EXPECT_EQ(text.GetSubstring(1, 3), GS::UniString("é€😀"));
+    EXPECT_EQ(text.GetSubstring(1, 3), GS::UniString("é€😀", CC_UTF8));
     EXPECT_EQ(text.GetSubstring(4, 10), GS::UniString("b"));
     EXPECT_EQ(text.GetSubstring(9, 1), GS::UniString(""));
-    EXPECT_EQ(text.FindFirst("😀"), 3u);
+    EXPECT_EQ(text.FindFirst(GS::UniString("😀", CC_UTF8)), 3u);
     EXPECT_EQ(text.FindFirst("x"), MaxUIndex);
+}
+
+// The default code is Windows-1252, as on a Western Windows; UTF-8 is taken as it is.
+TEST(UniString, ConvertsBetweenTheDefaultCodeAndUnicode) {
+    const struct {
+        std::string utf8;
+        std::string inDefaultCode;  // what ToCStr(CC_Default) gives
+    } cases[] = {
+        {"plain", "plain"},
+        {"Jørn Utzon", "J\xF8rn Utzon"},
+        {"€ ‚ Ÿ Œ ™", "\x80 \x82 \x9F \x8C \x99"},
+        {"\xC2\x81\xC2\x9D", "\x81\x9D"},  // bytes the code page leaves undefined
+        {"Übersicht ✓ 東京 😀", "\xDC" "bersicht ? ?? ?"},
+        {"bad \xC3 \xED\xA0\x80 end", "bad ? ??? end"},  // malformed UTF-8, byte by byte
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        const GS::UniString text(c.utf8, CC_UTF8);
+        EXPECT_EQ(text.ToUtf8(), c.utf8);
+        EXPECT_STREQ(text.ToCStr(CC_UTF8).Get(), c.utf8.c_str());
+        EXPECT_STREQ(text.ToCStr(CC_Default).Get(), c.inDefaultCode.c_str());
+        EXPECT_STREQ(text.ToCStr().Get(), c.inDefaultCode.c_str());
+    }
+    // Text given without a code is in the default code.
+    EXPECT_EQ(GS::UniString("J\xF8rn").ToUtf8(), "Jørn");
+    EXPECT_EQ(GS::UniString(std::string("\x80")).ToUtf8(), "€");
+    EXPECT_EQ((GS::UniString("a") + "\xE9").ToUtf8(), "aé");
+    // UTF-8 read as the default code is not the text it was.
+    EXPECT_NE(GS::UniString("Jørn"), GS::UniString("Jørn", CC_UTF8));
+    for (int byte = 1; byte < 256; ++byte) {
+        const std::string one(1, static_cast<char>(byte));
+        EXPECT_EQ(GS::UniString(one, CC_Default).ToCStr(CC_Default).Get(), one) << byte;
+    }
 }
 
 TEST(UniString, SplitKeepsOrDropsEmptyParts) {
@@ -38,7 +72,7 @@ TEST(UniString, SplitKeepsOrDropsEmptyParts) {
     };
     for (const Case& c : cases) {
         GS::Array<GS::UniString> parts;
-        const USize n = GS::UniString(c.text).Split("/", c.mode, &parts);
+        const USize n = GS::UniString(c.text, CC_UTF8).Split("/", c.mode, &parts);
         ASSERT_EQ(n, c.parts.size()) << c.text;
         for (USize i = 0; i < n; ++i) EXPECT_EQ(parts[i].ToUtf8(), c.parts[i]) << c.text;
     }

@@ -52,7 +52,7 @@ protected:
 
     const API_IFCTranslatorIdentifier& Translator(const char* name) {
         for (const API_IFCTranslatorIdentifier& t : translators_) {
-            if (t.name == GS::UniString(name)) return t;
+            if (t.name == GS::UniString(name, CC_UTF8)) return t;
         }
         throw std::runtime_error("no such translator");
     }

@@ -39,7 +39,7 @@ TEST(JsValue, EachValueAnswersOnlyItsOwnGetter) {
         {"bool", JS::Value(true), JS::Value::BOOL, Bool},
         {"int", JS::Value(Int32(-12)), JS::Value::INTEGER, Integer},
         {"double", JS::Value(1.5), JS::Value::DOUBLE, Double},
-        {"string", JS::Value(GS::UniString("x\xC3\xA9")), JS::Value::STRING, String},
+        {"string", JS::Value(GS::UniString("x\xC3\xA9", CC_UTF8)), JS::Value::STRING, String},
         {"c text", JS::Value("12"), JS::Value::STRING, String},
     };
     for (const auto& c : cases) {

@@ -138,7 +138,7 @@ TEST(Resources, StringListsDialogsAndIdentitiesByModule) {
         GS::UniString text("unchanged");
         EXPECT_EQ(RSGetIndString(&text, c.list, c.index, module), c.found)
             << c.list << "/" << c.index;
-        EXPECT_EQ(text, GS::UniString(c.found ? c.text : "unchanged"));
+        EXPECT_EQ(text, GS::UniString(c.found ? c.text : "unchanged", CC_UTF8));
     }
     GS::UniString text;
     EXPECT_FALSE(RSGetIndString(&text, 32000, 1, module + 1000));

@@ -324,7 +324,7 @@ TEST_F(UiTest, PageCallsReachRegisteredFunctionsAndThrownErrorsAreRecorded) {
         SCOPED_TRACE(c.function);
         EXPECT_EQ(JS::Describe(browser.Call(c.function, c.argument)), c.answer);
         const DG::PageCallRecord& call = browser.GetRecord().calls.back();
-        EXPECT_EQ(call.function, GS::UniString(c.function));
+        EXPECT_EQ(call.function, GS::UniString(c.function, CC_UTF8));
         EXPECT_EQ(call.argument, JS::Describe(c.argument));
         EXPECT_EQ(call.threw, c.exception != nullptr);
         EXPECT_EQ(call.exception, c.exception ? c.exception : "");

@@ -52,7 +52,7 @@ TEST(ValueWire, HostValuesRoundTripWithTheirKinds) {
     GS::Ref<JS::Array> array(new JS::Array({JS::Value(Int32(3)), JS::Value(1.5)}));
     array->AddItem(GS::Ref<JS::Base>());  // an empty slot
     GS::Ref<JS::Object> object(new JS::Object(""));
-    object->AddItem("k\"ey", GS::Ref<JS::Base>(new JS::Value("v\u2028")));
+    object->AddItem("k\"ey", GS::Ref<JS::Base>(new JS::Value(GS::UniString("v\u2028", CC_UTF8))));
     object->AddItem("list", array);
     const struct {
         GS::Ref<JS::Base> value;

@@ -238,7 +238,7 @@ TEST_F(View3DTest, StoriesComeInAHandleInIndexOrder) {
     vhost::ProjectSettings& settings = Project().GetSettings();
     ASSERT_TRUE(settings.SetStories({{-1, -3.0, GS::UniString("Basement")},
                                      {0, 0.0, GS::UniString("Ground")},
-                                     {1, 3.5, GS::UniString("Étage 1")}}));
+                                     {1, 3.5, GS::UniString("Étage 1", CC_UTF8)}}));
     ASSERT_TRUE(settings.SetActiveStory(1));
     info = {};
     ASSERT_EQ(ACAPI_ProjectSetting_GetStorySettings(&info), NoError);
@@ -428,7 +428,7 @@ TEST_F(View3DTest, GivenIfcGlobalIdsOfEveryLengthReadBack) {
         vhost::ElementSpec spec;
         spec.type = API_ObjectID;
         spec.ifcGlobalId =
-            GS::UniString(std::string(length, static_cast<char>('a' + given.size())));
+            GS::UniString(std::string(length, static_cast<char>('a' + given.size())), CC_UTF8);
         given.emplace_back(Project().AddElement(spec), spec.ifcGlobalId.ToUtf8());
         const GS::Guid copy = Project().CopyElement(given.back().first);
         EXPECT_EQ(read(copy), vhost::Model::IfcGlobalIdOf(copy).ToUtf8());
@@ -436,7 +436,7 @@ TEST_F(View3DTest, GivenIfcGlobalIdsOfEveryLengthReadBack) {
     }
     for (const auto& [element, text] : given) {
         EXPECT_EQ(read(element), text) << text.size();
-        const auto found = accessor.FindElementsByGlobalId(GS::UniString(text)).Unwrap();
+        const auto found = accessor.FindElementsByGlobalId(GS::UniString(text, CC_UTF8)).Unwrap();
         ASSERT_EQ(found.size(), 1u) << text.size();
         EXPECT_EQ(APIGuid2GSGuid(found.begin()->GetElement()), element);
     }

@@ -104,7 +104,7 @@ TEST_F(FileHelpers, FolderFailuresThrowByValue) {
 
 TEST_F(FileHelpers, EnsureFileLocationFromFullPath) {
     const fs::path file = Root() / "full" / "path" / "f.txt";
-    const auto location = EnsureFileLocation(GS::UniString(file.string()));
+    const auto location = EnsureFileLocation(GS::UniString(file.string(), CC_UTF8));
     ASSERT_NE(location, nullptr);
     EXPECT_EQ(location->ToStdPath(), file);
     EXPECT_TRUE(fs::is_directory(Root() / "full" / "path"));
@@ -112,7 +112,8 @@ TEST_F(FileHelpers, EnsureFileLocationFromFullPath) {
 
     WriteFile(Root() / "plain", "x");
     ExpectFolderFailure(
-        [&] { EnsureFileLocation(GS::UniString((Root() / "plain" / "f").string())); }, "plain");
+        [&] { EnsureFileLocation(GS::UniString((Root() / "plain" / "f").string(), CC_UTF8)); },
+        "plain");
     ExpectFolderFailure([] { EnsureFileLocation(""); }, "");
 }
 

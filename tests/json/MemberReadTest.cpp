@@ -126,7 +126,7 @@ TEST(MemberRead, TextBecomesUnsetWhenNotAString) {
                                          {R"({"V":"a"})", Outcome::Taken, "a"},
                                          {R"({"V":""})", Outcome::Taken, ""},
                                          {R"({"V":"Zo\u00eb \ud83d\ude00"})", Outcome::Taken,
-                                          "Zo\xc3\xab \xf0\x9f\x98\x80"},
+                                          GS::UniString("Zo\xc3\xab \xf0\x9f\x98\x80", CC_UTF8)},
                                          {R"({"V":"a\"\\\/\n"})", Outcome::Taken, "a\"\\/\n"},
                                          {R"({})", Outcome::Unset},
                                          {R"({"V":null})", Outcome::Unset},

@@ -51,7 +51,8 @@ TEST(ReadLimits, ValuesBeyondTheLimitFailLikeUnparsableText) {
     };
     for (const Case c : {Case{6, true}, Case{5, false}, Case{1, false}, Case{0, false}}) {
         SCOPED_TRACE(c.maxValues);
-        const auto one = Deserialize<AllKinds>(GS::UniString(object), ReadLimits{c.maxValues});
+        const auto one =
+            Deserialize<AllKinds>(GS::UniString(object, CC_UTF8), ReadLimits{c.maxValues});
         EXPECT_EQ(one.Int.HasValue(), c.read);
         EXPECT_EQ(one.Ids.GetSize(), c.read ? 2u : 0u);
         const auto fromCText = Deserialize<AllKinds>(object.c_str(), ReadLimits{c.maxValues});
@@ -122,12 +123,13 @@ TEST(ReadLimits, AnyNestingDepthReadsAlike) {
         SCOPED_TRACE(depth);
         const std::string nested = std::string(depth, '[') + std::string(depth, ']');
         const std::string object = R"({"Int":7,"Deep":)" + nested + R"(,"Ids":[1]})";
-        const auto read = Deserialize<AllKinds>(GS::UniString(object));
+        const auto read = Deserialize<AllKinds>(GS::UniString(object, CC_UTF8));
         EXPECT_EQ(read.Int.ValueOr(0), 7);
         EXPECT_EQ(read.Ids.GetSize(), 1u);
         const std::string broken = R"({"Int":7,"Deep":)" + nested + "}}";
-        EXPECT_FALSE(Deserialize<AllKinds>(GS::UniString(broken)).Int.HasValue());
-        EXPECT_EQ(DeserializeArray<IdName>(GS::UniString("[{}," + nested + "]")).GetSize(), 2u);
+        EXPECT_FALSE(Deserialize<AllKinds>(GS::UniString(broken, CC_UTF8)).Int.HasValue());
+        EXPECT_EQ(DeserializeArray<IdName>(GS::UniString("[{}," + nested + "]", CC_UTF8)).GetSize(),
+                  2u);
     }
 }
 
@@ -143,7 +145,8 @@ TEST(ReadLimits, ElementsOfAnySizeReadAlike) {
     EXPECT_EQ(read[0].Ids.GetSize(), 100'000u);
     EXPECT_EQ(read[0].Ids[99'999], 99'999);
     EXPECT_EQ(read[1].Int.ValueOr(0), 2);
-    EXPECT_TRUE(DeserializeArray<AllKinds>(GS::UniString(R"([{"Ids":)" + ids + "},{]")).IsEmpty());
+    EXPECT_TRUE(
+        DeserializeArray<AllKinds>(GS::UniString(R"([{"Ids":)" + ids + "},{]", CC_UTF8)).IsEmpty());
 }
 
 // By default the limits grow with the text: what its records may cost is a few times its length
@@ -187,7 +190,7 @@ TEST(ReadOutOfMemory, EveryAllocationOfAReadCanFail) {
     const std::string expected = Serialize(Deserialize<AllKinds>(object.c_str()), true).ToUtf8();
     const std::string array = "[" + object + "," + object + "]";
     const std::string expectedArray =
-        SerializeArray(DeserializeArray<AllKinds>(GS::UniString(array)), true).ToUtf8();
+        SerializeArray(DeserializeArray<AllKinds>(GS::UniString(array, CC_UTF8)), true).ToUtf8();
 
     int failures = 0;
     for (long n = 0;; ++n) {

@@ -37,35 +37,35 @@ TEST(RecordDeclaration, MembersRoundTripInListedOrder) {
 TEST(RecordDeclaration, WriteOrderCanDifferFromReadOrder) {
     const auto record = Deserialize<Reordered>(R"({"Progress":"1","Name":"a","Extension":"ifc"})");
     EXPECT_EQ(Serialize(record, true),
-              GS::UniString(R"({"Extension":"ifc","Progress":"1","Name":"a"})"));
+              GS::UniString(R"({"Extension":"ifc","Progress":"1","Name":"a"})", CC_UTF8));
 }
 
 TEST(RecordDeclaration, DerivedRecordWritesBaseMembersFirst) {
     const auto record =
         Deserialize<Derived>(R"({"Teams":[{"Id":1}],"Color":"red","Name":"Open","Id":4})");
     EXPECT_EQ(Serialize(record, true),
-              GS::UniString(R"({"Id":4,"Name":"Open","Color":"red","Teams":[{"Id":1}]})"));
+              GS::UniString(R"({"Id":4,"Name":"Open","Color":"red","Teams":[{"Id":1}]})", CC_UTF8));
 }
 
 TEST(RecordDeclaration, MembersSharingAKeyWriteWhicheverIsSet) {
     SharedKey scalar;
     scalar.Op.Set("replace");
     scalar.Value.Set(7);
-    EXPECT_EQ(Serialize(scalar, true), GS::UniString(R"({"op":"replace","value":7})"));
+    EXPECT_EQ(Serialize(scalar, true), GS::UniString(R"({"op":"replace","value":7})", CC_UTF8));
 
     SharedKey list;
     list.Values.Push(1);
     list.Values.Push(2);
-    EXPECT_EQ(Serialize(list, true), GS::UniString(R"({"value":[1,2]})"));
+    EXPECT_EQ(Serialize(list, true), GS::UniString(R"({"value":[1,2]})", CC_UTF8));
     EXPECT_EQ(Serialize(SharedKey{}, false),
-              GS::UniString(R"({"op":null,"value":null,"value":[]})"));
+              GS::UniString(R"({"op":null,"value":null,"value":[]})", CC_UTF8));
 }
 
 TEST(RecordDeclaration, PlainRecordMemberSharesTheObject) {
     Flattened record;
     record.Ids.Push(3);
     record.Inline.Name.Set("x");
-    EXPECT_EQ(Serialize(record, true), GS::UniString(R"({"Ids":[3],"Name":"x"})"));
+    EXPECT_EQ(Serialize(record, true), GS::UniString(R"({"Ids":[3],"Name":"x"})", CC_UTF8));
     const auto back = Deserialize<Flattened>(R"({"Ids":[3],"Name":"x","Id":2})");
     EXPECT_EQ(back.Inline.Id.Get(), 2);
 }
@@ -74,14 +74,15 @@ TEST(RecordDeclaration, HandWrittenReadAndWrite) {
     const auto record = Deserialize<HandWritten>(R"({"Url":"u","Secret":"s"})");
     EXPECT_EQ(record.ThumbnailUrl.Get(), GS::UniString("u"));
     EXPECT_FALSE(record.Secret.HasValue());
-    EXPECT_EQ(Serialize(record, false), GS::UniString(R"({"ThumbnailUrl":"u","Url":"u"})"));
+    EXPECT_EQ(Serialize(record, false),
+              GS::UniString(R"({"ThumbnailUrl":"u","Url":"u"})", CC_UTF8));
 }
 
 TEST(RecordDeclaration, ArraysOfRecords) {
     const auto items = DeserializeArray<IdName>(R"([{"Id":1},null,{"Name":"b"}])");
     ASSERT_EQ(items.GetSize(), 3u);
     EXPECT_FALSE(items[1].Id.HasValue());
-    EXPECT_EQ(SerializeArray(items, true), GS::UniString(R"([{"Id":1},{},{"Name":"b"}])"));
+    EXPECT_EQ(SerializeArray(items, true), GS::UniString(R"([{"Id":1},{},{"Name":"b"}])", CC_UTF8));
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST(TextWrite, StringEscapes) {
     };
     for (const Case& c : cases) {
         IdName record;
-        record.Name.Set(GS::UniString(c.text));
+        record.Name.Set(GS::UniString(c.text, CC_UTF8));
         const GS::UniString json = Serialize(record, true);
         EXPECT_EQ(json.ToUtf8(), R"({"Name":)" + c.json + "}") << c.json;
         EXPECT_EQ(Deserialize<IdName>(json).Name.Get().ToUtf8(), c.text) << c.json;
@@ -134,8 +134,9 @@ TEST(TextWrite, NonFiniteNumberNeverBreaksTheText) {
 // reader (one record, an array read element by element) takes numbers to the nearest double.
 TEST(TextRead, DoublesReadBackAsWrittenAndWriteTheSameTextAgain) {
     const auto readBack = [](const std::string& text) {
-        const Point one = Deserialize<Point>(GS::UniString(text));
-        const GS::Array<Point> list = DeserializeArray<Point>(GS::UniString("[" + text + "]"));
+        const Point one = Deserialize<Point>(GS::UniString(text, CC_UTF8));
+        const GS::Array<Point> list =
+            DeserializeArray<Point>(GS::UniString("[" + text + "]", CC_UTF8));
         EXPECT_EQ(list.GetSize(), 1u) << text;
         EXPECT_TRUE(one.X.HasValue()) << text;
         if (list.GetSize() == 1 && one.X.HasValue()) {
@@ -209,7 +210,7 @@ TEST(TextRead, RecordFromText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const IdName fromText = Deserialize<IdName>(GS::UniString(c.text));
+        const IdName fromText = Deserialize<IdName>(GS::UniString(c.text, CC_UTF8));
         const IdName fromCText = Deserialize<IdName>(c.text.c_str());
         EXPECT_EQ(fromText.Id.HasValue(), c.filled);
         EXPECT_EQ(fromCText.Id.HasValue(), c.filled);
@@ -230,12 +231,13 @@ TEST(TextRead, TryDeserializeReadsTheWholeTextOrGivesNothing) {
          {std::string(), std::string("{\"Id\":1"), std::string(R"([{"Id":1}])"), "{\"Id\":1}" + nul,
           "{\"Id\":1}" + nul + "garbage", "{\"Name\":\"a" + nul + "b\"}"}) {
         SCOPED_TRACE(refused);
-        EXPECT_FALSE(TryDeserialize<IdName>(GS::UniString(refused)).has_value());
+        EXPECT_FALSE(TryDeserialize<IdName>(GS::UniString(refused, CC_UTF8)).has_value());
     }
     const auto empty = TryDeserialize<IdName>(GS::UniString("{}"));
     ASSERT_TRUE(empty.has_value());
     EXPECT_FALSE(empty->Id.HasValue());
-    const auto read = TryDeserialize<IdName>(GS::UniString(R"({"Id":1,"Name":"a\u0000b"})"));
+    const auto read =
+        TryDeserialize<IdName>(GS::UniString(R"({"Id":1,"Name":"a\u0000b"})", CC_UTF8));
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->Id.Get(), 1);
     EXPECT_EQ(read->Name.Get().ToUtf8(), "a" + nul + "b");
@@ -249,12 +251,13 @@ TEST(TextRead, TextWithNulEndsThere) {
         for (const std::string& after : {std::string("garbage\xFF"), std::string("]")}) {
             const std::string text = array + std::string(1, '\0') + after;
             SCOPED_TRACE(text);
-            const GS::Array<IdName> records = DeserializeArray<IdName>(GS::UniString(text));
+            const GS::Array<IdName> records =
+                DeserializeArray<IdName>(GS::UniString(text, CC_UTF8));
             ASSERT_EQ(records.GetSize(), 1u);
             EXPECT_EQ(records[0].Id.Get(), 1);
         }
     }
-    EXPECT_TRUE(DeserializeArray<IdName>(GS::UniString(std::string("[\0]", 3))).IsEmpty());
+    EXPECT_TRUE(DeserializeArray<IdName>(GS::UniString(std::string("[\0]", 3), CC_UTF8)).IsEmpty());
 
     // The text is copied in steps of 16 and 64 bytes: a NUL at every place in the first steps.
     for (std::size_t length = 0; length < 140; ++length) {
@@ -262,7 +265,7 @@ TEST(TextRead, TextWithNulEndsThere) {
         const std::string text = "[{\"Id\":1,\"Name\":\"" + name + "\"}]" + std::string(1, '\0') +
                                  std::string(70, '\xFF');
         SCOPED_TRACE(length);
-        const GS::Array<IdName> records = DeserializeArray<IdName>(GS::UniString(text));
+        const GS::Array<IdName> records = DeserializeArray<IdName>(GS::UniString(text, CC_UTF8));
         ASSERT_EQ(records.GetSize(), 1u);
         EXPECT_EQ(records[0].Name.Get().ToUtf8(), name);
     }
@@ -282,12 +285,12 @@ TEST(TextRead, StringsWhereverTheirEscapesFall) {
                 for (std::size_t i = 0; i < length; ++i) name += static_cast<char>('a' + i % 26);
                 if (at >= 0) name[static_cast<std::size_t>(at)] = "\"\n\\"[at % 3];
                 IdName record;
-                record.Name.Set(GS::UniString(name));
+                record.Name.Set(GS::UniString(name, CC_UTF8));
                 const std::string json = std::string(shift, ' ') + Serialize(record, true).ToUtf8();
                 SCOPED_TRACE(json);
                 EXPECT_EQ(Deserialize<IdName>(json.c_str()).Name.Get().ToUtf8(), name);
                 const GS::Array<IdName> records =
-                    DeserializeArray<IdName>(GS::UniString("[" + json + "," + json + "]"));
+                    DeserializeArray<IdName>(GS::UniString("[" + json + "," + json + "]", CC_UTF8));
                 ASSERT_EQ(records.GetSize(), 2u);
                 EXPECT_EQ(records[1].Name.Get().ToUtf8(), name);
             }
@@ -299,8 +302,8 @@ TEST(TextRead, StringsWhereverTheirEscapesFall) {
 }
 
 TEST(TextRead, NonAsciiText) {
-    const auto record =
-        Deserialize<IdName>(GS::UniString("{\"Name\":\"\xc3\xa9t\xc3\xa9 \xe2\x82\xac\"}"));
+    const auto record = Deserialize<IdName>(
+        GS::UniString("{\"Name\":\"\xc3\xa9t\xc3\xa9 \xe2\x82\xac\"}", CC_UTF8));
     EXPECT_EQ(record.Name.Get().ToUtf8(), "\xc3\xa9t\xc3\xa9 \xe2\x82\xac");
 }
 
@@ -339,7 +342,7 @@ TEST(TextRead, ArrayFromText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 80));
-        const GS::Array<IdName> records = DeserializeArray<IdName>(GS::UniString(c.text));
+        const GS::Array<IdName> records = DeserializeArray<IdName>(GS::UniString(c.text, CC_UTF8));
         ASSERT_EQ(records.GetSize(), c.ids.size());
         for (UIndex i = 0; i < records.GetSize(); ++i) {
             EXPECT_EQ(records[i].Id.AsOptional(), c.ids[i]);
@@ -349,12 +352,12 @@ TEST(TextRead, ArrayFromText) {
 
 TEST(TextRead, DeepNestingNeitherCrashesNorChangesResults) {
     const std::string deep(1'000'000, '[');
-    EXPECT_FALSE(Deserialize<IdName>(GS::UniString(deep)).Id.HasValue());
-    EXPECT_TRUE(DeserializeArray<IdName>(GS::UniString(deep)).IsEmpty());
+    EXPECT_FALSE(Deserialize<IdName>(GS::UniString(deep, CC_UTF8)).Id.HasValue());
+    EXPECT_TRUE(DeserializeArray<IdName>(GS::UniString(deep, CC_UTF8)).IsEmpty());
 
     const std::string nested = std::string(100'000, '[') + std::string(100'000, ']');
     const std::string text = R"({"Id":7,"Deep":)" + nested + "}";
-    EXPECT_EQ(Deserialize<IdName>(GS::UniString(text)).Id.Get(), 7);
+    EXPECT_EQ(Deserialize<IdName>(GS::UniString(text, CC_UTF8)).Id.Get(), 7);
 }
 
 std::string Written(const rapidjson::Document& document) {

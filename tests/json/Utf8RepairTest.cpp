@@ -70,7 +70,7 @@ TEST(Utf8Repair, StringValuesReadAsWellFormedText) {
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.what);
         const std::string json = "{\"Id\":1,\"Name\":\"" + c.json + "\"}";
-        const IdName fromText = Deserialize<IdName>(GS::UniString(json));
+        const IdName fromText = Deserialize<IdName>(GS::UniString(json, CC_UTF8));
         const IdName fromCText = Deserialize<IdName>(json.c_str());
         ASSERT_TRUE(fromText.Name.HasValue());
         EXPECT_EQ(fromText.Name.Get().ToUtf8(), c.text);
@@ -79,7 +79,8 @@ TEST(Utf8Repair, StringValuesReadAsWellFormedText) {
 
         const std::string written = Serialize(fromText, true).ToUtf8();
         EXPECT_TRUE(IsValidJsonText(written)) << written;
-        const GS::Array<IdName> many = DeserializeArray<IdName>(GS::UniString("[" + json + "]"));
+        const GS::Array<IdName> many =
+            DeserializeArray<IdName>(GS::UniString("[" + json + "]", CC_UTF8));
         ASSERT_EQ(many.GetSize(), 1u);
         EXPECT_EQ(many[0].Name.Get().ToUtf8(), c.text);
         EXPECT_TRUE(IsValidJsonText(SerializeArray(many, true).ToUtf8()));
@@ -94,7 +95,7 @@ TEST(Utf8Repair, EveryPositionInTheTextReadsAlike) {
             SCOPED_TRACE(std::string(c.what) + " after " + std::to_string(shift));
             const std::string pad(shift, '.');
             const std::string json = "[{\"Name\":\"" + pad + c.json + "\"}]";
-            const GS::Array<IdName> many = DeserializeArray<IdName>(GS::UniString(json));
+            const GS::Array<IdName> many = DeserializeArray<IdName>(GS::UniString(json, CC_UTF8));
             ASSERT_EQ(many.GetSize(), 1u);
             ASSERT_TRUE(many[0].Name.HasValue());
             EXPECT_EQ(many[0].Name.Get().ToUtf8(), pad + c.text);
@@ -104,10 +105,12 @@ TEST(Utf8Repair, EveryPositionInTheTextReadsAlike) {
 
 TEST(Utf8Repair, MemberNamesAndDictionaryTextReadAsWellFormedText) {
     const std::string json = "{\"headers\":{\"X-\xC3\":\"v\\udfff\",\"ok\":\"\xE2\x82\xAC\"}}";
-    const auto record = Deserialize<testrecords::WithDictionary>(GS::UniString(json));
+    const auto record = Deserialize<testrecords::WithDictionary>(GS::UniString(json, CC_UTF8));
     ASSERT_TRUE(record.Headers.HasValue());
-    EXPECT_EQ(record.Headers.Get().entries.Get(GS::UniString("X-" + R)), GS::UniString("v" + R));
-    EXPECT_EQ(record.Headers.Get().entries.Get(GS::UniString("ok")), GS::UniString("\xE2\x82\xAC"));
+    EXPECT_EQ(record.Headers.Get().entries.Get(GS::UniString("X-" + R, CC_UTF8)),
+              GS::UniString("v" + R, CC_UTF8));
+    EXPECT_EQ(record.Headers.Get().entries.Get(GS::UniString("ok")),
+              GS::UniString("\xE2\x82\xAC", CC_UTF8));
     EXPECT_TRUE(IsValidJsonText(Serialize(record, true).ToUtf8()));
 }
 

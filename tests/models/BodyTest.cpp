@@ -80,7 +80,7 @@ const Row kBodyFromIssue[] = {
 class BodyFromIssue : public ::testing::TestWithParam<Row> {};
 
 TEST_P(BodyFromIssue, CarriesIdentifiersOnly) {
-    const auto issue = Deserialize<models::Issue>(GS::UniString(Text(GetParam().input)));
+    const auto issue = Deserialize<models::Issue>(GS::UniString(Text(GetParam().input), CC_UTF8));
     EXPECT_EQ(Serialize(put::Issue(issue), true).ToUtf8(), Text(GetParam().expected));
 }
 
@@ -114,7 +114,8 @@ const Row kViewpointBody[] = {
 class ViewpointBody : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ViewpointBody, CarriesTheViewOnly) {
-    const auto viewpoint = Deserialize<models::Viewpoint>(GS::UniString(Text(GetParam().input)));
+    const auto viewpoint =
+        Deserialize<models::Viewpoint>(GS::UniString(Text(GetParam().input), CC_UTF8));
     EXPECT_EQ(Serialize(put::Viewpoint(viewpoint), true).ToUtf8(), Text(GetParam().expected));
 }
 

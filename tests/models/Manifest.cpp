@@ -88,7 +88,7 @@ Manifest::Members Manifest::Probe(const ManifestRecord& record, int variant) con
     if (record.dictionary) {
         const int n = ++counter_;
         return {{"Accept", "\"application/json\""},
-                {"X-Trace", "\"trace " + std::to_string(n) + "\""}};
+                {"X-Trace", "\"trace Jørn Utzon " + std::to_string(n) + "\""}};
     }
     Members members;
     std::map<std::string, int> seen;
@@ -116,7 +116,9 @@ std::string Manifest::ValueFor(const std::string& kind, const std::string& key) 
         return text;
     }
     if (kind == "array:long") return "[" + num + ",-" + num + ",2147483647]";
-    if (kind == "array:string") return "[\"first " + num + "\",\"second " + num + "\"]";
+    // Listed texts (read apart from single ones) carry letters in and beyond Latin-1.
+    if (kind == "array:string")
+        return "[\"Jørn Utzon " + num + "\",\"Übersicht ✓ 東京 " + num + "\"]";
     if (kind.rfind("record:", 0) == 0) return ToText(Probe(Find(kind.substr(7)), 0));
     if (kind.rfind("array:", 0) == 0) {
         const ManifestRecord& element = Find(kind.substr(6));

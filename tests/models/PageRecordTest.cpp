@@ -107,7 +107,8 @@ const Row kBodyFromCreatePage[] = {
 class BodyFromCreatePage : public ::testing::TestWithParam<Row> {};
 
 TEST_P(BodyFromCreatePage, CarriesWhatThePageSet) {
-    const auto record = Deserialize<page::CreateIssue>(GS::UniString(Text(GetParam().input)));
+    const auto record =
+        Deserialize<page::CreateIssue>(GS::UniString(Text(GetParam().input), CC_UTF8));
     EXPECT_EQ(Serialize(record.ToPutIssue(), true).ToUtf8(), Text(GetParam().expected));
 }
 
@@ -134,7 +135,8 @@ const Row kBodyFromEditPage[] = {
 class BodyFromEditPage : public ::testing::TestWithParam<Row> {};
 
 TEST_P(BodyFromEditPage, CarriesWhatThePageSet) {
-    const auto record = Deserialize<page::UpdateIssue>(GS::UniString(Text(GetParam().input)));
+    const auto record =
+        Deserialize<page::UpdateIssue>(GS::UniString(Text(GetParam().input), CC_UTF8));
     EXPECT_EQ(Serialize(record.ToPutIssue(), true).ToUtf8(), Text(GetParam().expected));
 }
 
@@ -177,7 +179,7 @@ const Row kEditIssue[] = {
 class EditIssueFromIssue : public ::testing::TestWithParam<Row> {};
 
 TEST_P(EditIssueFromIssue, CopiesTheIssue) {
-    const auto issue = Deserialize<models::Issue>(GS::UniString(Text(GetParam().input)));
+    const auto issue = Deserialize<models::Issue>(GS::UniString(Text(GetParam().input), CC_UTF8));
     EXPECT_EQ(Serialize(page::EditIssue(issue), true).ToUtf8(), Text(GetParam().expected));
 }
 
@@ -186,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, EditIssueFromIssue, ::testing::ValuesIn(kEditIssu
 // The edit page receives every key, null where the issue has no value, [] for empty lists.
 TEST(EditIssueFromIssue, IsWrittenWithEveryKeyForThePage) {
     const auto issue = Deserialize<models::Issue>(
-        GS::UniString(R"({"Id":5,"Title":"T","Disciplines":[{"Id":41}]})"));
+        GS::UniString(R"({"Id":5,"Title":"T","Disciplines":[{"Id":41}]})", CC_UTF8));
     EXPECT_EQ(Serialize(page::EditIssue(issue), false).ToUtf8(),
               Text(R"({"Id":5,"ProjectId":null,"Title":"T","Number":null,"Description":null,
                 "Group":null,"Author":null,"AssignedTo":null,"LastModificationAuthor":null,

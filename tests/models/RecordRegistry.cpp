@@ -19,12 +19,13 @@ RecordOps OpsOf(const char* name) {
         return Mirlec::Json::Serialize(T{}, omitUnset).ToUtf8();
     };
     ops.roundTrip = [](const std::string& text) {
-        return Mirlec::Json::Serialize(Mirlec::Json::Deserialize<T>(GS::UniString(text)), true)
+        return Mirlec::Json::Serialize(Mirlec::Json::Deserialize<T>(GS::UniString(text, CC_UTF8)),
+                                       true)
             .ToUtf8();
     };
     ops.roundTripArray = [](const std::string& text) {
-        return Mirlec::Json::SerializeArray(Mirlec::Json::DeserializeArray<T>(GS::UniString(text)),
-                                            true)
+        return Mirlec::Json::SerializeArray(
+                   Mirlec::Json::DeserializeArray<T>(GS::UniString(text, CC_UTF8)), true)
             .ToUtf8();
     };
     return ops;

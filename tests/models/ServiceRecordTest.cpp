@@ -129,7 +129,7 @@ TEST(Coordinates, AreBuiltFromThreeDoublesOrAHostPoint) {
 // A copied issue shares nothing with the one it was copied from.
 TEST(ServiceRecordReading, CopiedIssueIsIndependent) {
     auto issue = Deserialize<models::Issue>(
-        GS::UniString(R"({"Id":1,"Viewpoints":[{"Id":10,"Pinpoint":{"Name":"a"}}]})"));
+        GS::UniString(R"({"Id":1,"Viewpoints":[{"Id":10,"Pinpoint":{"Name":"a"}}]})", CC_UTF8));
     models::Issue copy = issue;
     copy.Viewpoints[0].Pinpoint.Get().Name.Set("b");
     copy.Viewpoints.Push(models::Viewpoint{});

@@ -61,7 +61,7 @@ struct ClientUnderTest {
 class ModuleConnection {
 public:
     Outcome Get(const std::string& url) {
-        const IO::URI::URI uri{GS::UniString(url)};
+        const IO::URI::URI uri{GS::UniString(url, CC_UTF8)};
         try {
             if (!connection || !connection->IsReusable()) {
                 const auto settings = DeploymentSettings::Current();
@@ -120,8 +120,9 @@ protected:
             {"service client", kSmallLimit,
              [this](const std::string& url, const std::string&) {
                  try {
-                     return Outcome{true,
-                                    simple.Request(GS::UniString(url), Method::Get).body.ToUtf8()};
+                     return Outcome{
+                         true,
+                         simple.Request(GS::UniString(url, CC_UTF8), Method::Get).body.ToUtf8()};
                  } catch (const HTTP::HTTPException& e) {
                      return Outcome{false, e.GetMessage().ToUtf8()};
                  }
@@ -132,7 +133,7 @@ protected:
             {"download", kSmallLimit,
              [this](const std::string& url, const std::string&) {
                  pellaro::models::Image image;
-                 image.Url.Set(GS::UniString(url));
+                 image.Url.Set(GS::UniString(url, CC_UTF8));
                  auto file = pellaro.DownloadFile(image);
                  if (file.data == nullptr) return Outcome{false, pellaro.GetLastError().ToUtf8()};
                  std::string bytes(*file.data,

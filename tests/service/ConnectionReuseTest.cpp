@@ -59,11 +59,13 @@ std::vector<Client> BothClients(SimpleClient& simple, const std::string& hostPor
     return {
         {"host module",
          [&simple, status](const std::string& url, const std::string&) {
-             return status([&] { return simple.Request(GS::UniString(url), Method::Get); });
+             return status(
+                 [&] { return simple.Request(GS::UniString(url, CC_UTF8), Method::Get); });
          },
          [&simple, status](const std::string& url, const std::string&) {
              return status([&] {
-                 return simple.Send(GS::UniString(url), "{}", 2, "application/json", Method::Post);
+                 return simple.Send(GS::UniString(url, CC_UTF8), "{}", 2, "application/json",
+                                    Method::Post);
              });
          },
          [&simple](std::chrono::milliseconds bound) { simple.SetIdleBound(bound); },
@@ -238,7 +240,8 @@ protected:
         CloudTest::SetUp();
         ConfigService::ResetForTesting();
         token = cloud->MintAccessToken();
-        PellaroAuthenticator::GetInstance()->SetAccessTokenForTesting(GS::UniString(token));
+        PellaroAuthenticator::GetInstance()->SetAccessTokenForTesting(
+            GS::UniString(token, CC_UTF8));
     }
     void TearDown() override {
         PellaroAuthenticator::GetInstance()->SetAccessTokenForTesting(GS::UniString());

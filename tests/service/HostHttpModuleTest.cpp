@@ -45,7 +45,7 @@ protected:
                     const std::vector<std::pair<std::string, std::string>>& fields = {},
                     const std::string* body = nullptr, Int32 redirects = 0,
                     bool trustTestCa = true) {
-        const IO::URI::URI uri{GS::UniString(url)};
+        const IO::URI::URI uri{GS::UniString(url, CC_UTF8)};
         ClientConnection connection(uri);
         connection.SetTimeouts(timeouts);
         if (trustTestCa) connection.SetExtraCertificateAuthorityFile(caFile.string());
@@ -222,7 +222,7 @@ TEST_F(HostHttpModuleTest, BodiesOfEverySizeArriveWholeOverOneKeptConnection) {
                                  300 * kib + 3,
                                  1024 * kib + 7,
                                  5};
-    const IO::URI::URI origin{GS::UniString(Url("/"))};
+    const IO::URI::URI origin{GS::UniString(Url("/"), CC_UTF8)};
     ClientConnection connection(origin);
     connection.SetTimeouts(timeouts);
     connection.SetExtraCertificateAuthorityFile(caFile.string());
@@ -235,7 +235,7 @@ TEST_F(HostHttpModuleTest, BodiesOfEverySizeArriveWholeOverOneKeptConnection) {
             bytes[i] = static_cast<char>((i + size) * 7919 % 251);
         const std::string path = "/files/test/" + std::to_string(size) + ".bin";
         cloud->PutFile(path, "application/octet-stream", bytes);
-        const IO::URI::URI uri{GS::UniString(Url(path))};
+        const IO::URI::URI uri{GS::UniString(Url(path), CC_UTF8)};
         connection.Send(Request(MH::Method::Get, uri, MH::HTTPVersion::Version11));
         Response response;
         const std::string body = connection.BeginReceive(response).ReadUniStringAsUTF8().ToUtf8();

@@ -38,9 +38,9 @@ TEST_F(OldTlsTest, OlderThanTls12IsRefusedAndTheNameGoesOutAsSni) {
     mirlec::httpclient::SimpleClient client;
     for (const std::string host : {"localhost", "127.0.0.1"}) {
         SCOPED_TRACE(host);
-        EXPECT_THROW(
-            client.Request(GS::UniString("https://" + At(host, old.Port()) + "/"), Method::Get),
-            HTTP::Client::SecurityException);
+        EXPECT_THROW(client.Request(GS::UniString("https://" + At(host, old.Port()) + "/", CC_UTF8),
+                                    Method::Get),
+                     HTTP::Client::SecurityException);
         const HttpsGetResult answer = HttpsRequest(At(host, old.Port()), "/", "443", 11).Get();
         EXPECT_EQ(answer.status, -1);
         EXPECT_EQ(answer.body.rfind("failed on ssl handshake ", 0), 0u) << answer.body;

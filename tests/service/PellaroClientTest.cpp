@@ -45,7 +45,8 @@ protected:
         CloudTest::SetUp();
         ConfigService::ResetForTesting();
         token = cloud->MintAccessToken();
-        PellaroAuthenticator::GetInstance()->SetAccessTokenForTesting(GS::UniString(token));
+        PellaroAuthenticator::GetInstance()->SetAccessTokenForTesting(
+            GS::UniString(token, CC_UTF8));
         client = std::make_shared<PellaroClient>();
     }
     void TearDown() override {
@@ -400,7 +401,7 @@ TEST_F(PellaroClientTest, EveryEndpointSendsItsExactRequest) {
 TEST_F(PellaroClientTest, EveryPathCarriesTheHubAsOneEncodedSegment) {
     // A hub id holding what a path must not carry as it is: every endpoint sends it as one
     // percent-encoded segment. The service answers each with the endpoint's accepted status.
-    const GS::UniString oddHub("hub/../n\xC3\xB6rd ?#%");
+    const GS::UniString oddHub("hub/../n\xC3\xB6rd ?#%", CC_UTF8);
     const std::string segment = "hub%2F..%2Fn%C3%B6rd%20%3F%23%25";
     for (const Endpoint& endpoint : Endpoints(oddHub, segment)) {
         if (std::string(endpoint.name) == "GetHubs") continue;  // names no hub
@@ -628,7 +629,7 @@ TEST_F(PellaroClientTest, TheSharedClientIsSafeFromTwoThreads) {
     int sends = 0;
     while (!workerDone || sends < 8) {
         PellaroAuthenticator::GetInstance()->SetAccessTokenForTesting(
-            GS::UniString(sends % 2 == 0 ? other : token));
+            GS::UniString(sends % 2 == 0 ? other : token, CC_UTF8));
         if (client->GetIssueComments(hub, project, 1001).IsEmpty()) ++failures;
         ++sends;
     }

@@ -44,7 +44,7 @@ protected:
         CloudTest::SetUp();
         ConfigService::ResetForTesting();
         PellaroAuthenticator::GetInstance()->SetAccessTokenForTesting(
-            GS::UniString(cloud->MintAccessToken()));
+            GS::UniString(cloud->MintAccessToken(), CC_UTF8));
         client = std::make_shared<PellaroClient>();
     }
     void TearDown() override {
@@ -125,7 +125,8 @@ TEST_F(PellaroPayloadTest, MultipartBodiesAreLaidOutPieceByPiece) {
         {"model with disciplines", projectPath + "/Models",
          [&] {
              Bytes data(file);
-             client->CreateModel(hub, project, "Bibliothek \xC3\xA9.ifc", data.handle, &twoLabels);
+             client->CreateModel(hub, project, GS::UniString("Bibliothek \xC3\xA9.ifc", CC_UTF8),
+                                 data.handle, &twoLabels);
          },
          delimiter + crlf + jsonPart +
              "Content-Disposition: form-data; name=\"disciplines_definition\"" + crlf + crlf +
@@ -133,14 +134,16 @@ TEST_F(PellaroPayloadTest, MultipartBodiesAreLaidOutPieceByPiece) {
         {"model with an empty list", projectPath + "/Models",
          [&] {
              Bytes data(file);
-             client->CreateModel(hub, project, "Bibliothek \xC3\xA9.ifc", data.handle, &noLabels);
+             client->CreateModel(hub, project, GS::UniString("Bibliothek \xC3\xA9.ifc", CC_UTF8),
+                                 data.handle, &noLabels);
          },
          delimiter + crlf + ifcPart},
         {"revision without a list", projectPath + "/Models/401/Revisions",
          [&] {
              Bytes data(file);
-             client->CreateModelRevision(hub, project, 401, "Bibliothek \xC3\xA9.ifc", data.handle,
-                                         nullptr);
+             client->CreateModelRevision(hub, project, 401,
+                                         GS::UniString("Bibliothek \xC3\xA9.ifc", CC_UTF8),
+                                         data.handle, nullptr);
          },
          delimiter + crlf + ifcPart},
         {"sheet with one description", projectPath + "/sheets",
@@ -355,7 +358,7 @@ TEST_F(PellaroPayloadTest, DownloadFileFetchesTheImageAddress) {
         row.misbehave();
         client = std::make_shared<PellaroClient>();
         pellaro::models::Image image;
-        image.Url.Set(GS::UniString(row.url));
+        image.Url.Set(GS::UniString(row.url, CC_UTF8));
         auto file = client->DownloadFile(image);
         EXPECT_EQ(file.data != nullptr, row.gotData);
         EXPECT_EQ(client->GetLastError().ToUtf8().substr(0, row.lastError.size()), row.lastError);
@@ -385,7 +388,7 @@ TEST_F(PellaroPayloadTest, DownloadFileFetchesTheImageAddress) {
 TEST_F(PellaroPayloadTest, DownloadFileTakesImagesUpToTheConfiguredLimit) {
     const std::string path = "/files/snapshot.png";
     pellaro::models::Image image;
-    image.Url.Set(GS::UniString(cloud->BaseUrl() + path));
+    image.Url.Set(GS::UniString(cloud->BaseUrl() + path, CC_UTF8));
     const auto download = [&](std::uint64_t bytes) {
         cloud->ClearMisbehaviours();
         cloud->Misbehave(RouteMatch{"GET", path}, Misbehaviour::HugeBody(bytes));
@@ -423,7 +426,7 @@ TEST_F(PellaroPayloadTest, AnUnreadableCaFileFailsTheDownloadAsAHostFailure) {
     setenv("VESSIK_CA_FILE", (Root() / "missing.pem").c_str(), 1);
     mirlec::services::configuration::DeploymentSettings::Reload();
     pellaro::models::Image image;
-    image.Url.Set(GS::UniString(cloud->BaseUrl() + "/files/a.png"));
+    image.Url.Set(GS::UniString(cloud->BaseUrl() + "/files/a.png", CC_UTF8));
     EXPECT_THROW(client->DownloadFile(image), GS::GSException);
     EXPECT_NE(client->GetLastError().ToUtf8().find("certificate authority file"),
               std::string::npos);

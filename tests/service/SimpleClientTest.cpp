@@ -53,7 +53,7 @@ protected:
 
 TEST_F(SimpleClientTest, FieldsGoOutAsUserAgentStoredCallerAndContentType) {
     client.SetBearerToken("tok");
-    client.Request(GS::UniString(Url("/v3/hubs?x=1")), Method::Get);
+    client.Request(GS::UniString(Url("/v3/hubs?x=1"), CC_UTF8), Method::Get);
     auto logged = OnlyRequest();
     EXPECT_EQ(logged.target, "/v3/hubs?x=1");
     EXPECT_EQ(vessik::servicetest::FieldNames(logged),
@@ -65,7 +65,8 @@ TEST_F(SimpleClientTest, FieldsGoOutAsUserAgentStoredCallerAndContentType) {
     cloud->ClearRequests();
     NameValueList query{{"a b", "c&d"}, {"e", ""}};
     NameValueList headers{{"X-One", "1"}, {"X-Two", "2"}};
-    client.RequestWithHeaders(GS::UniString(Url("/v3/hubs?x=1")), query, headers, Method::Get);
+    client.RequestWithHeaders(GS::UniString(Url("/v3/hubs?x=1"), CC_UTF8), query, headers,
+                              Method::Get);
     logged = OnlyRequest();
     EXPECT_EQ(logged.target, "/v3/hubs?x=1&a%20b=c%26d&e=");
     EXPECT_EQ(vessik::servicetest::FieldNames(logged),
@@ -81,8 +82,8 @@ TEST_F(SimpleClientTest, FieldsGoOutAsUserAgentStoredCallerAndContentType) {
 
     cloud->ClearRequests();
     const std::string bytes("{\"FolderId\": 3}");
-    client.Send(GS::UniString(Url("/v3/x")), bytes.data(), static_cast<Int32>(bytes.size()),
-                "application/json", Method::Put);
+    client.Send(GS::UniString(Url("/v3/x"), CC_UTF8), bytes.data(),
+                static_cast<Int32>(bytes.size()), "application/json", Method::Put);
     logged = OnlyRequest();
     EXPECT_EQ(logged.method, "PUT");
     EXPECT_EQ(vessik::servicetest::FieldNames(logged),
@@ -112,7 +113,8 @@ TEST_F(SimpleClientTest, FetchSendsNoStoredFieldsFollowsRedirectsAndJoinsAnswerF
 
     cloud->ClearRequests();
     NameValueList none;
-    client.Fetch(GS::UniString(Url("/v3/x")), {}, none, "{\"a\":\"é\"}", Method::Post);
+    client.Fetch(GS::UniString(Url("/v3/x")), {}, none, GS::UniString("{\"a\":\"é\"}", CC_UTF8),
+                 Method::Post);
     EXPECT_EQ(std::string(OnlyRequest().body), "{\"a\":\"é\"}");
 }
 
@@ -123,7 +125,7 @@ TEST_F(SimpleClientTest, APagesFramingFieldsAreReplacedByTheConnections) {
                           {"Content-Length", "999"},
                           {"transfer-encoding", "chunked"},
                           {"X-Page", "1"}};
-    client.Fetch(GS::UniString(Url("/v3/x")), {}, headers, "{}", Method::Post);
+    client.Fetch(GS::UniString(Url("/v3/x"), CC_UTF8), {}, headers, "{}", Method::Post);
     const auto logged = OnlyRequest();
     EXPECT_EQ(vessik::servicetest::FieldNames(logged),
               (std::vector<std::string>{"Host", "User-Agent", "X-Page", "Content-Length"}));
@@ -140,7 +142,8 @@ TEST_F(SimpleClientTest, TheTokenMayChangeWhileAnotherThreadSends) {
     std::thread changer([&] {
         for (int i = 0; sending; ++i) client.SetBearerToken(i % 2 == 0 ? "second" : "first");
     });
-    for (int i = 0; i < 12; ++i) client.Request(GS::UniString(Url("/v3/hubs")), Method::Get);
+    for (int i = 0; i < 12; ++i)
+        client.Request(GS::UniString(Url("/v3/hubs"), CC_UTF8), Method::Get);
     sending = false;
     changer.join();
     const auto requests = cloud->Requests();
@@ -153,26 +156,28 @@ TEST_F(SimpleClientTest, TheTokenMayChangeWhileAnotherThreadSends) {
 
 TEST_F(SimpleClientTest, StatusesAndBodiesComeBackUnjudged) {
     cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::WithStatus(404, "missing"));
-    auto result = client.Request(GS::UniString(Url("/v3/hubs")), Method::Get);
+    auto result = client.Request(GS::UniString(Url("/v3/hubs"), CC_UTF8), Method::Get);
     EXPECT_EQ(result.status, 404);
     EXPECT_EQ(result.body, "missing");
 
     cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::WithStatus(500, ""));
-    result = client.Request(GS::UniString(Url("/v3/hubs")), Method::Get);
+    result = client.Request(GS::UniString(Url("/v3/hubs"), CC_UTF8), Method::Get);
     EXPECT_EQ(result.status, 500);
     EXPECT_TRUE(result.body.IsEmpty());
 
     cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::Drop());
-    EXPECT_THROW(client.Request(GS::UniString(Url("/v3/hubs")), Method::Get), GS::GSException);
+    EXPECT_THROW(client.Request(GS::UniString(Url("/v3/hubs"), CC_UTF8), Method::Get),
+                 GS::GSException);
 }
 
 TEST_F(SimpleClientTest, HeaderFieldsWithLineBreaksAreRefusedBeforeSending) {
     client.SetBearerToken("evil\r\nX-Injected: 1");
-    EXPECT_THROW(client.Request(GS::UniString(Url("/v3/hubs")), Method::Get),
+    EXPECT_THROW(client.Request(GS::UniString(Url("/v3/hubs"), CC_UTF8), Method::Get),
                  GS::IllegalArgumentException);
     NameValueList headers{{"X-Page", "a\nb"}};
-    EXPECT_THROW(client.Fetch(GS::UniString(Url("/v3/hubs")), {}, headers, "", Method::Get),
-                 GS::IllegalArgumentException);
+    EXPECT_THROW(
+        client.Fetch(GS::UniString(Url("/v3/hubs"), CC_UTF8), {}, headers, "", Method::Get),
+        GS::IllegalArgumentException);
     EXPECT_EQ(cloud->RequestCount(), 0u);
 }
 

@@ -32,7 +32,8 @@ protected:
     // One GET over the host module; raises what the module raises.
     static Int32 HostModuleGet(const std::string& hostPort) {
         SimpleClient client;
-        return client.Request(GS::UniString("https://" + hostPort + "/v3/hubs"), Method::Get)
+        return client
+            .Request(GS::UniString("https://" + hostPort + "/v3/hubs", CC_UTF8), Method::Get)
             .status;
     }
     static HttpsGetResult HttpsGet(const std::string& hostPort) {
@@ -102,7 +103,7 @@ TEST_F(TransportSafetyTest, ARefusedRequestOpensNoConnection) {
     const GS::UniString address("https://" + hostPort + "/v3/hubs");
     for (const NameValueList& fields :
          {NameValueList{{"Bad Name", "1"}}, NameValueList{{"X-Value", "a\r\nb"}},
-          NameValueList{{"X-Value", GS::UniString(std::string("a\0b", 3))}}}) {
+          NameValueList{{"X-Value", GS::UniString(std::string("a\0b", 3), CC_UTF8)}}}) {
         NameValueList headers = fields;
         EXPECT_THROW(client.RequestWithHeaders(address, {}, headers, Method::Get),
                      GS::IllegalArgumentException);

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     IO::FileSystem::SetRoot(std::filesystem::temp_directory_path() /
                             ("vessik-upload-child-" + std::to_string(getpid())));
     mirlec::services::authentication::PellaroAuthenticator::GetInstance()->SetAccessTokenForTesting(
-        GS::UniString(std::getenv("VESSIK_TEST_TOKEN")));
+        GS::UniString(std::getenv("VESSIK_TEST_TOKEN"), CC_UTF8));
     auto client = std::make_shared<mirlec::services::PellaroClient>();
     GSHandle file = BMAllocateHandle(static_cast<GSSize>(bytes), 0, 0);
     if (file == nullptr) return 1;

@@ -36,7 +36,7 @@ TEST(Uri, SplitsAbsoluteAddresses) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        const URI uri{GS::UniString(row.text)};
+        const URI uri{GS::UniString(row.text, CC_UTF8)};
         EXPECT_EQ(uri.IsValid(), row.valid);
         if (!row.valid) continue;
         EXPECT_EQ(uri.GetScheme(), row.scheme);
@@ -48,7 +48,7 @@ TEST(Uri, SplitsAbsoluteAddresses) {
 
 TEST(Uri, QueryParametersAreEscapedAndKeepAnExistingQuery) {
     URI uri{GS::UniString("https://h/Issues?additionalIncludes=Viewpoints,ClashGroup")};
-    uri.AddQueryParameterValue("filters.term", "a b&c=d/é");
+    uri.AddQueryParameterValue("filters.term", GS::UniString("a b&c=d/é", CC_UTF8));
     uri.AddQueryParameterValue("sort", "");
     EXPECT_EQ(uri.GetRequestTarget(),
               "/Issues?additionalIncludes=Viewpoints,ClashGroup&filters.term=a%20b%26c%3Dd%2F%C3%A9"
@@ -99,7 +99,7 @@ TEST(HeaderFields, KeepAddOrderAndRefuseInjection) {
     for (const char* bad : badValues) {
         EXPECT_THROW(fields.Add("X", bad), GS::IllegalArgumentException) << bad;
     }
-    EXPECT_THROW(fields.Add("X", GS::UniString(std::string("a\0b", 3))),
+    EXPECT_THROW(fields.Add("X", GS::UniString(std::string("a\0b", 3), CC_UTF8)),
                  GS::IllegalArgumentException);
     const char* badNames[] = {"", "Bad Name", "X:Y", "X\r\n"};
     for (const char* bad : badNames) {

@@ -181,7 +181,7 @@ TEST_F(SnapshotTest, EverySnapshotUsesAFileNamedAfterANewGuid) {
     for (const auto& name : names) {
         EXPECT_EQ(name.size(), 36u + 5u) << name;
         EXPECT_EQ(name.substr(36), ".tiff") << name;
-        EXPECT_FALSE(GS::Guid(GS::UniString(name.substr(0, 36).c_str())).IsNull()) << name;
+        EXPECT_FALSE(GS::Guid(GS::UniString(name.substr(0, 36).c_str(), CC_UTF8)).IsNull()) << name;
     }
 }
 

@@ -188,10 +188,11 @@ TEST_F(ViewpointCaptureTest, ModelNameIsTheFileNameWithoutItsLastExtension) {
         {std::nullopt, std::nullopt, ""},
     };
     for (const auto& c : cases) {
-        settings.SetFile(c.file ? std::optional(IO::Location(GS::UniString(c.file->c_str())))
-                                : std::nullopt);
+        settings.SetFile(c.file
+                             ? std::optional(IO::Location(GS::UniString(c.file->c_str(), CC_UTF8)))
+                             : std::nullopt);
         settings.SetServerLocation(
-            c.server ? std::optional(IO::Location(GS::UniString(c.server->c_str())))
+            c.server ? std::optional(IO::Location(GS::UniString(c.server->c_str(), CC_UTF8)))
                      : std::nullopt);
         EXPECT_EQ(ViewpointService::GetProjectName().ToUtf8(), c.name);
     }

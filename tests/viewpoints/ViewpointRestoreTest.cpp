@@ -614,8 +614,8 @@ std::vector<pellaro::models::Issue> FixtureIssues() {
     std::ifstream in(std::string(VK_CLOUD_FIXTURES_DIR) + "/issues.json");
     std::stringstream text;
     text << in.rdbuf();
-    const auto issues =
-        Mirlec::Json::DeserializeArray<pellaro::models::Issue>(GS::UniString(text.str().c_str()));
+    const auto issues = Mirlec::Json::DeserializeArray<pellaro::models::Issue>(
+        GS::UniString(text.str().c_str(), CC_UTF8));
     return {issues.begin(), issues.end()};
 }
 

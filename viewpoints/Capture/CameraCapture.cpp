@@ -76,7 +76,8 @@ Stories ReadStories() {
             const char* name = entries[i].uName;
             stories.entries.push_back(
                 {entries[i].index, entries[i].level,
-                 GS::UniString(std::string(name, strnlen(name, sizeof entries[i].uName)).c_str())});
+                 GS::UniString(std::string(name, strnlen(name, sizeof entries[i].uName)).c_str(),
+                               CC_UTF8)});
         }
     }
     if (info.data != nullptr) BMKillHandle(&info.data);

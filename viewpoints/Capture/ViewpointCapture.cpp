@@ -36,7 +36,7 @@ std::optional<pellaro::models::requests::put::Viewpoint> CaptureViewpoint() {
 GS::UniString GetProjectName() {
     const std::optional<GS::UniString> text = mirlec::shared::ProjectLocationText();
     if (!text.has_value()) return "Error";
-    return WithoutExtension(GS::UniString(mirlec::shared::LastPathPart(text->ToUtf8())));
+    return WithoutExtension(GS::UniString(mirlec::shared::LastPathPart(text->ToUtf8()), CC_UTF8));
 }
 
 }  // namespace ViewpointService

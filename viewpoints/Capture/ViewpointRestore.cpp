@@ -23,7 +23,7 @@ std::optional<Int16> FindStory(const GS::UniString& name) {
         for (GSSize i = 0; i < count && !found; ++i) {
             const char* text = entries[i].uName;
             const GS::UniString storyName(
-                std::string(text, strnlen(text, sizeof entries[i].uName)).c_str());
+                std::string(text, strnlen(text, sizeof entries[i].uName)).c_str(), CC_UTF8);
             if (storyName.IsEqual(name, GS::CaseInsensitive)) found = entries[i].index;
         }
     }

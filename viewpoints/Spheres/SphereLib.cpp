@@ -180,7 +180,7 @@ API_AttributeIndex SphereLib::GetSphereMaterial(API_AttributeIndex* index) {
         if (ACAPI_Attribute_Get(&attribute) != NoError) continue;
         const std::string name(attribute.header.name,
                                strnlen(attribute.header.name, sizeof attribute.header.name));
-        if (GS::UniString(name.c_str()).IsEqual(kMaterialName, GS::CaseInsensitive)) {
+        if (GS::UniString(name.c_str(), CC_UTF8).IsEqual(kMaterialName, GS::CaseInsensitive)) {
             *index = attribute.header.index;
             return *index;
         }

@@ -53,14 +53,14 @@ constexpr std::uint32_t headerLimit = 64 * 1024;
 constexpr std::chrono::milliseconds shutdownBound{500};
 
 GS::UniString Describe(const char* what, const beast::error_code& ec) {
-    return GS::UniString(std::string(what) + ": " + ec.message());
+    return GS::UniString(std::string(what) + ": " + ec.message(), CC_UTF8);
 }
 
 // An address as failure texts name it: without query and fragment, which may carry a login's
 // code or another secret.
 GS::UniString Shown(const GS::UniString& address) {
     const std::string& text = address.ToUtf8();
-    return GS::UniString(text.substr(0, text.find_first_of("?#")));
+    return GS::UniString(text.substr(0, text.find_first_of("?#")), CC_UTF8);
 }
 
 // Runs one step of the connection. Memory for an answer (or a request) that cannot be had
@@ -75,7 +75,7 @@ decltype(auto) Guarded(ClientConnection& connection, Step step) {
     } catch (const std::exception& e) {
         connection.Close(false);
         throw ProtocolException(
-            GS::UniString(std::string("cannot hold the exchange: ") + e.what()));
+            GS::UniString(std::string("cannot hold the exchange: ") + e.what(), CC_UTF8));
     }
 }
 
@@ -308,7 +308,7 @@ void ClientConnection::Impl::Connect() {
         std::string what = "TLS handshake with " + host + " failed: " + ec.message();
         if (verify != X509_V_OK)
             what += " (" + std::string(X509_verify_cert_error_string(verify)) + ")";
-        throw SecurityException(GS::UniString(what));
+        throw SecurityException(GS::UniString(what, CC_UTF8));
     }
     connected = true;
 }
@@ -423,11 +423,11 @@ void ClientConnection::Impl::ReadAnswer(Response& response, bool headRequest) {
     auto message = parser.release();
     keepAlive = message.keep_alive() && buffer.size() == 0 && lowWatermark == 1;
     response.status_ = static_cast<Int32>(message.result_int());
-    response.reason_ = GS::UniString(std::string(message.reason()));
+    response.reason_ = GS::UniString(std::string(message.reason()), CC_UTF8);
     response.fields_ = MessageHeader::ResponseHeaderFieldCollection();
     for (const auto& field : message) {
-        response.fields_.AddReceived(GS::UniString(std::string(field.name_string())),
-                                     GS::UniString(std::string(field.value())));
+        response.fields_.AddReceived(GS::UniString(std::string(field.name_string()), CC_UTF8),
+                                     GS::UniString(std::string(field.value()), CC_UTF8));
     }
     body.body_ = std::move(message.body());
     body.position_ = 0;
@@ -625,7 +625,7 @@ GS::UniString BodyChannel::ReadUniStringAsUTF8() {
     std::string rest = position_ == 0 ? std::move(body_) : body_.substr(position_);
     body_.clear();
     position_ = 0;
-    return GS::UniString(std::move(rest));
+    return GS::UniString(std::move(rest), CC_UTF8);
 }
 
 }  // namespace HTTP::Client

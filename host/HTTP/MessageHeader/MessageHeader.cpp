@@ -79,7 +79,7 @@ bool HeaderFieldCollection::GetHeaderValue(const GS::UniString& name, char separ
         joined += field.GetValue().ToUtf8();
         found = true;
     }
-    if (found) value = GS::UniString(joined);
+    if (found) value = GS::UniString(joined, CC_UTF8);
     return found;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 GS::UniString ValueOf(const std::map<std::string, std::string>& query, const char* name) {
     const auto found = query.find(name);
-    return found == query.end() ? GS::UniString() : GS::UniString(found->second);
+    return found == query.end() ? GS::UniString() : GS::UniString(found->second, CC_UTF8);
 }
 
 void QueueLoginCommand() {

@@ -25,7 +25,8 @@ bool IsOwnPage(const GS::UniString& address) {
     if (!url || url->scheme != "https") return false;
     const auto own = network::SplitHostPort(
         services::configuration::DeploymentSettings::Current().webPageHost.ToUtf8());
-    return GS::UniString(url->host).IsEqual(GS::UniString(own.name), GS::CaseInsensitive) &&
+    return GS::UniString(url->host, CC_UTF8)
+               .IsEqual(GS::UniString(own.name, CC_UTF8), GS::CaseInsensitive) &&
            EffectivePort(url->port) == own.port;
 }
 

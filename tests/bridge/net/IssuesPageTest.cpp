@@ -290,7 +290,7 @@ TEST_F(IssuesPageTest, AHubNameThatIsNoHostLabelOpensNothing) {
     for (const char* name :
          {"evil.example.com/x", "a@b", "-north", "north-", "", "a.b", "x:443", "ab\xC3\xA9"}) {
         SCOPED_TRACE(name);
-        State()->ActiveHub->Name.Set(GS::UniString(name));
+        State()->ActiveHub->Name.Set(GS::UniString(name, CC_UTF8));
         EXPECT_EQ(Call("openIssueOnWeb", Number(2001)), "false");
     }
     EXPECT_TRUE(vhost::Recorded("shell").empty());

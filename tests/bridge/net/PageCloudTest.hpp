@@ -71,7 +71,7 @@ protected:
         mirlec::services::configuration::DeploymentSettings::Reload();
         mirlec::services::SphereTracker::ResetForTesting();
         token = cloud->MintAccessToken();
-        Tokens().SetAccessTokenForTesting(GS::UniString(token));
+        Tokens().SetAccessTokenForTesting(GS::UniString(token, CC_UTF8));
     }
 
     void TearDown() override {

@@ -1,10 +1,53 @@
 // Hubs, projects, the active project and the pages' flag, called through the page object
 // against the stand-in cloud.
 
+#include <fstream>
+#include <iterator>
+
 #include "PageCloudTest.hpp"
 
 namespace vessik::bridgetest {
 namespace {
+
+// The service's data with a project whose name and issue groups are not ASCII.
+class NonAsciiProjectTest : public PageCloudTest {
+protected:
+    static constexpr const char* Name = "Jørn Utzon";
+    static constexpr const char* Group = "Übersicht ✓ 東京";
+
+    cloud::CloudServerOptions Options() const override {
+        const std::filesystem::path fixtures = Root() / "fixtures";
+        std::filesystem::copy(cloud::DefaultFixturesDir(), fixtures,
+                              std::filesystem::copy_options::recursive);
+        const std::filesystem::path projects = fixtures / "projects.json";
+        std::string text;
+        {
+            std::ifstream in(projects, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const auto change = [&text](const std::string& from, const std::string& to) {
+            const std::size_t at = text.find(from);
+            if (at != std::string::npos) text.replace(at, from.size(), to);
+        };
+        change(R"("Harbour Library")", std::string("\"") + Name + "\"");
+        change(R"(["Design", "Coordination", "Site"])",
+               std::string(R"(["Design", "Coordination", "Site", ")") + Group + R"("])");
+        std::ofstream(projects, std::ios::binary | std::ios::trunc) << text;
+        cloud::CloudServerOptions options;
+        options.fixturesDir = fixtures;
+        return options;
+    }
+};
+
+TEST_F(NonAsciiProjectTest, ServiceTextBeyondAsciiReachesThePageUnchanged) {
+    const rapidjson::Document project =
+        Json("getProject", Text(R"({"Hub":"hub-north","ProjectId":101})"));
+    ASSERT_TRUE(project.IsObject());
+    EXPECT_STREQ(project["Name"].GetString(), Name);
+    ASSERT_TRUE(project["IssuesGroups"].IsArray());
+    ASSERT_EQ(project["IssuesGroups"].Size(), 4u);
+    EXPECT_STREQ(project["IssuesGroups"][3].GetString(), Group);
+}
 
 TEST_F(PageCloudTest, HubsAndProjectsComeFromTheService) {
     const rapidjson::Document hubs = Json("getHubs");

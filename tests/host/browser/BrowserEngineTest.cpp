@@ -86,7 +86,7 @@ struct Probe {
         });
         Add("nothing", [](GS::Ref<JS::Base>) { return GS::Ref<JS::Base>(); });
         Add("fail", [](GS::Ref<JS::Base>) -> GS::Ref<JS::Base> {
-            throw GS::GeneralException("it \"failed\"\n\u2028");
+            throw GS::GeneralException(GS::UniString("it \"failed\"\n\u2028", CC_UTF8));
         });
         Add("report", [this](GS::Ref<JS::Base> argument) {
             reports.push_back(argument);
@@ -157,7 +157,7 @@ protected:
 
     void Load(const std::string& name) {
         const Int32 loads = browser_->GetRecord().pageLoads;
-        browser_->LoadURL(GS::UniString(PageUrl(name)));
+        browser_->LoadURL(GS::UniString(PageUrl(name), CC_UTF8));
         ASSERT_TRUE(Loop().RunUntil([&] { return browser_->GetRecord().pageLoads > loads; }, kWait))
             << "no page load of " << name;
     }
@@ -165,7 +165,7 @@ protected:
     // Runs `script` in the page and waits for the page's next report.
     GS::Ref<JS::Base> Report(const std::string& script) {
         const std::size_t before = probe_.reports.size();
-        EXPECT_TRUE(browser_->ExecuteJS(GS::UniString(script))) << script;
+        EXPECT_TRUE(browser_->ExecuteJS(GS::UniString(script, CC_UTF8))) << script;
         const bool reported =
             Loop().RunUntil([&] { return probe_.reports.size() > before; }, kWait);
         EXPECT_TRUE(reported) << "no report after " << script;
@@ -335,7 +335,7 @@ TEST_F(BrowserEngineTest, EvaluatingAnExpressionAnswersItsValueAsJson) {
         SCOPED_TRACE(c.expression);
         std::optional<vhost::browser::Evaluation> result;
         ASSERT_TRUE(browser_->EvaluateExpression(
-            GS::UniString(c.expression),
+            GS::UniString(c.expression, CC_UTF8),
             [&](const vhost::browser::Evaluation& evaluation) { result = evaluation; }));
         ASSERT_TRUE(Loop().RunUntil([&] { return result.has_value(); }, kWait));
         EXPECT_EQ(result->ok, c.ok) << result->error;
@@ -356,7 +356,7 @@ TEST_F(BrowserEngineTest, EvaluatingAnExpressionAnswersItsValueAsJson) {
 // A window loads its page and reloads it at once: the page asked for is shown, not the reload
 // of the document before it (which would abort the load).
 TEST_F(BrowserEngineTest, AReloadBeforeThePageIsShownLoadsThePageAskedFor) {
-    browser_->LoadURL(GS::UniString(PageUrl("probe.html")));
+    browser_->LoadURL(GS::UniString(PageUrl("probe.html"), CC_UTF8));
     browser_->Reload();
     ASSERT_TRUE(Loop().RunUntil([&] { return browser_->GetRecord().pageLoads > 0; }, kWait));
     EXPECT_EQ(JS::Describe(Report("Probe.report(location.pathname)")), "\"/pages/probe.html\"");
@@ -503,7 +503,7 @@ TEST_F(BrowserEngineTest, TheRunsAuthorityIsTrustedAndCertificatesAreStillChecke
     const auto loadFailure = [&](const std::string& url) {
         const std::size_t seen = browser_->GetRecord().events.size();
         const Int32 loads = browser_->GetRecord().pageLoads;
-        browser_->LoadURL(GS::UniString(url));
+        browser_->LoadURL(GS::UniString(url, CC_UTF8));
         std::string failure;
         Loop().RunUntil(
             [&] {

@@ -63,7 +63,7 @@ TEST_F(LoginTest, AuthorizationAddressStartsALogin) {
     EXPECT_EQ(ParameterOf(first, "client_id"), cloud->GetOAuthClient().clientId);
     EXPECT_EQ(ParameterOf(first, "code_challenge_method"), "S256");
     EXPECT_EQ(ParameterOf(first, "code_challenge").size(), 43u);
-    EXPECT_FALSE(GS::Guid(GS::UniString(ParameterOf(first, "state"))).IsNull());
+    EXPECT_FALSE(GS::Guid(GS::UniString(ParameterOf(first, "state"), CC_UTF8)).IsNull());
 
     // Built within the same second: new state and new verifier each time.
     EXPECT_NE(ParameterOf(first, "state"), ParameterOf(second, "state"));
@@ -411,7 +411,7 @@ TEST_F(LoginTest, ConfigurationNeedsUsableMetadata) {
         SCOPED_TRACE(row.name);
         row.provider();
         mirlec::authentication::oauthConfig settings = Settings();
-        if (!row.endpoint.empty()) settings.oAuthEndpoint.Set(GS::UniString(row.endpoint));
+        if (!row.endpoint.empty()) settings.oAuthEndpoint.Set(GS::UniString(row.endpoint, CC_UTF8));
         try {
             Auth().Configure(settings);
             ADD_FAILURE() << "configured";

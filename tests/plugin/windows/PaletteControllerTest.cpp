@@ -89,10 +89,10 @@ protected:
             windows.push_back(window);
             return window;
         });
-        controller->RegisterTitle(id, GS::UniString("Window " + name));
+        controller->RegisterTitle(id, GS::UniString("Window " + name, CC_UTF8));
         controller->RegisterUrlProvider(id, [this, page] {
             ++addressRequests;
-            return GS::UniString(page);
+            return GS::UniString(page, CC_UTF8);
         });
         controller->RegisterSize(id, 300, 200);
     }

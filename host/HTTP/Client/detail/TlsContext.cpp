@@ -96,7 +96,7 @@ std::shared_ptr<boost::asio::ssl::context> NewContext(const std::string& extraCa
     made->set_default_verify_paths(ec);  // a machine without a system store still has the file
     if (!extraCaFile.empty() && !TrustFile(SSL_CTX_get_cert_store(native), extraCaFile))
         throw SecurityException(
-            GS::UniString("cannot load the certificate authority file " + extraCaFile));
+            GS::UniString("cannot load the certificate authority file " + extraCaFile, CC_UTF8));
     made->set_verify_mode(ssl::verify_peer);
     SSL_CTX_set_session_cache_mode(native,
                                    SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
