@@ -14,7 +14,6 @@
 #include "Json/Base64.hpp"
 #include "Navigator/NavigatorItemList.hpp"
 #include "Navigator/NavigatorItemName.hpp"
-#include "NewDisplay/NativeImage.hpp"
 #include "Pellaro/PellaroClient.hpp"
 #include "Posting/MessageLoopExt.hpp"
 #include "Session/AppState.hpp"
@@ -177,12 +176,11 @@ bool SetIssueImage(const GS::UniString& base64) {
     } catch (const GS::IllegalArgumentException&) {
         bytes.clear();
     }
-    // The picture goes out as the viewpoint's PNG: what does not decode as one (the empty text
-    // included) would replace the captured picture with nothing the service can show.
-    if (NewDisplay::NativeImage(bytes.data(), static_cast<USize>(bytes.size()),
-                                NewDisplay::NativeImage::PNG)
-            .IsEmpty()) {
-        DBPrintf("setIssueImage refused: the text is not the Base64 of a PNG picture\n");
+    // Only what carries no picture at all would lose the captured one. Any bytes are taken as
+    // they are: the image editor may hand back a JPEG, and decoding here would cost the main
+    // thread whatever size the picture's header claims.
+    if (bytes.empty()) {
+        DBPrintf("setIssueImage refused: the text is not the Base64 of any bytes\n");
         return false;
     }
     const GSHandle image = BMAllocateHandle(static_cast<GSSize>(bytes.size()), 0, 0);

@@ -39,9 +39,10 @@ bool ConfirmCreateIssueDialog(const mirlec::webmodels::requests::CreateIssue& re
 // "cancelCreateIssueDialog": removes the temporary sphere and closes window 2; true.
 bool CancelCreateIssueDialog();
 
-// "setIssueImage": the Base64 text's bytes become the picture sent with the issue. False, the
-// picture kept and a debug line written, for text that is not the Base64 of a PNG picture (the
-// empty text included). Its row refuses an argument that is not a text.
+// "setIssueImage": the Base64 text's bytes, whatever picture they are, become the picture sent
+// with the issue; they are not decoded. False, the picture kept and a debug line written, for
+// text that carries no bytes (the empty text, text that is not Base64, Base64 of nothing). Its
+// row refuses an argument that is not a text.
 bool SetIssueImage(const GS::UniString& base64);
 
 // "crt_views_GetAvailableViews": the view map's perspective views, then its axonometric ones,

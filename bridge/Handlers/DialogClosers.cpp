@@ -25,7 +25,6 @@ bool EditDialogCancel() {
 }
 
 bool ViewpointDialogCancel() {
-    CloseWindow(PaletteIdentifiers::Viewpoints);
     return true;
 }
 

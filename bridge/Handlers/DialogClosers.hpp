@@ -1,7 +1,8 @@
 #pragma once
 
-// Page handlers: the cancel and close buttons of the dialogs. Each closes its window through
-// the installed window manager (nothing happens when none is installed).
+// Page handlers: the cancel and close buttons of the dialogs. Each but "viewpointDialogCancel"
+// closes its window through the installed window manager (nothing happens when none is
+// installed).
 
 namespace mirlec::services::WebIncommingInteractions {
 
@@ -9,8 +10,8 @@ namespace mirlec::services::WebIncommingInteractions {
 // multiple edit, else "Edit Issue"; true.
 bool EditDialogCancel();
 
-// "viewpointDialogCancel": nothing to undo; closes "Viewpoints", as its Close button promises;
-// true.
+// "viewpointDialogCancel": true, and nothing changes: "Viewpoints" is a palette with a close
+// control of its own.
 bool ViewpointDialogCancel();
 
 // "exp_CancelDialog": closes "Export"; true.

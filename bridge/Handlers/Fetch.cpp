@@ -1,11 +1,15 @@
 #include "Handlers/Fetch.hpp"
 
+#include <rapidjson/document.h>
+
 #include <optional>
 #include <string_view>
 
 #include "GSRoot/GSException.hpp"
 #include "HttpClient/SimpleClient.hpp"
+#include "Json/Serialization.hpp"
 #include "Url/Url.hpp"
+#include "WebModels/PageRequests.hpp"
 
 namespace mirlec::services::WebIncommingInteractions {
 
@@ -47,14 +51,32 @@ bool IsSafeFieldText(const GS::UniString& text) {
            std::string_view::npos;
 }
 
+// Whether the request's "method" member is there with a value that is not a text (null, as no
+// method, is not). Asked only of a request read already, whose record has no method.
+bool HoldsMethodOfAnotherKind(const GS::UniString& requestJson) {
+    rapidjson::Document document;
+    // Iterative: a deeply nested value must not exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(requestJson.ToUtf8().c_str());
+    if (document.HasParseError() || !document.IsObject()) return false;
+    const auto member = document.FindMember("method");
+    return member != document.MemberEnd() && !member->value.IsString() && !member->value.IsNull();
+}
+
 [[noreturn]] void Refuse(const char* why) {
     throw GS::IllegalArgumentException(GS::UniString("fetch refused: ") + why);
 }
 
 }  // namespace
 
-mirlec::webmodels::response::FetchRequest Fetch(
-    const mirlec::webmodels::requests::FetchRequest& request) {
+mirlec::webmodels::response::FetchRequest Fetch(const GS::UniString& requestJson) {
+    const std::optional<mirlec::webmodels::requests::FetchRequest> read =
+        Mirlec::Json::TryDeserialize<mirlec::webmodels::requests::FetchRequest>(requestJson);
+    if (!read) Refuse("the argument is not the JSON text of a record");
+    const mirlec::webmodels::requests::FetchRequest& request = *read;
+    // The record leaves a method that is no text unset, which would send a GET.
+    if (!request.method.HasValue() && HoldsMethodOfAnotherKind(requestJson))
+        Refuse("the method is not a text");
+
     const GS::UniString url = request.url.ValueOr(GS::UniString());
     const auto address = network::ParseUrl(url.ToUtf8());
     if (!address || address->scheme != "https") Refuse("the address is not https");

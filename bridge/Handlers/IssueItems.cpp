@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ACAPI/Reporting.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "Models/Requests/IssueBodies.hpp"
 #include "Pellaro/PellaroClient.hpp"
@@ -31,20 +32,42 @@ pellaro::models::requests::put::Comment CommentBody(
 }
 
 // The whole file in a new handle, when the path names an existing regular file of 1 byte up to
-// the limit; null otherwise. Opened once and measured on the open file, so what is checked is
-// what is read.
-GSHandle ReadAttachmentFile(const std::string& path) {
-    if (path.empty() || path.find('\0') != std::string::npos) return nullptr;
+// the limit; null otherwise, with the cause in `why`. Opened once and measured on the open file,
+// so what is checked is what is read.
+GSHandle ReadAttachmentFile(const std::string& path, std::string& why) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        why = "the name is empty or holds a zero character";
+        return nullptr;
+    }
     const auto native = mirlec::shared::PathFromUtf8(path);
-    if (!native) return nullptr;
+    if (!native) {
+        why = "the name is not a path of this system";
+        return nullptr;
+    }
     const HANDLE file = CreateFileW(native->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        why = error == ERROR_FILE_NOT_FOUND ? "it does not exist"
+              : error == ERROR_ACCESS_DENIED
+                  ? "it cannot be read (access denied, or it is not a regular file)"
+                  : "it cannot be opened (system error " + std::to_string(error) + ")";
+        return nullptr;
+    }
     GSHandle data = nullptr;
     LARGE_INTEGER measured{};
-    const Int64 size = GetFileSizeEx(file, &measured) ? measured.QuadPart : 0;
-    if (size > 0 && static_cast<std::uint64_t>(size) <= AttachmentSizeLimit) {
+    const bool sized = GetFileSizeEx(file, &measured) != 0;
+    const Int64 size = sized ? measured.QuadPart : 0;
+    if (!sized) {
+        why = "its size cannot be read";
+    } else if (size <= 0) {
+        why = "it is empty";
+    } else if (static_cast<std::uint64_t>(size) > AttachmentSizeLimit) {
+        why = "it has " + std::to_string(size) + " bytes, more than the " +
+              std::to_string(AttachmentSizeLimit) + " an attachment may have";
+    } else {
         data = BMAllocateHandle(static_cast<GSSize>(size), 0, 0);
+        if (data == nullptr) why = "no memory for its " + std::to_string(size) + " bytes";
         Int64 filled = 0;
         while (data != nullptr && filled < size) {
             DWORD read = 0;
@@ -53,7 +76,10 @@ GSHandle ReadAttachmentFile(const std::string& path) {
             filled += read;
         }
         // A file that shrank while it was read is not sent half.
-        if (data != nullptr && filled != size) BMKillHandle(&data);
+        if (data != nullptr && filled != size) {
+            BMKillHandle(&data);
+            why = "it could not be read whole";
+        }
     }
     CloseHandle(file);
     return data;
@@ -111,8 +137,12 @@ std::optional<pellaro::models::IssueAttachment> CreateAttachment(
     const auto active = ActiveContext();
     if (!active || !request.IssueId.HasValue() || !request.Filename.HasValue()) return std::nullopt;
     const std::string path = request.Filename.Get().ToUtf8();
-    GSHandle data = ReadAttachmentFile(path);
-    if (data == nullptr) return std::nullopt;
+    std::string why;
+    GSHandle data = ReadAttachmentFile(path, why);
+    if (data == nullptr) {
+        DBPrintf("createAttachment: the file \"%s\" is not sent: %s\n", path.c_str(), why.c_str());
+        return std::nullopt;
+    }
     const GS::UniString contentType =
         request.Mimetype.HasValue() ? request.Mimetype.Get() : GS::UniString();
     std::optional<pellaro::models::IssueAttachment> attachment;

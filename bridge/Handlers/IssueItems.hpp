@@ -37,7 +37,8 @@ std::optional<pellaro::models::Comment> CreateViewpointComment(
 
 // "createAttachment": uploads the file Filename names under its own name and the request's
 // Mimetype. Only an existing regular file of 1 byte up to AttachmentSizeLimit is read; no folder
-// is made. Nothing is sent and nothing answered for any other path.
+// is made. Nothing is sent and nothing answered for any other path; the debug output names the
+// file and why it was not sent.
 std::optional<pellaro::models::IssueAttachment> CreateAttachment(
     const mirlec::webmodels::requests::Attachment& request);
 

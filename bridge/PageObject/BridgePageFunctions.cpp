@@ -30,7 +30,8 @@ constexpr PageFunctionRow Rows[] = {
     Row<&Handlers::GetLocalDateFormat>(4, "getLocalDateFormat"),
     Row<&Handlers::GetAuthInfos>(5, "getAuthInfos"),
     Row<&Handlers::GetArchicadVersion>(6, "getArchicadVersion"),
-    Row<&Handlers::Fetch>(7, "fetch"),
+    // An answer of "{}" would read as an answer: what cannot be read fails, as Fetch's refusals.
+    Row<&Handlers::Fetch, AnswerForm{}, ArgumentForm{.unreadableFails = true}>(7, "fetch"),
     Row<&Handlers::GetHubs>(8, "getHubs"),
     Row<&Handlers::GetProjects>(9, "getProjects"),
     Row<&Handlers::GetProjectModelFolders>(10, "getProjectModelFolders"),

@@ -36,6 +36,10 @@ struct ArgumentForm {
     // A text parameter given no argument or a value of another kind: read as "" (the rule), or
     // refused, for a function that would act on "" as if the page had meant it.
     bool textOnly = false;
+    // An argument that cannot be read: refused quietly with the function's failure answer (the
+    // rule), or the function's own failure (reported, an empty value), for a function whose
+    // failure answer a page would take for an answer.
+    bool unreadableFails = false;
 };
 
 namespace page {

@@ -5,6 +5,7 @@
 
 #include "ACAPI/Reporting.hpp"
 #include "Callbacks/BrowserCallbacksJS.hpp"
+#include "GSRoot/GSException.hpp"
 #include "Shared/Boundary.hpp"
 
 namespace mirlec::controllers {
@@ -17,6 +18,9 @@ GS::Ref<JS::Base> PageFunctionRow::Invoke(const PageContext& page,
         try {
             return Answered(call(page, std::move(argument)));
         } catch (const page::UnreadableArgument& refusal) {
+            if (refused == nullptr)
+                throw GS::IllegalArgumentException(GS::UniString(name) +
+                                                   " refused: " + refusal.GetMessage());
             // The debug output, not the user: a page that keeps passing what cannot be read
             // would raise a dialog per call.
             DBPrintf("%s refused: %s\n", name, refusal.GetMessage().ToUtf8().c_str());

@@ -15,12 +15,13 @@ struct PageFunctionRow {
     Int32 number;      // place in the object's registration order (PageFunctionTable)
     const char* name;  // the name the page calls
     Call call;         // reads the argument, runs the handler, writes the answer; may throw
-    Failure refused;   // the answer when the argument cannot be read
+    Failure refused;   // the answer when the argument cannot be read; null: that is a failure
 
     // Runs `call` as the page's call. Nothing leaves it: the browser control cannot act on an
     // exception. An argument that cannot be read is refused before anything is done: the page
-    // gets `refused()` and the host's debug output the reason. Any other failure is reported once
-    // to the user as "failed\n <message>" and answered with an empty value.
+    // gets `refused()` and the host's debug output the reason (without `refused`, it is a failure
+    // as below, "<name> refused: <reason>"). Any other failure is reported once to the user as
+    // "failed\n <message>" and answered with an empty value.
     GS::Ref<JS::Base> Invoke(const PageContext& page, GS::Ref<JS::Base> argument) const noexcept;
 };
 
@@ -30,7 +31,7 @@ struct PageFunctionRow {
 template <auto Handler, AnswerForm Form = AnswerForm{}, ArgumentForm Read = ArgumentForm{}>
 constexpr PageFunctionRow Row(Int32 number, const char* name) {
     return PageFunctionRow{number, name, &page::Call<Handler, Form, Read>,
-                           &page::Refused<Handler, Form>};
+                           Read.unreadableFails ? nullptr : &page::Refused<Handler, Form>};
 }
 
 }  // namespace mirlec::controllers

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
+
+#include "GSRoot/GSException.hpp"
 
 namespace vhost {
 
@@ -11,6 +14,8 @@ namespace {
 struct Injection {
     GSErrCode code = NoError;
     int remaining = 0;
+    // Raised as a host exception instead of answering the code.
+    std::optional<std::string> exception;
 };
 
 struct State {
@@ -67,11 +72,20 @@ GSErrCode TakeInjectedFailure(std::string_view operation) {
     const auto it = s.injections.find(operation);
     if (it == s.injections.end()) return NoError;
     const GSErrCode code = it->second.code;
+    const std::optional<std::string> exception = it->second.exception;
     if (it->second.remaining > 0 && --it->second.remaining == 0) {
         s.injections.erase(it);
         s.armed = !s.injections.empty();
     }
+    if (exception) throw GS::GeneralException(GS::UniString(*exception));
     return code;
+}
+
+void InjectException(const std::string& operation, const std::string& message, int times) {
+    State& s = GetState();
+    std::lock_guard lock(s.mutex);
+    s.injections[operation] = Injection{NoError, times, message};
+    s.armed = true;
 }
 
 void ClearInjectedFailures() {

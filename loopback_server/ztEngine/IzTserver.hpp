@@ -9,7 +9,8 @@
 namespace mirlec::ztEngine {
 
 using ErrorCallback = std::function<void(const std::string&)>;
-using RouteCallback = std::function<void(const IRoutedHttpRequest&)>;
+// The route may choose the request's answer page (IRoutedHttpRequest::SetAnswerPage).
+using RouteCallback = std::function<void(IRoutedHttpRequest&)>;
 
 class IzTserver {
 public:

@@ -19,12 +19,15 @@ public:
     void SetBody(const char* data, unsigned int length) override;
     std::string GetPath() const override { return path; }
     void SetPath(std::string newPath) override { path = std::move(newPath); }
+    std::string GetAnswerPage() const override { return answerPage; }
+    void SetAnswerPage(std::string page) override { answerPage = std::move(page); }
 
 private:
     std::string method;
     std::string body;
     std::map<std::string, std::string> query;
     std::string path;
+    std::string answerPage;
 };
 
 }  // namespace mirlec::ztEngine

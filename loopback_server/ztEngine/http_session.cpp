@@ -205,7 +205,8 @@ void handle_request(const zTserverImpl& server, http::request<http::string_body>
     res.set(http::field::server, "ztEngine v4");
     res.set(http::field::content_type, "text/html");
     res.keep_alive(req.keep_alive());
-    res.body() = server.AnswerPage();
+    std::string page = routed->GetAnswerPage();
+    res.body() = page.empty() ? server.AnswerPage() : std::move(page);
     res.prepare_payload();
     send(std::move(res));
 }

@@ -76,16 +76,24 @@ struct CommandHandler {
     APIModulCommandProc* handler;
 };
 
+// Every module command as the host calls it: inside the boundary guard, so that nothing a
+// handler raises outside its own frame (KX09 takes its item over before it) reaches the host.
+template <APIModulCommandProc* Handler>
+GSErrCode Guarded(GSHandle params, GSPtr resultData, bool silentMode) {
+    return shared::RunGuarded("module command", shared::ToDebugOutput, GSErrCode(APIERR_GENERAL),
+                              [&] { return Handler(params, resultData, silentMode); });
+}
+
 // KX07 and KX08 are declared to the host but get no handler.
 const CommandHandler CommandHandlers[] = {
-    {FourCharCode("KX01"), CallbackHandlers::GetSelectedElement},
-    {FourCharCode("KX02"), CallbackHandlers::GetSelectedElements},
-    {FourCharCode("KX03"), CallbackHandlers::SelectElement},
-    {FourCharCode("KX04"), CallbackHandlers::SelectElements},
-    {FourCharCode("KX05"), CallbackHandlers::SelectElementsOfType},
-    {FourCharCode("KX06"), CallbackHandlers::SelectElementsOfTypes},
-    {FourCharCode("KX09"), CallbackHandlers::ExportNavigatorItemToIfc},
-    {LoginCommand, LoginCommandHandler},
+    {FourCharCode("KX01"), Guarded<CallbackHandlers::GetSelectedElement>},
+    {FourCharCode("KX02"), Guarded<CallbackHandlers::GetSelectedElements>},
+    {FourCharCode("KX03"), Guarded<CallbackHandlers::SelectElement>},
+    {FourCharCode("KX04"), Guarded<CallbackHandlers::SelectElements>},
+    {FourCharCode("KX05"), Guarded<CallbackHandlers::SelectElementsOfType>},
+    {FourCharCode("KX06"), Guarded<CallbackHandlers::SelectElementsOfTypes>},
+    {FourCharCode("KX09"), Guarded<CallbackHandlers::ExportNavigatorItemToIfc>},
+    {LoginCommand, Guarded<LoginCommandHandler>},
 };
 
 void LoginUnavailable(const char* /*where*/, const char* what) noexcept {
@@ -131,7 +139,7 @@ void StartLoopbackServer(const std::shared_ptr<ztEngine::zTserverImpl>& server,
         failure->text = text;
     });
     auto onRoute = std::make_shared<ztEngine::RouteCallback>(
-        [](const ztEngine::IRoutedHttpRequest& request) { LoginRedirectRoute(request); });
+        [](ztEngine::IRoutedHttpRequest& request) { LoginRedirectRoute(request); });
     server->StartServer(std::move(onError), std::move(onRoute));
 
     // A port another program holds would take the browser's return, sign-in code and all: say

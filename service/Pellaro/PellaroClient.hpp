@@ -121,9 +121,10 @@ public:
     std::optional<pellaro::models::Comment> CreateViewpointComment(
         const GS::UniString& hubId, Int32 projectId, Int32 issueId, Int32 viewpointId,
         const pellaro::models::requests::put::Comment& comment);
-    // A file from an absolute https address (no credentials sent), up to the deployment's
-    // download limit. Whole or nothing: on any failure no data, and the reason (status, refused
-    // certificate, size...) is kept as the last error.
+    // A file from an absolute address (no credentials sent), always fetched over verified TLS
+    // whatever scheme the address names, up to the deployment's download limit. Whole or nothing:
+    // on any failure no data, and the reason (status, refused certificate, size...) is kept as the
+    // last error.
     DownloadedFile DownloadFile(const pellaro::models::Image& image);
 
     // The shared GET of the reads: token, request, accepted statuses.

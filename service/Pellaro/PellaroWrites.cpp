@@ -29,7 +29,9 @@ const GS::Array<Int32> okOrCreated{200, 201};
 
 // A download address read as cut at every "/" with the empty pieces dropped: the scheme, the host,
 // then the target's pieces, so that "https:/h/x" is the host h and "/a//b/" the target /a/b. The
-// scheme piece must be "https:"; the host is checked as any address's.
+// first piece is not looked at: the download always goes over TLS, so an address the service
+// writes with another scheme is fetched the same way and nothing is sent in the clear. The host
+// is checked as any address's.
 std::optional<network::Url> DownloadAddress(const std::string& url) {
     std::vector<std::string> pieces;
     for (std::size_t start = 0; start < url.size();) {
@@ -38,11 +40,6 @@ std::optional<network::Url> DownloadAddress(const std::string& url) {
         start = slash + 1;
     }
     if (pieces.size() < 2) return std::nullopt;
-    std::string scheme = pieces[0];
-    for (char& c : scheme) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (scheme != "https:") return std::nullopt;
     std::string normal = "https://" + pieces[1];
     for (std::size_t i = 2; i < pieces.size(); ++i) normal += "/" + pieces[i];
     auto address = network::ParseUrl(normal);
@@ -158,7 +155,7 @@ DownloadedFile PellaroClient::DownloadFile(const Image& image) {
     // signed grant.
     const auto address = DownloadAddress(url);
     if (!address) {
-        SetLastError(GS::UniString("not an https download address"));
+        SetLastError(GS::UniString("no host to download from in the address"));
         return result;
     }
     const std::string target = address->AfterAuthority();

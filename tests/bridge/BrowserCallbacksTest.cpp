@@ -188,7 +188,7 @@ TEST_F(BridgeTest, DialogClosersCloseTheirWindow) {
     const CloserCase cases[] = {
         {"editDialogCancel", false, "true", {"close 3"}},
         {"editDialogCancel", true, "true", {"close 6"}},
-        {"viewpointDialogCancel", false, "true", {"close 4"}},
+        {"viewpointDialogCancel", false, "true", {}},
         {"exp_CancelDialog", false, "true", {"close 7"}},
         {"exp_testBool", false, "true", {}},
         {"exp_CloseExportStatus", false, "undefined", {"close 9"}},

@@ -343,12 +343,15 @@ TEST_F(PellaroPayloadTest, DownloadFileFetchesTheImageAddress) {
          false, path, "-1: failed to read response"},
         {"refused certificate", base + path, [&] { cloud->SetLeaf(LeafKind::WrongName); }, false,
          "", "-1: failed on ssl handshake "},
-        {"not https", "http://" + cloud->HostPort() + path, [] {}, false, "",
-         "not an https download address"},
-        {"no host", "https://", [] {}, false, "", "not an https download address"},
-        {"no host after a slash", "https:/", [] {}, false, "", "not an https download address"},
+        // The scheme is not looked at: every address is fetched over TLS.
+        {"http", "http://" + cloud->HostPort() + path, [] {}, true, path, ""},
+        {"another scheme", "ftp://" + cloud->HostPort() + path, [] {}, true, path, ""},
+        {"a scheme without its colon", "web//" + cloud->HostPort() + path, [] {}, true, path, ""},
+        {"no host", "https://", [] {}, false, "", "no host to download from in the address"},
+        {"no host after a slash", "http:/", [] {}, false, "",
+         "no host to download from in the address"},
         {"a user before the host", "https://user@" + cloud->HostPort() + path, [] {}, false, "",
-         "not an https download address"},
+         "no host to download from in the address"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

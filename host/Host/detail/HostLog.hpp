@@ -26,7 +26,12 @@ void ClearAllRecorded();
 // (times < 0: until cleared). Operations are named as the add-on calls them, e.g.
 // "BMAllocateHandle", "IO::FileSystem::CreateFolder", "ACAPI_AutomationRequest".
 void InjectFailure(const std::string& operation, GSErrCode code, int times = 1);
-// Answers the injected code for the operation (consuming one use) or NoError.
+// Makes the named host operation raise GS::GeneralException with `message` for its next `times`
+// calls (times < 0: until cleared), as a host call that throws does; it replaces a failure
+// injected for the operation.
+void InjectException(const std::string& operation, const std::string& message, int times = 1);
+// Answers the injected code for the operation (consuming one use) or NoError; raises the injected
+// exception instead when one is set.
 GSErrCode TakeInjectedFailure(std::string_view operation);
 void ClearInjectedFailures();
 

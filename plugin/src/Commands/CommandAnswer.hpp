@@ -3,9 +3,11 @@
 #include <string>
 #include <utility>
 
+#include "ACAPI/APIErrors.hpp"
 #include "Commands/CallbackHandlers.hpp"
 #include "Commands/CommandResult.hpp"
 #include "GSRoot/Definitions.hpp"
+#include "Shared/Boundary.hpp"
 
 // What one module command call gives its caller through "result".
 struct CommandAnswer {
@@ -19,12 +21,26 @@ struct CommandAnswer {
 // The frame of a module command: without a "result" parameter nothing runs and the command
 // answers CommandWithoutResultError; otherwise `body` runs, its answer goes to the caller through
 // "result" (once), and the command answers NoError.
+// All of it runs inside the boundary guard: an exception would cross into the host. It is written
+// to the debug output ("module command failed: <what>"), a caller still waiting on "result" gets
+// ok false with "failed", and the command answers APIERR_GENERAL.
 template <typename Body>
 GSErrCode AnswerThroughResult(GSHandle params, Body&& body) {
-    auto* result =
-        static_cast<CommandResult*>(CallbackHandlers::GetPointerParameter("result", params));
-    if (result == nullptr) return CommandWithoutResultError;
-    CommandAnswer answer = std::forward<Body>(body)();
-    result->SetResult(answer.ok, std::move(answer.text));
-    return NoError;
+    CommandResult* result = nullptr;
+    bool answered = false;
+    const GSErrCode code = mirlec::shared::RunGuarded(
+        "module command", mirlec::shared::ToDebugOutput, GSErrCode(APIERR_GENERAL), [&] {
+            result = static_cast<CommandResult*>(
+                CallbackHandlers::GetPointerParameter("result", params));
+            if (result == nullptr) return CommandWithoutResultError;
+            CommandAnswer answer = std::forward<Body>(body)();
+            answered = true;
+            result->SetResult(answer.ok, std::move(answer.text));
+            return GSErrCode(NoError);
+        });
+    if (code == APIERR_GENERAL && result != nullptr && !answered) {
+        mirlec::shared::RunGuarded("module command", mirlec::shared::ToDebugOutput,
+                                   [result] { result->SetResult(false, "failed"); });
+    }
+    return code;
 }

@@ -6,6 +6,7 @@
 #include "ACAPI/ModuleCommand.hpp"
 #include "Authentication/Authenticator.hpp"
 #include "Json/Report.hpp"
+#include "Login/LoginFailurePage.hpp"
 #include "Main.hpp"
 #include "Posting/MessageLoopExt.hpp"
 #include "Shared/Boundary.hpp"
@@ -41,8 +42,8 @@ void ReportLoginFailure(const std::string& failure) {
 
 }  // namespace
 
-void LoginRedirectRoute(const ztEngine::IRoutedHttpRequest& request) {
-    // Nothing leaves the server thread; on a failure the browser still gets its page and the
+void LoginRedirectRoute(ztEngine::IRoutedHttpRequest& request) {
+    // Nothing leaves the server thread; on a failure the browser still gets a page and the
     // login has failed.
     shared::RunGuarded("login redirect", shared::ToDebugOutput, [&] {
         // The server decoded the query once; its values go on as they are.
@@ -55,6 +56,8 @@ void LoginRedirectRoute(const ztEngine::IRoutedHttpRequest& request) {
         if (authentication::Authenticator::GetInstance()->HandleRedirect(redirect, &failure)) {
             QueueLoginCommand();
         } else if (!failure.empty()) {
+            // The provider's page that confirms a login would tell the user the opposite.
+            request.SetAnswerPage(LoginFailurePage(failure));
             ReportLoginFailure(failure);
         }
     });

@@ -8,9 +8,11 @@ namespace mirlec::addon {
 // The loopback server's route callback: hands the redirect's parameters, as the server decoded
 // them, to the login and, when they brought a token, asks the host to run the login command
 // (KX10) of this add-on from its event loop, so that the main thread carries on with the login.
-// A code exchange that brought no token is reported ("Login failed: ...") from the main thread.
-// Runs on the server thread; raises nothing.
-void LoginRedirectRoute(const ztEngine::IRoutedHttpRequest& request);
+// A code exchange that brought no token is reported ("Login failed: ...") from the main thread,
+// and the browser is answered with a page that says so and why (LoginFailurePage) in place of
+// the server's page, which would confirm the login. A redirect that is not this login's gets the
+// server's page. Runs on the server thread; raises nothing.
+void LoginRedirectRoute(ztEngine::IRoutedHttpRequest& request);
 
 // The completion of the login command's call: frees its parameter list.
 void OnLoginCommandDone(GSHandle params, GSErrCode returnCode);

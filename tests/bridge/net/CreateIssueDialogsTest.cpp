@@ -4,6 +4,7 @@
 
 #include <rapidjson/document.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -343,12 +344,51 @@ TEST_F(CreateIssueDialogsTest, ACancelledPickOrNoActiveProjectOpensNothing) {
     EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(CreateIssueDialogsTest, SetIssueImageTakesAPngPictureOnlyAndKeepsThePictureOtherwise) {
+// A PNG signature and header chunk alone, claiming a picture of width x height.
+std::string PngHeaderClaiming(std::uint32_t width, std::uint32_t height) {
+    const auto bigEndian = [](std::uint32_t value) {
+        std::string bytes;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
+        return bytes;
+    };
+    // Width, height, 8-bit RGBA, no interlace.
+    const std::string chunk =
+        "IHDR" + bigEndian(width) + bigEndian(height) + std::string("\x08\x06\x00\x00\x00", 5);
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : chunk) {
+        crc ^= static_cast<std::uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return std::string("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + chunk + bigEndian(~crc);
+}
+
+TEST_F(CreateIssueDialogsTest, SetIssueImageTakesAnyBytesAsTheyAreAndRefusesOnlyNoBytes) {
     ASSERT_FALSE(PagePicture().empty());
+    // Taken without being decoded: the picture the image editor hands back may be a JPEG, and a
+    // header may claim a picture far larger than its bytes.
+    const struct {
+        const char* what;
+        std::string bytes;
+    } taken[] = {
+        {"a PNG picture", PagePicture()},
+        {"a JPEG picture's start",
+         std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20) +
+             "drawn in the editor\xFF\xD9"},
+        {"a PNG header claiming 16384 x 16384 pixels", PngHeaderClaiming(16384, 16384)},
+        {"a PNG cut short", PagePicture().substr(0, PagePicture().size() / 2)},
+        {"one byte", "x"},
+    };
+    for (const auto& c : taken) {
+        SCOPED_TRACE(c.what);
+        vhost::ClearRecorded("debug");
+        EXPECT_EQ(Call("setIssueImage", Text(Base64Encode(c.bytes).c_str())), "true");
+        EXPECT_EQ(SnapshotBytes(), c.bytes);
+        EXPECT_TRUE(Debug().empty());
+    }
+
     ASSERT_EQ(Call("setIssueImage", Text(Base64Encode(PagePicture()).c_str())), "true");
-    EXPECT_EQ(SnapshotBytes(), PagePicture());
-    const std::string notAPicture =
-        "setIssueImage refused: the text is not the Base64 of a PNG picture\n";
+    const std::string noBytes = "setIssueImage refused: the text is not the Base64 of any bytes\n";
     const struct {
         const char* what;
         GS::Ref<JS::Base> argument;
@@ -358,19 +398,12 @@ TEST_F(CreateIssueDialogsTest, SetIssueImageTakesAPngPictureOnlyAndKeepsThePictu
          {},
          "setIssueImage refused: the function takes a text and was given none\n"},
         {"a number", Number(7), "setIssueImage refused: the argument is not a text\n"},
-        {"the empty text", Text(""), notAPicture},
+        {"the empty text", Text(""), noBytes},
         {"a data address", Text(("data:image/png;base64, " + Base64Encode(PagePicture())).c_str()),
-         notAPicture},
-        {"foreign characters", Text("iVBO*w0K"), notAPicture},
-        {"a length of 4k + 1", Text("iVBORw0KG"), notAPicture},
-        {"text that is no picture", Text(Base64Encode("a note, not a picture").c_str()),
-         notAPicture},
-        {"a PNG signature and nothing of a picture",
-         Text(Base64Encode(std::string("\x89PNG\r\n\x1a\n", 8) + "drawn on the page").c_str()),
-         notAPicture},
-        {"a PNG cut short",
-         Text(Base64Encode(PagePicture().substr(0, PagePicture().size() / 2)).c_str()),
-         notAPicture},
+         noBytes},
+        {"foreign characters", Text("iVBO*w0K"), noBytes},
+        {"a length of 4k + 1", Text("iVBORw0KG"), noBytes},
+        {"padding alone", Text("=="), noBytes},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);

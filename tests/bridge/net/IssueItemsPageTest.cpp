@@ -220,11 +220,35 @@ TEST_F(IssueItemsPageTest, AnAttachmentOfAnythingButAnExistingRegularFileSendsNo
     std::filesystem::create_directory_symlink(folder, folderLink);
     const auto pipeLink = Root() / "pipe-link";
     std::filesystem::create_symlink(pipe, pipeLink);
-    for (const auto& path : {empty, folder, pipe, large, missing, folderLink, pipeLink}) {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(Attach(path), "");
+    const std::string notRegular = "it cannot be read (access denied, or it is not a regular file)";
+    const std::string tooLarge =
+        "it has " +
+        std::to_string(mirlec::services::WebIncommingInteractions::AttachmentSizeLimit + 1) +
+        " bytes, more than the " +
+        std::to_string(mirlec::services::WebIncommingInteractions::AttachmentSizeLimit) +
+        " an attachment may have";
+    const struct {
+        std::filesystem::path path;
+        std::string cause;
+    } refused[] = {
+        {empty, "it is empty"},
+        {folder, notRegular},
+        {pipe, notRegular},
+        {large, tooLarge},
+        {missing, "it does not exist"},
+        {folderLink, notRegular},
+        {pipeLink, notRegular},
+        {"relative.txt", "it does not exist"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        vhost::ClearRecorded("debug");
+        EXPECT_EQ(Attach(c.path), "");
+        // The user who picked the file learns which one was not sent and why.
+        EXPECT_EQ(Debug(),
+                  std::vector<std::string>{"createAttachment: the file \"" + c.path.string() +
+                                           "\" is not sent: " + c.cause + "\n"});
     }
-    EXPECT_EQ(Attach("relative.txt"), "");
     EXPECT_TRUE(Sent().empty());
     // No folder of the path was made.
     EXPECT_FALSE(std::filesystem::exists(Root() / "new folder"));

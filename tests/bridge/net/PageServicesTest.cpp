@@ -10,6 +10,7 @@
 #include "Host/detail/Host.hpp"
 #include "Host/detail/HostLog.hpp"
 #include "Host/detail/Model.hpp"
+#include "JS/Array.hpp"
 #include "PageCloudTest.hpp"
 #include "Spheres/SphereLib.hpp"
 
@@ -108,6 +109,11 @@ TEST_F(PageServicesTest, UnsafeFetchRequestsAreRefusedAndNothingIsSent) {
         {"the host's UNKNOWN", FetchText("/pages/x", R"("method":"UNKNOWN")")},
         {"an unknown method", FetchText("/pages/x", R"("method":"GETS")")},
         {"a method with a line break", FetchText("/pages/x", R"("method":"GET\r\nX: 1")")},
+        // A method that is no text would be read as none, a GET.
+        {"a method that is a number", FetchText("/pages/x", R"("method":7)")},
+        {"a method in an array", FetchText("/pages/x", R"("method":["PATCH"])")},
+        {"a method that is an object", FetchText("/pages/x", R"("method":{"name":"POST"})")},
+        {"a method that is true", FetchText("/pages/x", R"("method":true)")},
         {"plain http", R"({"url":")" + plainHttp + R"(/pages/x"})"},
         {"another scheme", R"({"url":"file:///etc/passwd"})"},
         {"no address", R"({"method":"GET"})"},
@@ -125,15 +131,42 @@ TEST_F(PageServicesTest, UnsafeFetchRequestsAreRefusedAndNothingIsSent) {
         EXPECT_NE(Reports()[0].find("fetch refused"), std::string::npos) << Reports()[0];
         EXPECT_TRUE(Sent().empty());
     }
+}
 
-    // A request that is no JSON object is not read at all: the failure value (a record with no
-    // member set), no dialog.
-    vhost::ClearAllRecorded();
-    EXPECT_EQ(Call("fetch", Text("fetch me")), "\"{}\"");
-    EXPECT_TRUE(Reports().empty());
-    EXPECT_EQ(Debug(), std::vector<std::string>{
-                           "fetch refused: the argument is not the JSON text of a record\n"});
-    EXPECT_TRUE(Sent().empty());
+TEST_F(PageServicesTest, AnUnreadableFetchArgumentIsTheFunctionsFailure) {
+    // "{}" would read as an answer; the page gets the empty value and the user the reason.
+    const struct {
+        const char* what;
+        GS::Ref<JS::Base> argument;
+        const char* reason;
+    } rows[] = {
+        {"no argument", {}, "the argument is not the JSON text of a record"},
+        {"a number", Number(7), "the argument is not the JSON text of a record"},
+        {"text that is no JSON object", Text("fetch me"),
+         "the argument is not the JSON text of a record"},
+        {"a JSON array", Text("[]"), "the argument is not the JSON text of a record"},
+        {"an object, not a value", GS::Ref<JS::Base>(new JS::Array()),
+         "the argument is not of the kind the function takes"},
+        {"a method that is no text", Text(FetchText("/pages/x", R"("method":["PATCH"])").c_str()),
+         "the method is not a text"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        vhost::ClearAllRecorded();
+        cloud->ClearRequests();
+        EXPECT_EQ(Call("fetch", row.argument), "undefined");
+        EXPECT_EQ(Reports(),
+                  std::vector<std::string>{std::string("failed\n fetch refused: ") + row.reason});
+        EXPECT_TRUE(Sent().empty());
+    }
+
+    // A null method is no method: a GET.
+    cloud->ClearRequests();
+    const rapidjson::Document answer = Fetch(FetchText("/pages/methods", R"("method":null)"));
+    ASSERT_TRUE(answer.IsObject());
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "GET");
 }
 
 // The cloud hands out addresses under "localhost", so that an address under 127.0.0.1 redirected

@@ -10,6 +10,7 @@
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/MemoryManager.hpp"
+#include "Login/LoginFailurePage.hpp"
 #include "LoginFixture.hpp"
 #include "ztEngine/AnswerPage.hpp"
 #include "ztEngine/RoutedHttpRequest.hpp"
@@ -168,7 +169,12 @@ TEST_F(LoginTest, RedirectsThatMustNotLogIn) {
         vhost::ClearRecorded(vhost::channel::Report);
         const BrowserVisit visit = Visit(redirect);
         EXPECT_EQ(visit.exitCode, 0);
-        EXPECT_EQ(visit.output, server->AnswerPage());  // the browser still gets its page
+        // The browser still gets a page: the server's, which sends it on to the provider's
+        // "logged in" page, unless the exchange was refused, which its own page says.
+        const char* const refused =
+            "the identity provider refused the sign-in (invalid_grant: unknown or used code)";
+        EXPECT_EQ(visit.output, row.tokenRequests > 0 ? mirlec::addon::LoginFailurePage(refused)
+                                                      : server->AnswerPage());
         EXPECT_EQ(TokenRequests().size(), row.tokenRequests);
         EXPECT_TRUE(Tokens().GetAccessToken().IsEmpty());
         EXPECT_FALSE(IsLoggedIn());
@@ -176,12 +182,45 @@ TEST_F(LoginTest, RedirectsThatMustNotLogIn) {
         // Only an exchange the provider refused is a failed login to report (from the loop);
         // the rest are not this login's redirect.
         std::vector<std::string> reports;
-        if (row.tokenRequests > 0)
-            reports.push_back(
-                "Login failed: the identity provider refused the sign-in (invalid_grant: unknown "
-                "or used code).");
+        if (row.tokenRequests > 0) reports.push_back("Login failed: " + std::string(refused) + ".");
         EXPECT_EQ(vhost::Recorded(vhost::channel::Report), reports);
     }
+}
+
+TEST_F(LoginTest, ARefusedExchangeShowsTheBrowserWhyAndNothingSecret) {
+    const std::string redirect = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
+    cloud->Misbehave({"POST", "/connect/token", {}},
+                     Misbehaviour::WithStatus(
+                         400, R"({"error":"invalid_grant",)"
+                              R"("error_description":"<script>alert('x')</script> & \"more\""})"));
+    const BrowserVisit visit = Visit(redirect);
+    EXPECT_EQ(visit.exitCode, 0);
+    EXPECT_TRUE(Tokens().GetAccessToken().IsEmpty());
+    EXPECT_EQ(RunQueuedCommands(), 0);
+
+    // The page says the sign-in failed and why, as text; it sends the browser nowhere.
+    const std::string& page = visit.output;
+    EXPECT_NE(page.find("Sign-in failed"), std::string::npos) << page;
+    EXPECT_NE(page.find("Login failed: the identity provider refused the sign-in (invalid_grant: "
+                        "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; &quot;more&quot;)."),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("<script>"), std::string::npos);
+    EXPECT_EQ(page.find("LoggedIn"), std::string::npos);
+    EXPECT_EQ(page.find("Refresh"), std::string::npos);
+    // Nothing of the exchange is on it.
+    const auto exchanges = TokenRequests();
+    ASSERT_EQ(exchanges.size(), 1u);
+    for (const char* secret : {"code", "code_verifier", "client_secret"}) {
+        const std::string value = FormValue(exchanges[0], secret);
+        ASSERT_FALSE(value.empty()) << secret;
+        EXPECT_EQ(page.find(value), std::string::npos) << secret;
+    }
+    EXPECT_EQ(page.find(ParameterOf(redirect, "state")), std::string::npos);
+    EXPECT_EQ(vhost::Recorded(vhost::channel::Report),
+              std::vector<std::string>{
+                  "Login failed: the identity provider refused the sign-in (invalid_grant: "
+                  "<script>alert('x')</script> & \"more\")."});
 }
 
 TEST_F(LoginTest, RedirectIsUsedOnce) {
@@ -336,6 +375,8 @@ TEST_F(LoginTest, RouteCallbackRaisesNothing) {
         void SetBody(const char*, unsigned int) override {}
         std::string GetPath() const override { throw std::runtime_error("path"); }
         void SetPath(std::string) override {}
+        std::string GetAnswerPage() const override { throw std::runtime_error("page"); }
+        void SetAnswerPage(std::string) override { throw std::runtime_error("page"); }
     };
     Throwing request;
     EXPECT_NO_THROW(mirlec::addon::LoginRedirectRoute(request));

@@ -228,6 +228,30 @@ TEST_F(StartupTest, InitializeInstallsHandlersAndStartsTheLoginServer) {
     EXPECT_FALSE(vessik::plugintest::AcceptsConnections(loopbackPort));
 }
 
+TEST_F(StartupTest, NoExceptionOfAModuleCommandReachesTheHost) {
+    LoadUpToInitialize();
+    ASSERT_EQ(Initialize(), NoError);
+    API_ModulID self;
+    ASSERT_EQ(ACAPI_GetOwnIdentity(&self), NoError);
+    // The first host call of each command, its parameter lookup (KX09's before its frame),
+    // raises; the host sees the failure code and no exception.
+    for (const GSType code : mirlec::addon::ModuleCommands) {
+        const std::string name = vhost::FourCharCodeText(code);
+        // KX07 and KX08 have no handler; KX10 reads no parameter.
+        if (name == "KX07" || name == "KX08" || name == "KX10") continue;
+        SCOPED_TRACE(name);
+        auto result = vessik::plugintest::NewResult();
+        vessik::plugintest::ParamList params;
+        params.Pointer("result", result.get());
+        vhost::ClearRecorded(vhost::channel::Debug);
+        vhost::InjectException("ACAPI_ModuleCommand_GetParamNum", "lookup failed");
+        EXPECT_EQ(ACAPI_ModuleCommand_Call(&self, code, 1, params.Get(), nullptr, false),
+                  APIERR_GENERAL);
+        EXPECT_EQ(vhost::Recorded(vhost::channel::Debug),
+                  std::vector<std::string>{"module command failed: lookup failed\n"});
+    }
+}
+
 TEST_F(StartupTest, TheHostReachesTheInstalledHandlers) {
     LoadUpToInitialize();
     ASSERT_EQ(Initialize(), NoError);
