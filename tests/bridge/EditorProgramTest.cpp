@@ -27,7 +27,7 @@ using mirlec::services::imageeditor::FindEditorProgram;
 const std::string AppPaths = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
 
 #ifdef _WIN32
-std::wstring Wide(const std::string& text) {
+std::wstring WideText(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end())).wstring();
 }
 #endif
@@ -35,12 +35,12 @@ std::wstring Wide(const std::string& text) {
 // Registers `program` (or with nothing removes the registration) under the name.
 void Register(HKEY root, const std::string& exeName, const std::optional<std::string>& program) {
 #ifdef _WIN32
-    const std::wstring key = Wide(AppPaths + exeName);
+    const std::wstring key = WideText(AppPaths + exeName);
     if (!program) {
         RegDeleteKeyW(root, key.c_str());
         return;
     }
-    const std::wstring value = Wide(*program);
+    const std::wstring value = WideText(*program);
     ASSERT_EQ(RegSetKeyValueW(root, key.c_str(), nullptr, REG_SZ, value.c_str(),
                               static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
               ERROR_SUCCESS);
