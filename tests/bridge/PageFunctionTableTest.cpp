@@ -92,7 +92,7 @@ struct RefusedCase {
 TEST(PageFunctionTable, NumbersOutsideTheTableOutOfOrderOrTakenTwiceAreRefused) {
     const std::vector<Int32> free = FreeNumbers();
     ASSERT_GE(free.size(), 3u);
-    const Int32 a = free[1], b = free[2];
+    const Int32 a = free[1], b = free[2], past = PageFunctionTable::FunctionCount + 1;
     const auto message = [](Int32 number, const char* name, const char* why) {
         return "page function " + std::to_string(number) + " \"" + name + "\": number " + why;
     };
@@ -101,7 +101,7 @@ TEST(PageFunctionTable, NumbersOutsideTheTableOutOfOrderOrTakenTwiceAreRefused) 
         {"taken within the layer", {R(a, "a"), R(a, "b")}, message(a, "b", "not")},
         {"out of order", {R(b, "a"), R(a, "b")}, message(a, "b", "not")},
         {"zero", {R(0, "zero")}, message(0, "zero", "outside")},
-        {"past the last", {R(75, "past")}, message(75, "past", "outside")},
+        {"past the last", {R(past, "past")}, message(past, "past", "outside")},
     };
     const PageFunctionRow kept[] = {R(free[0], "kept")};
     PageFunctionTable::Compose({BridgePageFunctions(), kept});
