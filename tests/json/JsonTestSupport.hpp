@@ -6,6 +6,7 @@
 
 #include "GSRoot/UniString.hpp"
 #include "Json/Serialization.hpp"
+#include "Json/ValueWriter.hpp"
 
 namespace jsontest {
 
@@ -19,7 +20,8 @@ inline rapidjson::Document Parse(const std::string& text) {
 // The document's text as the record layer writes records (compact, at most 10 decimals).
 inline std::string DocumentText(const rapidjson::Document& document) {
     Mirlec::Json::detail::TextMaker maker;
-    document.Accept(maker.Writer());
+    Mirlec::Json::detail::ValueWriter values(maker.Writer());
+    document.Accept(values);
     return maker.Text().ToUtf8();
 }
 
