@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,14 @@ TEST_F(LargeTransfersTest, AnUploadNeedsLittleMemoryBeyondTheFile) {
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     setenv("VESSIK_TEST_TOKEN", token.c_str(), 1);
+    // AddressSanitizer keeps freed blocks aside (its quarantine) so that their reuse is caught:
+    // every streamed piece freed would stay resident and look like a body held whole. The child
+    // frees at once; a build without the sanitizer ignores the setting.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string sanitizerBefore = sanitizer != nullptr ? sanitizer : "";
+    setenv("ASAN_OPTIONS",
+           (sanitizerBefore + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(),
+           1);
     int pipes[2];
     ASSERT_EQ(pipe(pipes), 0);
     posix_spawn_file_actions_t actions;
@@ -114,6 +123,11 @@ TEST_F(LargeTransfersTest, AnUploadNeedsLittleMemoryBeyondTheFile) {
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     unsetenv("VESSIK_TEST_TOKEN");
+    if (sanitizer != nullptr) {
+        setenv("ASAN_OPTIONS", sanitizerBefore.c_str(), 1);
+    } else {
+        unsetenv("ASAN_OPTIONS");
+    }
     close(pipes[1]);
     ASSERT_EQ(spawned, 0);
     std::string out;
