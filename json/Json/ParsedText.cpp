@@ -213,12 +213,26 @@ private:
     bool outOfRoom_ = false;
 };
 
+// An integer as RapidJSON hands it on: an int or unsigned where it fits, as RapidJSON has it.
+inline bool TakeInteger(CountingHandler& handler, bool minus, std::uint64_t magnitude) {
+    if (!minus) {
+        return magnitude <= std::numeric_limits<unsigned>::max()
+                   ? handler.Uint(static_cast<unsigned>(magnitude))
+                   : handler.Uint64(magnitude);
+    }
+    // Down to -2^31 an int; the magnitude's two's complement is the value (C++20 converts
+    // modulo 2^64).
+    return magnitude <= std::uint64_t{1} << 31
+               ? handler.Int(static_cast<int>(-static_cast<std::int64_t>(magnitude)))
+               : handler.Int64(static_cast<std::int64_t>(0 - magnitude));
+}
+
 // One number of a text parsed in place, read by ReadNumber: integers as RapidJSON hands them on,
 // every other number to the nearest double. RapidJSON's own reading takes a zero with a large
 // exponent for a huge number and refuses a zero with an exponent past 308. Answers the error, and
 // where it lies, or kParseErrorNone.
-rapidjson::ParseErrorCode ParseNumberInPlace(rapidjson::InsituStringStream& stream,
-                                             CountingHandler& handler, std::size_t& offset) {
+rapidjson::ParseErrorCode ReadNumberInPlace(rapidjson::InsituStringStream& stream,
+                                            CountingHandler& handler, std::size_t& offset) {
     using Kind = ReadNumberResult::Kind;
     const std::size_t start = stream.Tell();
     const ReadNumberResult number = ReadNumber(stream.src_);
@@ -226,17 +240,10 @@ rapidjson::ParseErrorCode ParseNumberInPlace(rapidjson::InsituStringStream& stre
     bool taken = false;
     switch (number.kind) {
         case Kind::Unsigned:
-            taken = number.magnitude <= std::numeric_limits<unsigned>::max()
-                        ? handler.Uint(static_cast<unsigned>(number.magnitude))
-                        : handler.Uint64(number.magnitude);
+            taken = TakeInteger(handler, false, number.magnitude);
             break;
         case Kind::Negative:
-            // Down to -2^31 an int, as RapidJSON has it; the magnitude's two's complement is the
-            // value (C++20 converts modulo 2^64).
-            taken =
-                number.magnitude <= std::uint64_t{1} << 31
-                    ? handler.Int(static_cast<int>(-static_cast<std::int64_t>(number.magnitude)))
-                    : handler.Int64(static_cast<std::int64_t>(0 - number.magnitude));
+            taken = TakeInteger(handler, true, number.magnitude);
             break;
         case Kind::Double:
             taken = handler.Double(number.value);
@@ -252,6 +259,75 @@ rapidjson::ParseErrorCode ParseNumberInPlace(rapidjson::InsituStringStream& stre
     }
     stream.src_ = const_cast<char*>(number.end);
     offset = start;
+    return taken ? rapidjson::kParseErrorNone : rapidjson::kParseErrorTermination;
+}
+
+inline bool IsDigit(char c) noexcept {
+    return static_cast<unsigned char>(c - '0') <= 9;
+}
+
+// The numbers records hold (integers, and decimals with few digits) read in one pass over their
+// digits, without a call: integers of up to 19 digits, and numbers whose digits make an exact
+// double and whose power of ten is an exact double too, so that one multiplication or division
+// rounds correctly (Clinger's fast path). Every other number, and every error, is left to
+// ReadNumberInPlace, which gives the same values.
+inline rapidjson::ParseErrorCode ParseNumberInPlace(rapidjson::InsituStringStream& stream,
+                                                    CountingHandler& handler, std::size_t& offset) {
+    const char* p = stream.src_;
+    const bool minus = *p == '-';
+    if (minus) ++p;
+    const char* const integer = p;
+    std::uint64_t digits = 0;
+    if (*p == '0') {
+        ++p;
+    } else if (*p >= '1' && *p <= '9') {
+        // Past 19 digits the sum wraps; such numbers are read again below.
+        for (; IsDigit(*p); ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    } else {
+        return ReadNumberInPlace(stream, handler, offset);
+    }
+    const auto integerDigits = p - integer;
+    if (integerDigits > 19) return ReadNumberInPlace(stream, handler, offset);
+
+    if (*p != '.' && *p != 'e' && *p != 'E') {
+        if (minus && digits > std::uint64_t{1} << 63)
+            return ReadNumberInPlace(stream, handler, offset);
+        const bool taken = TakeInteger(handler, minus, digits);
+        offset = stream.Tell();
+        stream.src_ = const_cast<char*>(p);
+        return taken ? rapidjson::kParseErrorNone : rapidjson::kParseErrorTermination;
+    }
+
+    long long fractionDigits = 0;
+    if (*p == '.') {
+        const char* const fraction = ++p;
+        for (; IsDigit(*p); ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        fractionDigits = p - fraction;
+        if (fractionDigits == 0 || integerDigits + fractionDigits > 19)
+            return ReadNumberInPlace(stream, handler, offset);
+    }
+    long long exponent = 0;
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        const bool exponentMinus = *p == '-';
+        if (*p == '+' || *p == '-') ++p;
+        const char* const exponentDigits = p;
+        for (; IsDigit(*p); ++p) exponent = exponent * 10 + (*p - '0');
+        if (p == exponentDigits || p - exponentDigits > 4)
+            return ReadNumberInPlace(stream, handler, offset);
+        if (exponentMinus) exponent = -exponent;
+    }
+    constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const long long power = exponent - fractionDigits;
+    if (digits > std::uint64_t{1} << 53 || power < -22 || power > 22)
+        return ReadNumberInPlace(stream, handler, offset);
+    const auto magnitude = static_cast<double>(digits);
+    const double value = power < 0 ? magnitude / powers[-power] : magnitude * powers[power];
+    const bool taken = handler.Double(minus ? -value : value);
+    offset = stream.Tell();
+    stream.src_ = const_cast<char*>(p);
     return taken ? rapidjson::kParseErrorNone : rapidjson::kParseErrorTermination;
 }
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Json/NumberText.hpp"
 #include "Json/Serialization.hpp"
@@ -139,6 +140,51 @@ TEST(NumberRead, FuzzerInputReadsWithoutUndefinedBehaviour) {
                             51);
     EXPECT_FALSE(Deserialize<Point>(GS::UniString(input)).X.HasValue());
     EXPECT_EQ(Bits(Deserialize<Point>(R"({"X":0e100,"Y":-0e100})").Y.Get()), Bits(-0.0));
+}
+
+// Numbers of up to 20 digits with the point anywhere and small exponents, where the parse reads
+// on its own or leaves the number to the exact reader (digits past 2^53, powers of ten past 22):
+// every one reads as the correctly rounded double.
+TEST(NumberRead, ShortNumbersReadAsTheNearestDouble) {
+    std::mt19937_64 random(53);
+    std::string text = "[";
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 200'000; ++i) {
+        std::string number = random() % 2 == 0 ? "" : "-";
+        const auto length = 1 + static_cast<int>(random() % 20);
+        std::string digits;
+        for (int d = 0; d < length; ++d)
+            digits += static_cast<char>('0' + (d == 0 ? 1 + random() % 9 : random() % 10));
+        if (i % 7 == 0) digits = std::to_string(std::uint64_t{1} << 53 | random() % 4);
+        switch (random() % 3) {
+            case 0:
+                number += digits;
+                break;
+            case 1: {
+                const auto point = 1 + random() % digits.size();
+                number += digits.substr(0, point) + "." + digits.substr(point) +
+                          (point == digits.size() ? "0" : "");
+                break;
+            }
+            default:
+                number += "0." + std::string(random() % 4, '0') + digits;
+        }
+        if (random() % 2 == 0) number += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+        text += (i == 0 ? R"({"X":)" : R"(,{"X":)") + number + "}";
+        numbers.push_back(number);
+    }
+    text += "]";
+    const GS::Array<Point> points = DeserializeArray<Point>(GS::UniString(text));
+    ASSERT_EQ(points.GetSize(), numbers.size());
+    int wrong = 0;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        double expected = 0;
+        std::from_chars(numbers[i].data(), numbers[i].data() + numbers[i].size(), expected);
+        if (!points[i].X.HasValue() || Bits(points[i].X.Get()) != Bits(expected)) {
+            if (++wrong <= 5) ADD_FAILURE() << numbers[i];
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 std::string Written(double value) {
