@@ -117,7 +117,8 @@ HttpResult SimpleClient::Run(const Exchange& exchange) {
         } catch (const HTTP::Client::ConnectionException& e) {
             // The module's words may leave out where it went; the user needs the address.
             throw HTTP::Client::ConnectionException(
-                GS::UniString("cannot connect to " + AddressOf(uri) + ": ", CC_UTF8) + e.GetMessage());
+                GS::UniString("cannot connect to " + AddressOf(uri) + ": ", CC_UTF8) +
+                e.GetMessage());
         }
         return made;
     };

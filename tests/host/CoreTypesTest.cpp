@@ -34,7 +34,9 @@ TEST(UniString, ConvertsBetweenTheDefaultCodeAndUnicode) {
         {"Jørn Utzon", "J\xF8rn Utzon"},
         {"€ ‚ Ÿ Œ ™", "\x80 \x82 \x9F \x8C \x99"},
         {"\xC2\x81\xC2\x9D", "\x81\x9D"},  // bytes the code page leaves undefined
-        {"Übersicht ✓ 東京 😀", "\xDC" "bersicht ? ?? ?"},
+        {"Übersicht ✓ 東京 😀",
+         "\xDC"
+         "bersicht ? ?? ?"},
         {"bad \xC3 \xED\xA0\x80 end", "bad ? ??? end"},  // malformed UTF-8, byte by byte
     };
     for (const auto& c : cases) {

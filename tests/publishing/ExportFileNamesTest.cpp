@@ -80,7 +80,8 @@ TEST_F(ExportFileNamesTest, NamesDifferingInCaseAndDeviceNamesEachGetAFileOfThei
     std::vector<std::filesystem::path> written;
     for (const auto& c : cases) {
         SCOPED_TRACE(Utf8(c.display));
-        const std::string file = names.Take(GS::UniString(Utf8(c.display), CC_UTF8), c.extension).ToUtf8();
+        const std::string file =
+            names.Take(GS::UniString(Utf8(c.display), CC_UTF8), c.extension).ToUtf8();
         EXPECT_EQ(file, Utf8(c.file));
         const auto path = folder / FromUtf8(file);
         std::ofstream out(path, std::ios::binary);
