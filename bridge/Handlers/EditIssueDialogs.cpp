@@ -53,10 +53,6 @@ void ShowWithFreshPage(PaletteIdentifiers id) {
     manager->Reload(id, nullptr);
 }
 
-void CloseWindow(PaletteIdentifiers id) {
-    if (const auto manager = controllers::IWindowManager::Installed()) manager->Close(id);
-}
-
 // Empties EditedImages, releasing every image; image-editor workers change the table too.
 void DropEditedImages(AppState& state) {
     std::lock_guard lock(state.EditorTablesLock);
@@ -194,7 +190,9 @@ bool EditDialogPublish(const UpdateIssue& request) {
     const bool multiple = state->MultipleEdit;
     const bool published =
         multiple ? PublishMultiple(*state, request) : PublishSingle(*state, request);
-    CloseWindow(multiple ? PaletteIdentifiers::EditMultipleIssues : PaletteIdentifiers::EditIssue);
+    if (const auto manager = controllers::IWindowManager::Installed())
+        manager->Close(multiple ? PaletteIdentifiers::EditMultipleIssues
+                                : PaletteIdentifiers::EditIssue);
     // The cached issue may show what was just changed.
     state->CachedIssue.reset();
     RefreshMainPalette("ApplyFilter();");

@@ -9,7 +9,7 @@ namespace {
 
 constexpr double DegToRad = std::numbers::pi / 180.0;
 
-double Dot(const Vector3D& a, const Vector3D& b) {
+double DotProduct(const Vector3D& a, const Vector3D& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
@@ -30,7 +30,7 @@ void SetRow(API_Tranmat& m, int row, const Vector3D& axis, const Coord3D& origin
     m.tmx[4 * row + 0] = axis.x;
     m.tmx[4 * row + 1] = axis.y;
     m.tmx[4 * row + 2] = axis.z;
-    m.tmx[4 * row + 3] = -Dot(axis, origin);
+    m.tmx[4 * row + 3] = -DotProduct(axis, origin);
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ bool Window3D::SetProjection(const API_3DProjectionInfo& projection) {
     Coord3D origin{};
     const double t[3] = {-m[3], -m[7], -m[11]};
     if (t[0] != 0.0 || t[1] != 0.0 || t[2] != 0.0) {
-        const double det = Dot(row0, Geometry::MulvVectors3D(row1, row2));
+        const double det = DotProduct(row0, Geometry::MulvVectors3D(row1, row2));
         if (!(std::fabs(det) > 1e-12)) return false;
         const Vector3D c0 = Geometry::MulvVectors3D(row1, row2);
         const Vector3D c1 = Geometry::MulvVectors3D(row2, row0);

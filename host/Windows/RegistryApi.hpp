@@ -16,7 +16,6 @@ using PVOID = void*;
 inline const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(0x80000001u);
 inline const HKEY HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(0x80000002u);
 
-inline constexpr LSTATUS ERROR_SUCCESS = 0;
 inline constexpr LSTATUS ERROR_MORE_DATA = 234;
 inline constexpr LSTATUS ERROR_UNSUPPORTED_TYPE = 1630;
 inline constexpr DWORD REG_SZ = 1;

@@ -80,7 +80,6 @@ enum ACL_INFORMATION_CLASS : Int32 { AclRevisionInformation = 1, AclSizeInformat
 enum TOKEN_INFORMATION_CLASS : Int32 { TokenUser = 1 };
 enum SE_OBJECT_TYPE : Int32 { SE_UNKNOWN_OBJECT_TYPE = 0, SE_FILE_OBJECT = 1 };
 
-inline constexpr DWORD ERROR_SUCCESS = 0;
 inline constexpr DWORD TOKEN_QUERY = 0x0008;
 inline constexpr DWORD SDDL_REVISION_1 = 1;
 inline constexpr SECURITY_INFORMATION DACL_SECURITY_INFORMATION = 0x4;

@@ -10,6 +10,7 @@
 #include "GSRoot/TimeFunctions.hpp"
 #include "InputOutput/URI.hpp"
 #include "Json/Serialization.hpp"
+#include "Pellaro/AcceptedStatuses.hpp"
 #include "Shared/Singleton.hpp"
 #include "Url/Url.hpp"
 
@@ -19,9 +20,6 @@ using namespace pellaro::models;
 namespace Method = HTTP::MessageHeader::Method;
 
 namespace {
-
-const GS::Array<Int32> only200{200};
-const GS::Array<Int32> okOrCreated{200, 201};
 
 GS::UniString StatusText(Int32 status, const GS::UniString& body) {
     return GS::UniString(std::to_string(status)) + ": " + body;

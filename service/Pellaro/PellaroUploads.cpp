@@ -3,6 +3,7 @@
 #include "GSRoot/MemoryManager.hpp"
 #include "Json/Serialization.hpp"
 #include "Multipart/MultipartBody.hpp"
+#include "Pellaro/AcceptedStatuses.hpp"
 #include "Pellaro/PellaroClient.hpp"
 
 namespace mirlec::services {
@@ -15,8 +16,6 @@ using multipart::HeaderText;
 namespace {
 
 const std::string crlf = "\r\n";
-
-const GS::Array<Int32> okOrCreated{200, 201};
 
 // The file part of a model or sheet body: its content type, then its names.
 void FilePart(multipart::Body& body, const char* contentType, const GS::UniString& fileName,

@@ -11,6 +11,7 @@
 #include "GSRoot/MemoryManager.hpp"
 #include "Https/HttpsRequest.hpp"
 #include "Json/Serialization.hpp"
+#include "Pellaro/AcceptedStatuses.hpp"
 #include "Pellaro/PellaroClient.hpp"
 #include "Url/Url.hpp"
 
@@ -22,10 +23,6 @@ namespace {
 
 // The body of an archive request, byte for byte.
 const std::string archiveText = "{\n\"ArchiveIssue\":true\n}";
-
-const GS::Array<Int32> only200{200};
-const GS::Array<Int32> only201{201};
-const GS::Array<Int32> okOrCreated{200, 201};
 
 // A download address read as cut at every "/" with the empty pieces dropped: the scheme, the host,
 // then the target's pieces, so that "https:/h/x" is the host h and "/a//b/" the target /a/b. The

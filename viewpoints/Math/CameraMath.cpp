@@ -8,15 +8,9 @@ namespace mirlec::viewpoints {
 
 namespace {
 
-constexpr double kQuarterTurn = 1.5707963267948966;
-
 // A view direction whose horizontal part is this small against its length looks straight up or
 // down.
 constexpr double kVerticalTolerance = 1e-9;
-
-bool IsFinite(const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 std::optional<double> Finite(double value) {
     if (!std::isfinite(value)) return std::nullopt;

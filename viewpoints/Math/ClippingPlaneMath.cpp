@@ -4,14 +4,6 @@
 
 namespace mirlec::viewpoints {
 
-namespace {
-
-bool IsFinite(const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-}  // namespace
-
 std::optional<ClippingPlaneValues> CaptureClippingPlane(const GeoFrame& frame,
                                                         const HostPlane& plane) {
     const Vector3 normal{plane.a, plane.b, plane.c};

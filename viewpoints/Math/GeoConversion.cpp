@@ -4,12 +4,6 @@
 
 namespace mirlec::viewpoints {
 
-namespace {
-
-constexpr double kQuarterTurn = 1.5707963267948966;
-
-}  // namespace
-
 GeoFrame GeoFrameFromGeoLocation(double north, const Vector3& surveyPoint) {
     return GeoFrame{kQuarterTurn - north, surveyPoint};
 }

@@ -4,6 +4,9 @@
 
 namespace mirlec::viewpoints {
 
+// A quarter turn, in radians (pi/2).
+inline constexpr double kQuarterTurn = 1.5707963267948966;
+
 // The link between model coordinates and viewpoint (survey) coordinates: a turn about the
 // vertical axis by `angle` (radians, counter-clockwise) and the survey point's position `offset`
 // in model coordinates. The default is the identity.
