@@ -25,6 +25,8 @@ public:
     bool release_for_route();
     // The server is stopping: frees both for good, before the I/O context goes.
     void shut();
+    // Whether it keeps spares at all.
+    bool is_enabled() const { return enabled; }
 
 private:
     bool refill(boost::asio::ip::tcp::socket& spare);

@@ -83,6 +83,15 @@ void listener::on_accept(boost::beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || !acceptor.is_open()) {
         return;
     }
+    if (ec && out_of_descriptors(ec) && tookLastDescriptor) {
+        // The system looks for a free descriptor before it looks at the queue: with none left an
+        // accept fails although no connection waits. Closing a connection for it could drop the
+        // one just accepted before its request arrives (the browser's redirect), so first wait
+        // until a connection is queued.
+        tookLastDescriptor = false;
+        wait_for_connection();
+        return;
+    }
     if (ec && out_of_descriptors(ec)) {
         // Free a descriptor and accept again at once: close the connection that has waited
         // longest for its peer, or when none is held give up the listener's spare.
@@ -113,8 +122,23 @@ void listener::on_accept(boost::beast::error_code ec, tcp::socket socket) {
     auto session = std::make_shared<http_session>(std::move(socket), server, limits, reserve);
     connections.admit(session);
     session->run();
-    reserve->refill();
+    tookLastDescriptor = !reserve->refill() && reserve->is_enabled();
     do_accept();
+}
+
+void listener::wait_for_connection() {
+    // A connection queued before the wait began is not signalled again; such a connection is
+    // accepted when the time a new connection has to send its head is over, or when another
+    // arrives.
+    retry.expires_after(limits.requestHeadTimeout);
+    retry.async_wait([self = shared_from_this()](boost::beast::error_code ec) {
+        if (!ec) self->acceptor.cancel(ec);
+    });
+    acceptor.async_wait(tcp::acceptor::wait_read,
+                        [self = shared_from_this()](boost::beast::error_code /*ec*/) {
+                            self->retry.cancel();
+                            if (self->acceptor.is_open()) self->do_accept();
+                        });
 }
 
 void listener::on_retry(boost::beast::error_code ec) {

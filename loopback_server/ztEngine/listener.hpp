@@ -39,6 +39,9 @@ public:
 private:
     void on_accept(boost::beast::error_code ec, boost::asio::ip::tcp::socket socket);
     void on_retry(boost::beast::error_code ec);
+    // Accepts once a connection is queued, or after the time a new connection has to send its
+    // request head.
+    void wait_for_connection();
 
     boost::asio::io_context& ioc;
     boost::asio::ip::tcp::acceptor acceptor;
@@ -51,6 +54,9 @@ private:
     // Delays the next accept after a failed one; on the acceptor's strand.
     boost::asio::steady_timer retry;
     std::chrono::milliseconds retryIn{0};
+    // The connection accepted last took the process's last free descriptor (the reserve could
+    // not take its spare back), so the next accept may fail with no connection queued.
+    bool tookLastDescriptor = false;
 };
 
 }  // namespace mirlec::ztEngine
