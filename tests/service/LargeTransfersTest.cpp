@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "Authentication/PellaroAuthenticator.hpp"
-#include "CloudFixture.hpp"
 #include "Configuration/ConfigService.hpp"
 #include "LargeAnswers.hpp"
 #include "Pellaro/PellaroClient.hpp"
+#include "SignedInCloudTest.hpp"
 
 extern char** environ;
 
@@ -32,24 +32,7 @@ const GS::UniString hub("hub-north");
 constexpr Int32 project = 101;
 const std::string projectPath = "/v3/hubs/hub-north/projects/101";
 
-class LargeTransfersTest : public vessik::servicetest::CloudTest {
-protected:
-    void SetUp() override {
-        CloudTest::SetUp();
-        ConfigService::ResetForTesting();
-        token = cloud->MintAccessToken();
-        PellaroAuthenticator::GetInstance()->SetAccessTokenForTesting(GS::UniString(token));
-        client = std::make_shared<PellaroClient>();
-    }
-    void TearDown() override {
-        PellaroAuthenticator::GetInstance()->SetAccessTokenForTesting(GS::UniString());
-        ConfigService::ResetForTesting();
-        CloudTest::TearDown();
-    }
-
-    std::string token;
-    std::shared_ptr<PellaroClient> client;
-};
+class LargeTransfersTest : public vessik::servicetest::SignedInCloudTest {};
 
 // What the service honestly sends for a large model is read whole: a viewpoint hiding 300,000
 // elements, and a page of issues whose viewpoints are more than 64 MB of JSON.

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "Authentication/PellaroAuthenticator.hpp"
-#include "CloudFixture.hpp"
 #include "Configuration/ConfigService.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "HTTP/HTTPException.hpp"
 #include "Pellaro/PellaroClient.hpp"
+#include "SignedInCloudTest.hpp"
 
 namespace {
 
@@ -39,25 +39,7 @@ struct Bytes {
     GSHandle handle = nullptr;
 };
 
-class PellaroClientTest : public vessik::servicetest::CloudTest {
-protected:
-    void SetUp() override {
-        CloudTest::SetUp();
-        ConfigService::ResetForTesting();
-        token = cloud->MintAccessToken();
-        PellaroAuthenticator::GetInstance()->SetAccessTokenForTesting(
-            GS::UniString(token, CC_UTF8));
-        client = std::make_shared<PellaroClient>();
-    }
-    void TearDown() override {
-        PellaroAuthenticator::GetInstance()->SetAccessTokenForTesting(GS::UniString());
-        ConfigService::ResetForTesting();
-        CloudTest::TearDown();
-    }
-
-    std::string token;
-    std::shared_ptr<PellaroClient> client;
-};
+class PellaroClientTest : public vessik::servicetest::SignedInCloudTest {};
 
 // How an operation reaches the service, and what it counts as success.
 enum class Channel { Read, Body, Https };
