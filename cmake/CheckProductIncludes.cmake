@@ -1,11 +1,18 @@
-# Fails when a file of the add-on's folders includes a stand-in `detail/` header or an operating
-# system header, or uses a compiler's own builtins, attributes or pragmas: what ships must build
-# against the real host's interfaces alone, with the compiler its add-ons are built with.
+# Fails when a file of the add-on's folders includes a stand-in `detail/` header or a POSIX or
+# Linux system header, or uses a compiler's own builtins, attributes or pragmas: what ships must
+# build against the real host's interfaces alone, with the compiler its add-ons are built with.
+# The system headers refused are those the Windows build cannot have: every header under sys/,
+# netinet/, arpa/, net/ and linux/, and the POSIX names below (<signal.h> too: the add-on runs
+# inside the host's process and has no business with its signals). Standard C and C++ headers
+# and Windows' own pass; a Windows call goes through the stand-in's `host/Windows/` interfaces.
 # Run as: cmake -DROOT=<source dir> -P CheckProductIncludes.cmake
 set(product_folders json models net service loopback_server viewpoints bridge publishing
                     plugin/src resources)
+set(posix_headers
+    "(sys|netinet|arpa|net|linux)/[^>\"]*|(unistd|fcntl|dlfcn|spawn|pthread|signal|dirent|poll|netdb|termios|pwd|grp|semaphore|sched|syslog|libgen|glob|fnmatch|strings|ifaddrs|aio|mqueue|wordexp|utmp|ucontext|execinfo)\\.h"
+)
 set(refused_include
-    "#[ \t]*include[ \t]*[<\"]([^>\"]*detail/[^>\"]*|sys/[^>\"]*|unistd\\.h|fcntl\\.h|dlfcn\\.h|spawn\\.h)[>\"]")
+    "#[ \t]*include[ \t]*[<\"]([^>\"]*detail/[^>\"]*|${posix_headers})[>\"]")
 set(refused_compiler_specific "__builtin_|__attribute__|#[ \t]*pragma[ \t]+GCC")
 set(found "")
 set(found_specific "")
@@ -27,7 +34,7 @@ endforeach()
 # Both lists in one run, so that one run names every file to mend.
 set(refusals "")
 if(found)
-  string(APPEND refusals "product files include stand-in or operating system headers:${found}\n")
+  string(APPEND refusals "product files include stand-in or POSIX system headers:${found}\n")
 endif()
 if(found_specific)
   string(APPEND refusals

@@ -1,6 +1,9 @@
 #pragma once
 
-// Host interfaces, standard headers and the portable attribute form are what product code uses.
+// Host interfaces, standard headers and the portable attribute form are what product code uses;
+// names that only look like refused ones pass.
+#include <boost/signals2/signal.hpp>
+#include <cstring>
 #include <string>
 
 #include "Windows/FileApi.hpp"
