@@ -76,7 +76,9 @@ ssl::context MakeContext(const CertifiedKey& leaf) {
 using Corked = net::detail::socket_option::boolean<IPPROTO_TCP, TCP_CORK>;
 
 // The tests' time scale (VESSIK_TEST_TIME_SCALE, 1 to 100, default 1): a machine slowed by a
-// sanitizer or by other work takes proportionally longer for every step of a connection.
+// sanitizer or by other work takes proportionally longer for every step of a connection. A text
+// outside that range, or not a number, counts as 1, silently, as for the tests themselves
+// (host/Testing/detail/TimeScale.hpp).
 std::chrono::milliseconds Scaled(std::chrono::milliseconds base) {
     const char* text = std::getenv("VESSIK_TEST_TIME_SCALE");
     if (text == nullptr) return base;

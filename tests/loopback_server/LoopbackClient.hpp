@@ -20,8 +20,9 @@ using Response = boost::beast::http::response<boost::beast::http::string_body>;
 class LoopbackClient {
 public:
     // Connects; `error()` tells whether it worked.
-    explicit LoopbackClient(std::uint16_t port, std::chrono::milliseconds timeout =
-                                                    vhost::testing::Scaled(std::chrono::seconds(30)));
+    explicit LoopbackClient(
+        std::uint16_t port,
+        std::chrono::milliseconds timeout = vhost::testing::Scaled(std::chrono::seconds(30)));
 
     const boost::beast::error_code& error() const { return lastError; }
 

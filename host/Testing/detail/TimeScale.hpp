@@ -7,7 +7,9 @@
 // Time limits of tests. A test waits for the event it expects; a time limit only ends a wait that
 // would otherwise never end, or is the time-out a test makes happen. Every such figure is a base
 // for a plain build on a machine at rest, times VESSIK_TEST_TIME_SCALE (a number from 1 to 100,
-// default 1), which slower builds (the sanitizers) and busy machines set higher.
+// default 1), which slower builds (the sanitizers) and busy machines set higher. A text that is
+// not such a number (0.5, 200, "4x") counts as 1, silently: a scale below 1 would only make
+// limits a plain build meets fail.
 namespace vhost::testing {
 
 inline double TimeScale() {

@@ -50,8 +50,8 @@ public:
     bool IsRunning() const { return running_; }
 
     // The time-outs of both below are the script's figures times VESSIK_TEST_TIME_SCALE
-    // (Testing/detail/TimeScale.hpp; 1 when unset), so that a slow build or a busy machine can play a
-    // script written for a plain build at rest.
+    // (Testing/detail/TimeScale.hpp; 1 when unset or not from 1 to 100), so that a slow build or
+    // a busy machine can play a script written for a plain build at rest.
     // Runs the loop until done() or the time-out, with the script's next lines held back.
     bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     // Holds the script's next lines back while the loop runs on, at any depth (a modal dialog's
