@@ -94,7 +94,8 @@ void FuzzConversions(const GS::UniString& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const GS::UniString text(bytes);
+    // The bytes as an answer's text arrives: UTF-8, well-formed or not.
+    const GS::UniString text(bytes, CC_UTF8);
 #define VK_FUZZ_RECORD(name, ...) FuzzRecord<__VA_ARGS__>(name, text, bytes.c_str());
     VK_MODEL_RECORDS(VK_FUZZ_RECORD)
 #undef VK_FUZZ_RECORD

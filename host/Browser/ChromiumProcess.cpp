@@ -84,7 +84,8 @@ std::optional<DevToolsEndpoint> ReadEndpoint(const std::filesystem::path& file) 
 ChromiumProcess::ChromiumProcess(const std::filesystem::path& program,
                                  std::vector<std::string> extraArguments,
                                  const std::string& trustedCaPem, std::chrono::milliseconds timeout)
-    : workDir_(MakeWorkDir()),
+    : program_(program),
+      workDir_(MakeWorkDir()),
       profileDir_(workDir_ / "profile"),
       homeDir_(workDir_ / "home"),
       errorFile_(workDir_ / "stderr") {
@@ -134,8 +135,9 @@ ChromiumProcess::ChromiumProcess(const std::filesystem::path& program,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Not close-on-exec: the engine writes its standard error there.
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     StartKeeper();
     posix_spawnattr_t attributes;
@@ -212,10 +214,12 @@ DevToolsEndpoint ChromiumProcess::WaitForEndpoint(std::chrono::milliseconds time
     for (;;) {
         if (std::optional<DevToolsEndpoint> endpoint = ReadEndpoint(file)) return *endpoint;
         const std::string cause = DeathCause(std::chrono::milliseconds(0));
-        if (!cause.empty()) Fail("the browser engine ended before it listened: " + cause);
+        if (!cause.empty())
+            Fail("the browser engine " + program_.string() + " ended before it listened: " + cause);
         if (std::chrono::steady_clock::now() >= deadline) {
-            Fail("the browser engine did not name its DevTools port within " +
-                 std::to_string(timeout.count()) + " ms" + LastErrorLines(5));
+            Fail("the browser engine " + program_.string() +
+                 " did not name its DevTools port within " + std::to_string(timeout.count()) +
+                 " ms" + LastErrorLines(5));
         }
         std::this_thread::sleep_for(kPollStep);
     }

@@ -186,12 +186,6 @@ int ShortestDigits(double value, char* digits, int& power) noexcept {
     return length;
 }
 
-// Values from this magnitude up can be written with 10 decimals that read back as a double
-// whose own shortest digits are others (two texts with 10 decimals read as one double there).
-// Below it a double's neighbours lie less than 1e-10 apart, so a cut text is its double's
-// shortest text.
-constexpr double OneTextPerDouble = 524288.0;  // 2^19
-
 constexpr int MaxDecimals = 10;
 
 // Below this every integral double is its own shortest text: its neighbours lie within 1.
@@ -211,16 +205,12 @@ char* WritePositive(double value, char* out) noexcept {
     }
     int power = 0;
     const int length = ShortestDigits(value, out, power);
-    // RapidJSON's writer gives the form; only its digits were not always the shortest.
-    char* end = rapidjson::internal::Prettify(out, length, power, MaxDecimals);
-    const int integerDigits = length + power;
-    const bool cut = integerDigits > -6 && integerDigits <= 21 && -power > MaxDecimals;
-    if (!cut || value < OneTextPerDouble) return end;
-    // The cut text's own double, written by its shortest digits (10 decimals at most).
-    double readBack = 0;
-    std::from_chars(out, end, readBack);
-    const int settledLength = ShortestDigits(readBack, out, power);
-    return rapidjson::internal::Prettify(out, settledLength, power, MaxDecimals);
+    // RapidJSON's writer gives the form; only its digits were not always the shortest. The cut
+    // text needs no reading back: below 2^19 a double's neighbours lie less than 1e-10 apart, so a
+    // text cut to 10 decimals is the shortest text of the double it reads as; from 2^19 up they
+    // lie 2^-33 (above 1e-10) apart or more, so every double there has a text of at most 10
+    // decimals within its rounding interval and its shortest text is never cut.
+    return rapidjson::internal::Prettify(out, length, power, MaxDecimals);
 }
 
 }  // namespace

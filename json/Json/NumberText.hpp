@@ -41,9 +41,9 @@ constexpr std::size_t DoubleTextBytes = 32;
 // Writes a finite double: the shortest digits that read back to it, with at most 10 decimals
 // (the digits past the tenth are cut and the zeros left at the end dropped), ".0" on integral
 // values, an exponent from 1e21 up and for small values whose first digit lies past the sixth
-// decimal ("1.5e-7"), "0.0" for what is smaller than 1e-11, "-0.0" for negative zero. A value
-// whose cut text would read as a double with other shortest digits is written as that double,
-// so the text reads back and writes again to the same bytes. Answers the end of the text.
+// decimal ("1.5e-7"), "0.0" for what is smaller than 1e-11, "-0.0" for negative zero. The text
+// reads back and writes again to the same bytes: a cut text is the shortest text of the double it
+// reads as. Answers the end of the text.
 char* WriteDouble(double value, char* out) noexcept;
 
 // Writes a double as a JSON number value in WriteDouble's form, where RapidJSON's writer would

@@ -312,7 +312,11 @@ inline rapidjson::ParseErrorCode ParseNumberInPlace(rapidjson::InsituStringStrea
         const bool exponentMinus = *p == '-';
         if (*p == '+' || *p == '-') ++p;
         const char* const exponentDigits = p;
-        for (; IsDigit(*p); ++p) exponent = exponent * 10 + (*p - '0');
+        // Only as many digits as the exact reader keeps: an exponent of any length must not
+        // overflow before its length sends the number there.
+        for (; IsDigit(*p); ++p) {
+            if (exponent < 1'000'000'000) exponent = exponent * 10 + (*p - '0');
+        }
         if (p == exponentDigits || p - exponentDigits > 4)
             return ReadNumberInPlace(stream, handler, offset);
         if (exponentMinus) exponent = -exponent;

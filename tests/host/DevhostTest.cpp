@@ -225,9 +225,10 @@ TEST_F(DevhostTest, ABrowserEngineThatWillNotStartIsNamedWithItsCause) {
     unsetenv("VESSIK_HOST_BROWSER");
     unsetenv("VESSIK_HOST_CHROMIUM");
     EXPECT_EQ(run.exitCode, 2) << run.out;
-    EXPECT_NE(run.out.find("> js \"Test Dialog\" 1 + 1\n  error: the browser engine is off: the "
-                           "browser engine ended before it listened: exited with status 1\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("> js \"Test Dialog\" 1 + 1\n  error: the browser engine is off: the "
+                     "browser engine /bin/false ended before it listened: exited with status 1\n"),
+        std::string::npos)
         << run.out;
 }
 

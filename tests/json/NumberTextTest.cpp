@@ -142,6 +142,56 @@ TEST(NumberRead, FuzzerInputReadsWithoutUndefinedBehaviour) {
     EXPECT_EQ(Bits(Deserialize<Point>(R"({"X":0e100,"Y":-0e100})").Y.Get()), Bits(-0.0));
 }
 
+// Exponents of any length (JSONTestSuite's i_number_huge_exp.json is of this kind): past any
+// double's range their digits change nothing, whichever reader takes the number. Several of these
+// exponents wrap to a small one in 64 bits: 5 * 2^64 to 0, 2^64 + 1 to 1.
+TEST(NumberRead, ExponentsOfAnyLengthReadAsFarPastTheRange) {
+    using Mirlec::Json::detail::ReadNumber;
+    using Kind = Mirlec::Json::detail::ReadNumberResult::Kind;
+    struct Case {
+        const char* text;
+        std::optional<double> value;  // none: too big, the text is refused
+    };
+    const Case cases[] = {
+        {"1e9999999999999999999", std::nullopt},
+        {"1e92233720368547758080", std::nullopt},
+        {"-2E+18446744073709551617", std::nullopt},
+        {"0.4e00669999999999999999999999999999999999999999999999999999999999999999", std::nullopt},
+        {"1e-9999999999999999999", 0.0},
+        {"-1.5e-92233720368547758080", -0.0},
+        {"1e-18446744073709551617", 0.0},
+        {"0e9999999999999999999", 0.0},
+        {"-0.0E+92233720368547758080", -0.0},
+        // Leading zeros leave a small exponent.
+        {"1.5e-000000000000000000000001", 0.15},
+        {"25E+00000000000000000000000000002", 2500.0},
+        {"-7e0000000000000000000000000000000000000000", -7.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = c.text;
+        const std::string followed = text + "]";
+        const auto number = ReadNumber(followed.c_str());
+        const std::string member = R"({"X":)" + text + "}";
+        if (!c.value) {
+            EXPECT_EQ(number.kind, Kind::TooBig);
+            EXPECT_TRUE(Mirlec::Json::TryDeserialize<Point>(GS::UniString(member)) == std::nullopt);
+            EXPECT_EQ(DeserializeArray<Point>(GS::UniString("[" + member + "]")).GetSize(), 0u);
+            continue;
+        }
+        ASSERT_EQ(number.kind, Kind::Double);
+        EXPECT_EQ(Bits(number.value), Bits(*c.value));
+        EXPECT_EQ(number.end, followed.c_str() + text.size());
+        const Point point = Deserialize<Point>(GS::UniString(member));
+        ASSERT_TRUE(point.X.HasValue());
+        EXPECT_EQ(Bits(point.X.Get()), Bits(*c.value));
+        const GS::Array<Point> points = DeserializeArray<Point>(GS::UniString("[" + member + "]"));
+        ASSERT_EQ(points.GetSize(), 1u);
+        ASSERT_TRUE(points[0].X.HasValue());
+        EXPECT_EQ(Bits(points[0].X.Get()), Bits(*c.value));
+    }
+}
+
 // Numbers of up to 20 digits with the point anywhere and small exponents, where the parse reads
 // on its own or leaves the number to the exact reader (digits past 2^53, powers of ten past 22):
 // every one reads as the correctly rounded double.

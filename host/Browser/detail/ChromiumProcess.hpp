@@ -40,7 +40,8 @@ public:
     ChromiumProcess& operator=(const ChromiumProcess&) = delete;
 
     // Polls the profile's DevToolsActivePort file until it names the endpoint. Throws
-    // GS::GeneralException with the cause when the process ends first or the time-out passes.
+    // GS::GeneralException naming the program, with the cause and its last lines of standard
+    // error, when the process ends first or the time-out passes.
     DevToolsEndpoint WaitForEndpoint(std::chrono::milliseconds timeout);
 
     pid_t Pid() const { return pid_; }
@@ -70,6 +71,7 @@ private:
     void EndKeeper();
     std::string LastErrorLines(std::size_t count) const;
 
+    std::filesystem::path program_;
     std::filesystem::path workDir_;  // holds the profile, the home folder and the error file
     std::filesystem::path profileDir_;
     std::filesystem::path homeDir_;

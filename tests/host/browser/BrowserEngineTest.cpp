@@ -584,6 +584,26 @@ TEST_F(BrowserEngineFailureTest, AnEngineThatCannotStartIsReportedWithItsCause) 
     }
 }
 
+// An engine that says why it quits before it listens: the failure names the program and gives
+// what it wrote to its standard error.
+TEST_F(BrowserEngineFailureTest, AnEngineThatQuitsIsNamedWithItsLastErrorOutput) {
+    const std::filesystem::path program = Root() / "quitting engine";
+    std::ofstream(program) << "#!/bin/sh\necho 'engine: no display to open' >&2\nexit 1\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    EngineOptions quits;
+    quits.program = program;
+    quits.startTimeout = kWait;
+    try {
+        Engine::Start(quits);
+        FAIL() << "started";
+    } catch (const GS::GSException& e) {
+        EXPECT_THAT(e.GetMessage().ToUtf8(),
+                    HasSubstr("the browser engine " + program.string() +
+                              " ended before it listened: exited with status 1; last error "
+                              "output:\n  engine: no display to open"));
+    }
+}
+
 TEST_F(BrowserEngineFailureTest, AStalledOrKilledEngineFailsCallsWithTheCause) {
     REQUIRE_CHROMIUM();
     std::shared_ptr<Engine> engine = Engine::Start(EngineOptions::FromEnvironment());
