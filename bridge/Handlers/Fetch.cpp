@@ -7,6 +7,7 @@
 
 #include "GSRoot/GSException.hpp"
 #include "HttpClient/SimpleClient.hpp"
+#include "Json/MemberRules.hpp"
 #include "Json/Serialization.hpp"
 #include "Url/Url.hpp"
 #include "WebModels/PageRequests.hpp"
@@ -51,16 +52,21 @@ bool IsSafeFieldText(const GS::UniString& text) {
            std::string_view::npos;
 }
 
-// Whether the request's "method" member is there with a value that is not a text (null, as no
-// method, is not). Asked only of a request read already, whose record has no method.
-bool HoldsMethodOfAnotherKind(const GS::UniString& requestJson) {
-    rapidjson::Document document;
-    // Iterative: a deeply nested value must not exhaust the stack.
-    document.Parse<rapidjson::kParseIterativeFlag>(requestJson.ToUtf8().c_str());
-    if (document.HasParseError() || !document.IsObject()) return false;
-    const auto member = document.FindMember("method");
-    return member != document.MemberEnd() && !member->value.IsString() && !member->value.IsNull();
-}
+// The page's request as the record reads it, and whether its "method" member is there with a
+// value that is not a text (null, as no method, is not): the record leaves such a method unset,
+// which would send a GET. Told by the same read of the same text, so no text the record reads can
+// slip past the check.
+class PageFetchRequest : public mirlec::webmodels::requests::FetchRequest {
+public:
+    bool methodOfAnotherKind = false;
+
+    void Read(const rapidjson::Value& object) override {
+        FetchRequest::Read(object);
+        // The member the record's text member reads: exactly the key, the first of that name.
+        const rapidjson::Value* member = Mirlec::Json::detail::FindExact(object, "method");
+        methodOfAnotherKind = member != nullptr && !member->IsString() && !member->IsNull();
+    }
+};
 
 [[noreturn]] void Refuse(const char* why) {
     throw GS::IllegalArgumentException(GS::UniString("fetch refused: ") + why);
@@ -69,13 +75,11 @@ bool HoldsMethodOfAnotherKind(const GS::UniString& requestJson) {
 }  // namespace
 
 mirlec::webmodels::response::FetchRequest Fetch(const GS::UniString& requestJson) {
-    const std::optional<mirlec::webmodels::requests::FetchRequest> read =
-        Mirlec::Json::TryDeserialize<mirlec::webmodels::requests::FetchRequest>(requestJson);
+    const std::optional<PageFetchRequest> read =
+        Mirlec::Json::TryDeserialize<PageFetchRequest>(requestJson);
     if (!read) Refuse("the argument is not the JSON text of a record");
-    const mirlec::webmodels::requests::FetchRequest& request = *read;
-    // The record leaves a method that is no text unset, which would send a GET.
-    if (!request.method.HasValue() && HoldsMethodOfAnotherKind(requestJson))
-        Refuse("the method is not a text");
+    const PageFetchRequest& request = *read;
+    if (request.methodOfAnotherKind) Refuse("the method is not a text");
 
     const GS::UniString url = request.url.ValueOr(GS::UniString());
     const auto address = network::ParseUrl(url.ToUtf8());

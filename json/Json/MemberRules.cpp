@@ -209,8 +209,10 @@ bool Take(const rapidjson::Value& value, Int32& out) {
 }
 
 bool Take(const rapidjson::Value& value, UInt32& out) {
-    if (!value.IsUint()) return false;
-    out = value.GetUint();
+    // The integers a 32-bit signed number holds, less the negative ones, which no unsigned value
+    // holds.
+    if (!value.IsInt() || value.GetInt() < 0) return false;
+    out = static_cast<UInt32>(value.GetInt());
     return true;
 }
 

@@ -90,7 +90,7 @@ VESSIK_ALWAYS_INLINE NameMatch MatchName(const rapidjson::Value& name,
 // Called with non-null values only.
 
 bool Take(const rapidjson::Value& value, Int32& out);          // integer within 32 bits
-bool Take(const rapidjson::Value& value, UInt32& out);         // integer within 32 signed bits
+bool Take(const rapidjson::Value& value, UInt32& out);         // integer from 0 to 2^31-1
 bool Take(const rapidjson::Value& value, double& out);         // any number
 bool Take(const rapidjson::Value& value, bool& out);           // true or false
 bool Take(const rapidjson::Value& value, GS::UniString& out);  // string

@@ -128,6 +128,14 @@ std::string RefusalOf(Int32 status, const std::string& body) {
            (description.empty() ? std::string() : ": " + description) + ")";
 }
 
+// Why the authorization endpoint sent the browser back without a code (the user declined, or
+// the provider refused the request): its error code and description.
+std::string AuthorizationRefusalOf(const RedirectParameters& redirect) {
+    const std::string description = redirect.errorDescription.ToUtf8();
+    return "the identity provider ended the sign-in (" + redirect.error.ToUtf8() +
+           (description.empty() ? std::string() : ": " + description) + ")";
+}
+
 bool HasEndpoints(const wellKnow& metadata) {
     return !metadata.authorization_endpoint.ValueOr({}).IsEmpty() &&
            !metadata.token_endpoint.ValueOr({}).IsEmpty();
@@ -237,24 +245,38 @@ GS::UniString Authenticator::GetAuthorizationUrl() {
     return address.ToString();
 }
 
-bool Authenticator::HandleRedirect(const RedirectParameters& redirect, std::string* failure) {
+RedirectOutcome Authenticator::HandleRedirect(const RedirectParameters& redirect,
+                                              std::string* failure) {
     if (failure != nullptr) failure->clear();
     GS::UniString verifier;
     {
         std::lock_guard lock(mutex);
-        if (!pendingState || redirect.state != *pendingState) return false;
+        if (!pendingState || redirect.state != *pendingState) {
+            return redirect.state.IsEmpty() && redirect.code.IsEmpty()
+                       ? RedirectOutcome::NoParameters
+                       : RedirectOutcome::NotAwaited;
+        }
         // One redirect per login: a replayed or late one finds nothing pending.
         verifier = codeVerifier.value_or(GS::UniString());
         pendingState.reset();
         codeVerifier.reset();
     }
 
+    const auto failed = [failure](std::string why) {
+        if (failure != nullptr) *failure = std::move(why);
+        return RedirectOutcome::Failed;
+    };
+    if (!redirect.error.IsEmpty()) return failed(AuthorizationRefusalOf(redirect));
+    // Without a code there is nothing to exchange: the provider would only refuse it.
+    if (redirect.code.IsEmpty())
+        return failed("the identity provider sent the browser back without an authorization code");
+
     std::optional<AuthToken> newToken =
         ExchangeCode(redirect.code, verifier, redirect.sessionState, failure);
-    if (!newToken) return false;
+    if (!newToken) return RedirectOutcome::Failed;
     std::lock_guard lock(mutex);
     StoreToken(std::move(newToken));
-    return true;
+    return RedirectOutcome::LoggedIn;
 }
 
 std::optional<AuthToken> Authenticator::ExchangeCode(const GS::UniString& code,

@@ -37,11 +37,22 @@ struct WellKnownResult {
     std::string failure;  // what went wrong when the exchange failed (status -1)
 };
 
-// The parameters the browser's redirect brought back (empty when absent).
+// The parameters the browser's redirect brought back (empty when absent). A provider that gives
+// no code says why in `error` and, optionally, `errorDescription` (RFC 6749, 4.1.2.1).
 struct RedirectParameters {
     GS::UniString code;
     GS::UniString state;
     GS::UniString sessionState;
+    GS::UniString error;
+    GS::UniString errorDescription;
+};
+
+// What a redirect came to.
+enum class RedirectOutcome {
+    LoggedIn,      // it completed the pending login: a new token is held
+    Failed,        // it was the pending login's and brought no token; that login has ended
+    NotAwaited,    // it carries a state or a code, but of no login the add-on waits for
+    NoParameters,  // it carries neither (a browser asking for its page icon, say)
 };
 
 // The login with the authorization code grant and PKCE (S256) against the identity provider,
@@ -76,10 +87,12 @@ public:
     GS::UniString GetAuthorizationUrl();
 
     // The browser's redirect, its parameters decoded by whoever received it. A state that
-    // matches the pending login (letter case counts) uses that login up, whatever comes of it,
-    // and the code is exchanged. True when a new token is held. `failure`, when given, is set
-    // to why an exchange that was tried brought no token, and is empty otherwise.
-    bool HandleRedirect(const RedirectParameters& redirect, std::string* failure = nullptr);
+    // matches the pending login (letter case counts) uses that login up, whatever comes of it;
+    // its code is exchanged, and nothing is when it brings no code (the provider's error, say).
+    // Any other redirect changes nothing. `failure`, when given, is set to why the pending
+    // login's redirect brought no token (Failed), and is empty otherwise.
+    RedirectOutcome HandleRedirect(const RedirectParameters& redirect,
+                                   std::string* failure = nullptr);
 
     // The token for an authorization code, or nothing when the provider does not give one;
     // then `failure`, when given, says why (never with the code, verifier, secret or a token).

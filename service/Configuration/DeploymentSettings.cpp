@@ -12,9 +12,25 @@ namespace mirlec::services::configuration {
 
 namespace {
 
-void Override(GS::UniString& value, const char* variable) {
-    if (const auto text = mirlec::shared::EnvironmentText(variable))
-        value = GS::UniString(text->c_str(), CC_UTF8);
+// Whether a secret's value may be written to the debug output.
+enum class Shown { Value, Never };
+
+// An empty text counts as unset, as the host takes its own settings: `VESSIK_API_HOST=` must not
+// leave the add-on with no host. It is written to the debug output with the value used instead,
+// as a number that cannot be read is.
+void Override(GS::UniString& value, const char* variable, Shown shown = Shown::Value) {
+    const auto text = mirlec::shared::EnvironmentText(variable);
+    if (!text) return;
+    if (text->empty()) {
+        if (shown == Shown::Value) {
+            DBPrintf("deployment setting %s=\"\" is empty; the default \"%s\" is used\n", variable,
+                     value.ToUtf8().c_str());
+        } else {
+            DBPrintf("deployment setting %s=\"\" is empty; the default is used\n", variable);
+        }
+        return;
+    }
+    value = GS::UniString(text->c_str(), CC_UTF8);
 }
 
 // The whole number `variable` holds, from `low` to `high`; nothing when it is unset. A text that
@@ -79,7 +95,7 @@ DeploymentSettings DeploymentSettings::FromEnvironment() {
     Override(s.identityHost, "VESSIK_IDENTITY_HOST");
     Override(s.webPageHost, "VESSIK_WEB_HOST");
     Override(s.clientId, "VESSIK_CLIENT_ID");
-    Override(s.clientSecret, "VESSIK_CLIENT_SECRET");
+    Override(s.clientSecret, "VESSIK_CLIENT_SECRET", Shown::Never);
     if (const auto port = Number("VESSIK_LOOPBACK_PORT", 1, 65535, s.loopbackPort))
         s.loopbackPort = static_cast<Int32>(*port);
     Override(s.extraCaFile, "VESSIK_CA_FILE");

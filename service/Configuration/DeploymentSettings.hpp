@@ -38,9 +38,9 @@ struct DeploymentSettings {
 
     // The built-in values alone.
     static DeploymentSettings Defaults();
-    // The built-in values with the environment's overrides. A number that does not parse, or is
-    // out of range, keeps its default; the debug output names the variable, its text and the
-    // default used.
+    // The built-in values with the environment's overrides. A variable set to the empty text
+    // counts as unset, and a number that does not parse, or is out of range, keeps its default;
+    // the debug output names the variable, its text and the default used (never the secret's).
     static DeploymentSettings FromEnvironment();
 
     // The process's settings: read from the environment on first use.

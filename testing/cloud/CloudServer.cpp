@@ -175,6 +175,10 @@ void CloudServer::RevokeTokens() {
     impl_->core.Identity().RevokeTokens();
 }
 
+void CloudServer::DeclineAuthorizations(std::string error, std::string description) {
+    impl_->core.Identity().DeclineAuthorizations(std::move(error), std::move(description));
+}
+
 CloudResponse CloudServer::Call(std::string method, std::string target,
                                 std::vector<HeaderField> headers, std::string body) {
     const LoggedRequest request = MakeLoggedRequest(std::move(method), std::move(target),

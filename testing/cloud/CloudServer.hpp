@@ -116,6 +116,9 @@ public:
     bool IsAccessTokenValid(std::string_view token) const;
     bool IsRefreshTokenValid(std::string_view token) const;
     void RevokeTokens();
+    // While `error` is not empty, the authorization endpoint sends the browser back with that
+    // error and description and no code, as when the user declines; an empty one signs in again.
+    void DeclineAuthorizations(std::string error, std::string description = {});
 
     // ---- Data and direct calls.
     // Answers a request as the server would, without a connection, the log or misbehaviour.

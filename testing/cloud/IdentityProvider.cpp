@@ -105,6 +105,12 @@ void IdentityProvider::RevokeTokens() {
     refresh_.clear();
 }
 
+void IdentityProvider::DeclineAuthorizations(std::string error, std::string description) {
+    std::lock_guard lock(mutex_);
+    declineError_ = std::move(error);
+    declineDescription_ = std::move(description);
+}
+
 CloudResponse IdentityProvider::Discovery(const std::string& baseUrl) const {
     rapidjson::Document doc(rapidjson::kObjectType);
     auto& a = doc.GetAllocator();
@@ -154,15 +160,22 @@ CloudResponse IdentityProvider::Authorize(const LoggedRequest& request) {
     if (challenge.size() != 43 || !IsBase64Url(challenge))
         return OAuthError(400, "invalid_request", "code_challenge must be an S256 challenge");
 
-    const std::string code = RandomToken(32);
-    codes_[code] = {redirectUri, challenge, ValueOf(*params, "scope"), signedInUser_,
-                    Clock::now() + kCodeLifetime};
     std::string location = redirectUri;
     location += redirectUri.find('?') == std::string::npos ? '?' : '&';
-    location += "code=" + PercentEncode(code);
+    if (!declineError_.empty()) {
+        // The user declined: an error for the client and no code (RFC 6749, 4.1.2.1).
+        location += "error=" + PercentEncode(declineError_);
+        if (!declineDescription_.empty())
+            location += "&error_description=" + PercentEncode(declineDescription_);
+    } else {
+        const std::string code = RandomToken(32);
+        codes_[code] = {redirectUri, challenge, ValueOf(*params, "scope"), signedInUser_,
+                        Clock::now() + kCodeLifetime};
+        location += "code=" + PercentEncode(code);
+    }
     if (const auto it = params->find("state"); it != params->end())
         location += "&state=" + PercentEncode(it->second);
-    location += "&session_state=" + PercentEncode(RandomToken(16));
+    if (declineError_.empty()) location += "&session_state=" + PercentEncode(RandomToken(16));
 
     CloudResponse response = CloudResponse::Text(302, "", "text/plain");
     response.headers.push_back({"Location", location});

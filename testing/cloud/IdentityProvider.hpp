@@ -34,6 +34,8 @@ public:
     std::optional<std::int32_t> UserOfAccessToken(std::string_view token) const;
     bool IsRefreshTokenValid(std::string_view token) const;
     void RevokeTokens();
+    // See CloudServer::DeclineAuthorizations.
+    void DeclineAuthorizations(std::string error, std::string description);
 
     CloudResponse Discovery(const std::string& baseUrl) const;
     CloudResponse Authorize(const LoggedRequest& request);
@@ -66,6 +68,8 @@ private:
     OAuthClient client_;
     std::chrono::seconds lifetime_{3600};
     std::int32_t signedInUser_ = 1;
+    std::string declineError_;
+    std::string declineDescription_;
     std::map<std::string, Code, std::less<>> codes_;
     std::map<std::string, Access, std::less<>> access_;
     std::map<std::string, Refresh, std::less<>> refresh_;

@@ -49,4 +49,17 @@ TEST(EnvironmentTextTest, ValuesArriveAsTheirUtf8WhateverTheCodePage) {
     }
 }
 
+TEST(EnvironmentTextTest, AnEmptyValueReadRightAfterAFailedReadIsEmpty) {
+    // Windows answers 0 for an empty value as for an unset one and leaves the last error as it
+    // was: the error an earlier failed read left must not make the empty value read as unset.
+    constexpr const char* unsetVariable = "VESSIK_TEST_ENVIRONMENT_TEXT_UNSET";
+    const auto unsetName = NativeText(unsetVariable);
+    ASSERT_TRUE(unsetName);
+    SetEnvironmentVariableW(unsetName->c_str(), nullptr);
+    SetTestVariable("");
+    EXPECT_EQ(EnvironmentText(unsetVariable), std::nullopt);
+    EXPECT_EQ(EnvironmentText(testVariable), std::optional<std::string>(""));
+    SetTestVariable(std::nullopt);
+}
+
 }  // namespace

@@ -76,13 +76,15 @@ TEST(MemberRead, Integer) {
                           });
 }
 
-// As a signed member refuses what it cannot hold: negative numbers and numbers past 2^32-1.
+// An integer that fits 32 signed bits and is not negative: 2^31 and above are refused as a
+// signed member refuses them, negative numbers as no unsigned value holds them.
 TEST(MemberRead, UnsignedTakesTheIntegersItHolds) {
     CheckReads<UInt32>(1, {
                               {R"({"V":6465})", Outcome::Taken, 6465},
                               {R"({"V":0})", Outcome::Taken, 0},
-                              {R"({"V":2147483648})", Outcome::Taken, 2147483648u},
-                              {R"({"V":4294967295})", Outcome::Taken, 4294967295u},
+                              {R"({"V":2147483647})", Outcome::Taken, 2147483647u},
+                              {R"({"V":2147483648})", Outcome::Kept},
+                              {R"({"V":4294967295})", Outcome::Kept},
                               {R"({"V":-1})", Outcome::Kept},
                               {R"({"V":-2147483648})", Outcome::Kept},
                               {R"({"V":4294967296})", Outcome::Kept},

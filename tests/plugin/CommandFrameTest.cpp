@@ -141,8 +141,9 @@ TEST_F(CommandBoundaryTest, EveryCommandWhoseHostCallThrowsAnswersItsFailureAndT
         vhost::ClearRecorded(vhost::channel::Debug);
         vhost::InjectException(row.operation, "the host raised in " + std::string(row.operation));
         const Answer failed = call();
-        EXPECT_EQ(failed.returned, APIERR_GENERAL);
-        // A caller waiting on its answer object is answered all the same.
+        // A caller waiting on its answer object is answered all the same, and a command that
+        // answered returns 0, as after any other failure it answers.
+        EXPECT_EQ(failed.returned, NoError);
         EXPECT_TRUE(failed.ready);
         EXPECT_FALSE(failed.ok);
         EXPECT_EQ(failed.text, "failed");

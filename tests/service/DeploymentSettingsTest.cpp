@@ -94,10 +94,6 @@ TEST_F(DeploymentSettingsTest, EnvironmentOverridesEachValue) {
 TEST_F(DeploymentSettingsTest, BadNumbersKeepTheirDefaultsAndSaySo) {
     const char* bad[] = {"", "abc", "12x", "0", "-5", "70000", "99999999999999999999"};
     for (const char* text : bad) {
-#ifdef _WIN32
-        // Windows' C library, which getenv reads, cannot hold a variable set to the empty text.
-        if (*text == '\0') continue;
-#endif
         SCOPED_TRACE(text);
         SetEnvironment("VESSIK_LOOPBACK_PORT", text);
         SetEnvironment("VESSIK_READ_TIMEOUT_MS", text);
@@ -127,6 +123,46 @@ TEST_F(DeploymentSettingsTest, BadNumbersKeepTheirDefaultsAndSaySo) {
     SetEnvironment("VESSIK_LOOPBACK_PORT", "7000");
     vhost::ClearRecorded(vhost::channel::Debug);
     EXPECT_EQ(DeploymentSettings::FromEnvironment().loopbackPort, 7000);
+    EXPECT_TRUE(vhost::Recorded(vhost::channel::Debug).empty());
+}
+
+TEST_F(DeploymentSettingsTest, AnEmptyTextCountsAsUnsetAndSaysSo) {
+    // `VESSIK_API_HOST=` must not leave the add-on without a host; the host's own settings take
+    // the empty text as unset too.
+    const char* texts[] = {"VESSIK_API_HOST",    "VESSIK_IDENTITY_HOST", "VESSIK_WEB_HOST",
+                           "VESSIK_CLIENT_ID",   "VESSIK_CLIENT_SECRET", "VESSIK_CA_FILE",
+                           "VESSIK_IMAGE_EDITOR"};
+    for (const char* name : texts) SetEnvironment(name, "");
+    vhost::ClearRecorded(vhost::channel::Debug);
+    const auto s = DeploymentSettings::FromEnvironment();
+    const auto defaults = DeploymentSettings::Defaults();
+    EXPECT_EQ(s.apiHost, defaults.apiHost);
+    EXPECT_EQ(s.identityHost, defaults.identityHost);
+    EXPECT_EQ(s.webPageHost, defaults.webPageHost);
+    EXPECT_EQ(s.clientId, defaults.clientId);
+    EXPECT_EQ(s.clientSecret, defaults.clientSecret);
+    EXPECT_EQ(s.extraCaFile, defaults.extraCaFile);
+    EXPECT_EQ(s.imageEditor, defaults.imageEditor);
+    const auto line = [](const char* name, const std::string& used) {
+        return std::string("deployment setting ") + name + "=\"\" is empty; the default " + used +
+               "is used\n";
+    };
+    EXPECT_EQ(vhost::Recorded(vhost::channel::Debug),
+              (std::vector<std::string>{
+                  line("VESSIK_API_HOST", "\"api.pellaro.com\" "),
+                  line("VESSIK_IDENTITY_HOST", "\"identity.pellaro.com\" "),
+                  line("VESSIK_WEB_HOST", "\"addin.pellaro.com\" "),
+                  line("VESSIK_CLIENT_ID", "\"quenlar-vessik-archicad\" "),
+                  line("VESSIK_CLIENT_SECRET", ""),  // a secret's value is never written
+                  line("VESSIK_CA_FILE", "\"\" "),
+                  line("VESSIK_IMAGE_EDITOR", "\"mspaint\" "),
+              }));
+
+    // A text that is not empty is taken as it is, without a word.
+    ClearAll();
+    SetEnvironment("VESSIK_API_HOST", " ");
+    vhost::ClearRecorded(vhost::channel::Debug);
+    EXPECT_EQ(DeploymentSettings::FromEnvironment().apiHost, " ");
     EXPECT_TRUE(vhost::Recorded(vhost::channel::Debug).empty());
 }
 

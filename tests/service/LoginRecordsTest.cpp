@@ -72,8 +72,13 @@ TEST(OAuthConfigTest, LoopbackPortReadAndWritten) {
     };
     const Row rows[] = {
         {R"({"loopbackPort":6465})", true, 6465u},
-        {R"({"loopbackPort":4294967295})", true, 0xFFFFFFFFu},
+        {R"({"loopbackPort":0})", true, 0u},
+        {R"({"loopbackPort":2147483647})", true, 2147483647u},
+        // A port fits 32 signed bits, and none is negative.
+        {R"({"loopbackPort":2147483648})", false, 0},
+        {R"({"loopbackPort":4294967295})", false, 0},
         {R"({"loopbackPort":-1})", false, 0},  // no port: refused, as it would be written back
+        {R"({"loopbackPort":-2147483648})", false, 0},
         {R"({"loopbackPort":4294967296})", false, 0},
         {R"({"loopbackPort":null})", false, 0},
         {R"({"loopbackPort":"6465"})", false, 0},

@@ -22,8 +22,9 @@ struct CommandAnswer {
 // answers CommandWithoutResultError; otherwise `body` runs, its answer goes to the caller through
 // "result" (once), and the command answers NoError.
 // All of it runs inside the boundary guard: an exception would cross into the host. It is written
-// to the debug output ("module command failed: <what>"), a caller still waiting on "result" gets
-// ok false with "failed", and the command answers APIERR_GENERAL.
+// to the debug output ("module command failed: <what>"), and a caller still waiting on "result"
+// gets ok false with "failed"; once that answer is given the command answers NoError, as for any
+// other failure it answers, and APIERR_GENERAL only when no answer could be given.
 template <typename Body>
 GSErrCode AnswerThroughResult(GSHandle params, Body&& body) {
     CommandResult* result = nullptr;
@@ -39,8 +40,10 @@ GSErrCode AnswerThroughResult(GSHandle params, Body&& body) {
             return GSErrCode(NoError);
         });
     if (code == APIERR_GENERAL && result != nullptr && !answered) {
-        mirlec::shared::RunGuarded("module command", mirlec::shared::ToDebugOutput,
-                                   [result] { result->SetResult(false, "failed"); });
+        const bool failureAnswered =
+            mirlec::shared::RunGuarded("module command", mirlec::shared::ToDebugOutput,
+                                       [result] { result->SetResult(false, "failed"); });
+        if (failureAnswered) return NoError;
     }
     return code;
 }

@@ -20,6 +20,9 @@ GS::UniString ValueOf(const std::map<std::string, std::string>& query, const cha
     return found == query.end() ? GS::UniString() : GS::UniString(found->second, CC_UTF8);
 }
 
+constexpr const char* NotAwaitedCause =
+    "this sign-in is not the one the add-on is waiting for: choose Login again";
+
 void QueueLoginCommand() {
     GSHandle params = nullptr;
     if (ACAPI_ModuleCommand_CreateParamList(&params) != NoError) return;
@@ -52,13 +55,26 @@ void LoginRedirectRoute(ztEngine::IRoutedHttpRequest& request) {
         redirect.code = ValueOf(query, "code");
         redirect.state = ValueOf(query, "state");
         redirect.sessionState = ValueOf(query, "session_state");
+        redirect.error = ValueOf(query, "error");
+        redirect.errorDescription = ValueOf(query, "error_description");
         std::string failure;
-        if (authentication::Authenticator::GetInstance()->HandleRedirect(redirect, &failure)) {
-            QueueLoginCommand();
-        } else if (!failure.empty()) {
-            // The provider's page that confirms a login would tell the user the opposite.
-            request.SetAnswerPage(LoginFailurePage(failure));
-            ReportLoginFailure(failure);
+        switch (authentication::Authenticator::GetInstance()->HandleRedirect(redirect, &failure)) {
+            case authentication::RedirectOutcome::LoggedIn:
+                QueueLoginCommand();
+                break;
+            case authentication::RedirectOutcome::Failed:
+                // The server's page leads on to the provider's page that confirms a login, which
+                // would tell the user the opposite.
+                request.SetAnswerPage(LoginFailurePage(failure));
+                ReportLoginFailure(failure);
+                break;
+            case authentication::RedirectOutcome::NotAwaited:
+                // A tab of an earlier login, or a replay: the add-on does nothing with it, so the
+                // browser must not confirm a login either. No login of the add-on failed.
+                request.SetAnswerPage(LoginFailurePage(NotAwaitedCause));
+                break;
+            case authentication::RedirectOutcome::NoParameters:
+                break;
         }
     });
 }

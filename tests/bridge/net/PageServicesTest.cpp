@@ -114,6 +114,12 @@ TEST_F(PageServicesTest, UnsafeFetchRequestsAreRefusedAndNothingIsSent) {
         {"a method in an array", FetchText("/pages/x", R"("method":["PATCH"])")},
         {"a method that is an object", FetchText("/pages/x", R"("method":{"name":"POST"})")},
         {"a method that is true", FetchText("/pages/x", R"("method":true)")},
+        // A lone high-surrogate escape (what JSON.stringify gives for a text cut inside an emoji)
+        // elsewhere in the text does not hide the method's kind.
+        {"a method in an array, and a lone surrogate",
+         FetchText("/pages/x", R"("method":["DELETE"],"title":"cut \ud83d")")},
+        {"a method that is a number, after a lone surrogate",
+         FetchText("/pages/x", R"("body":"\ud83d","method":7)")},
         {"plain http", R"({"url":")" + plainHttp + R"(/pages/x"})"},
         {"another scheme", R"({"url":"file:///etc/passwd"})"},
         {"no address", R"({"method":"GET"})"},
@@ -160,13 +166,16 @@ TEST_F(PageServicesTest, AnUnreadableFetchArgumentIsTheFunctionsFailure) {
         EXPECT_TRUE(Sent().empty());
     }
 
-    // A null method is no method: a GET.
-    cloud->ClearRequests();
-    const rapidjson::Document answer = Fetch(FetchText("/pages/methods", R"("method":null)"));
-    ASSERT_TRUE(answer.IsObject());
-    const auto sent = Sent();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].method, "GET");
+    // A null method is no method: a GET; so is none, whatever else the text holds.
+    for (const char* members : {R"("method":null)", R"("title":"cut \ud83d")"}) {
+        SCOPED_TRACE(members);
+        cloud->ClearRequests();
+        const rapidjson::Document answer = Fetch(FetchText("/pages/methods", members));
+        ASSERT_TRUE(answer.IsObject());
+        const auto sent = Sent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].method, "GET");
+    }
 }
 
 // The cloud hands out addresses under "localhost", so that an address under 127.0.0.1 redirected

@@ -119,12 +119,20 @@ TEST_F(LoginTest, BrowserLoginEndsWithTokenPageAndOneLoginCommand) {
               ParameterOf(address, "code_challenge"));
 }
 
+// The page the browser gets for a redirect of no login the add-on waits for.
+std::string NotAwaitedPage() {
+    return mirlec::addon::LoginFailurePage(
+        "this sign-in is not the one the add-on is waiting for: choose Login again");
+}
+
 TEST_F(LoginTest, RedirectsThatMustNotLogIn) {
+    enum class Page { Server, NotAwaited, Refused };
     struct Row {
         const char* name;
         // Answers the redirect address the browser is sent to.
         std::function<std::string()> redirect;
         std::size_t tokenRequests;
+        Page page;
     };
     const Row rows[] = {
         {"wrong state",
@@ -132,14 +140,14 @@ TEST_F(LoginTest, RedirectsThatMustNotLogIn) {
              const std::string redirect = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
              return WithParameter(redirect, "state", GS::Guid::Generate().ToUniString().ToUtf8());
          },
-         0},
+         0, Page::NotAwaited},
         {"state in other letter case",
          [&] {
              const std::string redirect = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
              return WithParameter(redirect, "state",
                                   cloud::ToLower(ParameterOf(redirect, "state")));
          },
-         0},
+         0, Page::NotAwaited},
         {"no login started",
          [&] {
              // Someone else's authorization, pushed into this browser: a genuine code and state.
@@ -148,19 +156,31 @@ TEST_F(LoginTest, RedirectsThatMustNotLogIn) {
              Auth().Configure(Settings());
              return RedirectOf(foreign);
          },
-         0},
+         0, Page::NotAwaited},
+        {"a code without a state",
+         [&] {
+             const std::string redirect = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
+             return redirectAddress + "/?code=" + ParameterOf(redirect, "code");
+         },
+         0, Page::NotAwaited},
         {"refused code",
          [&] {
              const std::string redirect = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
              return WithParameter(redirect, "code", "not-a-code-the-provider-gave");
          },
-         1},
+         1, Page::Refused},
         {"no query at all",
          [&] {
              Auth().GetAuthorizationUrl();
              return redirectAddress + "/favicon.ico";
          },
-         0},
+         0, Page::Server},
+        {"neither a state nor a code",
+         [&] {
+             Auth().GetAuthorizationUrl();
+             return redirectAddress + "/?session_state=x&error=access_denied";
+         },
+         0, Page::Server},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -170,11 +190,14 @@ TEST_F(LoginTest, RedirectsThatMustNotLogIn) {
         const BrowserVisit visit = Visit(redirect);
         EXPECT_EQ(visit.exitCode, 0);
         // The browser still gets a page: the server's, which sends it on to the provider's
-        // "logged in" page, unless the exchange was refused, which its own page says.
+        // "logged in" page, only when it brought neither a state nor a code; a redirect of no
+        // login the add-on waits for, or a refused exchange, gets a page that says so.
         const char* const refused =
             "the identity provider refused the sign-in (invalid_grant: unknown or used code)";
-        EXPECT_EQ(visit.output, row.tokenRequests > 0 ? mirlec::addon::LoginFailurePage(refused)
-                                                      : server->AnswerPage());
+        EXPECT_EQ(visit.output, row.page == Page::Server ? server->AnswerPage()
+                                : row.page == Page::NotAwaited
+                                    ? NotAwaitedPage()
+                                    : mirlec::addon::LoginFailurePage(refused));
         EXPECT_EQ(TokenRequests().size(), row.tokenRequests);
         EXPECT_TRUE(Tokens().GetAccessToken().IsEmpty());
         EXPECT_FALSE(IsLoggedIn());
@@ -192,7 +215,8 @@ TEST_F(LoginTest, ARefusedExchangeShowsTheBrowserWhyAndNothingSecret) {
     cloud->Misbehave({"POST", "/connect/token", {}},
                      Misbehaviour::WithStatus(
                          400, R"({"error":"invalid_grant",)"
-                              R"("error_description":"<script>alert('x')</script> & \"more\""})"));
+                              R"("error_description":"<script>alert('x')</script> & \"more\" )"
+                              R"(für Jürgen"})"));
     const BrowserVisit visit = Visit(redirect);
     EXPECT_EQ(visit.exitCode, 0);
     EXPECT_TRUE(Tokens().GetAccessToken().IsEmpty());
@@ -201,8 +225,10 @@ TEST_F(LoginTest, ARefusedExchangeShowsTheBrowserWhyAndNothingSecret) {
     // The page says the sign-in failed and why, as text; it sends the browser nowhere.
     const std::string& page = visit.output;
     EXPECT_NE(page.find("Sign-in failed"), std::string::npos) << page;
+    // The answer is UTF-8: read in the host's default code, "ü" would arrive as "Ã¼".
     EXPECT_NE(page.find("Login failed: the identity provider refused the sign-in (invalid_grant: "
-                        "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; &quot;more&quot;)."),
+                        "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; &quot;more&quot; "
+                        "für Jürgen)."),
               std::string::npos)
         << page;
     EXPECT_EQ(page.find("<script>"), std::string::npos);
@@ -220,7 +246,7 @@ TEST_F(LoginTest, ARefusedExchangeShowsTheBrowserWhyAndNothingSecret) {
     EXPECT_EQ(vhost::Recorded(vhost::channel::Report),
               std::vector<std::string>{
                   "Login failed: the identity provider refused the sign-in (invalid_grant: "
-                  "<script>alert('x')</script> & \"more\")."});
+                  "<script>alert('x')</script> & \"more\" für Jürgen)."});
 }
 
 TEST_F(LoginTest, RedirectIsUsedOnce) {
@@ -230,9 +256,10 @@ TEST_F(LoginTest, RedirectIsUsedOnce) {
     ASSERT_FALSE(token.IsEmpty());
     cloud->ClearRequests();
 
-    // Replayed: nothing is pending any more, so no second exchange is even tried.
+    // Replayed: nothing is pending any more, so no second exchange is even tried, and the
+    // browser is not told of a login.
     const BrowserVisit replay = Visit(redirect);
-    EXPECT_EQ(replay.output, server->AnswerPage());
+    EXPECT_EQ(replay.output, NotAwaitedPage());
     EXPECT_EQ(TokenRequests().size(), 0u);
     EXPECT_EQ(Tokens().GetAccessToken(), token);
     EXPECT_EQ(RunQueuedCommands(), 1);
@@ -247,13 +274,89 @@ TEST_F(LoginTest, RedirectIsUsedOnce) {
 }
 
 TEST_F(LoginTest, OnlyTheLatestLoginIsAccepted) {
-    const std::string older = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
-    const std::string newer = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
-    Visit(older);
+    // "Login" chosen twice: the first tab, finished, is told to choose Login again rather than
+    // sent to the provider's page that confirms a login the add-on does not take.
+    const std::string older = Auth().GetAuthorizationUrl().ToUtf8();
+    const std::string newer = Auth().GetAuthorizationUrl().ToUtf8();
+    vhost::ClearRecorded(vhost::channel::Report);
+    const BrowserVisit first = Browse(older);
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.output, NotAwaitedPage());
+    EXPECT_EQ(first.output.find("LoggedIn"), std::string::npos);
     EXPECT_TRUE(Tokens().GetAccessToken().IsEmpty());
-    Visit(newer);
+    EXPECT_EQ(TokenRequests().size(), 0u);
+    EXPECT_EQ(RunQueuedCommands(), 0);
+    // Not a failed login of the add-on's: the second is still waited for.
+    EXPECT_TRUE(vhost::Recorded(vhost::channel::Report).empty());
+
+    const BrowserVisit second = Browse(newer);
+    EXPECT_EQ(second.output, mirlec::ztEngine::make_answer_page(cloud->HostPort()));
     EXPECT_FALSE(Tokens().GetAccessToken().IsEmpty());
     EXPECT_EQ(RunQueuedCommands(), 1);
+}
+
+TEST_F(LoginTest, AProviderErrorEndsTheLoginWithoutAnExchangeAndSaysWhy) {
+    // The user declines at the provider (RFC 6749, 4.1.2.1): the redirect brings the right state,
+    // an error and no code. The description is UTF-8 text with markup in it.
+    struct Row {
+        const char* name;
+        std::string error;
+        std::string description;
+        std::string cause;  // as the report gives it
+        std::string shown;  // as the page shows it
+    };
+    const Row rows[] = {
+        // Characters the host's report takes (its default code holds them) and the page takes.
+        {"declined", "access_denied", "Anmeldung abgelehnt: <b>Zürich</b> & “Köln” – 5 €",
+         "the identity provider ended the sign-in (access_denied: Anmeldung abgelehnt: "
+         "<b>Zürich</b> & “Köln” – 5 €)",
+         "the identity provider ended the sign-in (access_denied: Anmeldung abgelehnt: "
+         "&lt;b&gt;Zürich&lt;/b&gt; &amp; “Köln” – 5 €)"},
+        {"no description", "temporarily_unavailable", "",
+         "the identity provider ended the sign-in (temporarily_unavailable)",
+         "the identity provider ended the sign-in (temporarily_unavailable)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        cloud->DeclineAuthorizations(row.error, row.description);
+        const std::string address = Auth().GetAuthorizationUrl().ToUtf8();
+        const std::string redirect = RedirectOf(address);
+        ASSERT_EQ(ParameterOf(redirect, "error"), row.error);
+        ASSERT_EQ(ParameterOf(redirect, "code"), "");
+        cloud->ClearRequests();
+        vhost::ClearRecorded(vhost::channel::Report);
+
+        const BrowserVisit visit = Visit(redirect);
+        EXPECT_EQ(visit.exitCode, 0);
+        EXPECT_EQ(TokenRequests().size(), 0u);  // nothing to exchange
+        EXPECT_TRUE(Tokens().GetAccessToken().IsEmpty());
+        EXPECT_EQ(visit.output, mirlec::addon::LoginFailurePage(row.cause));
+        EXPECT_NE(visit.output.find("Login failed: " + row.shown + "."), std::string::npos)
+            << visit.output;
+        EXPECT_EQ(RunQueuedCommands(), 0);
+        EXPECT_EQ(vhost::Recorded(vhost::channel::Report),
+                  std::vector<std::string>{"Login failed: " + row.cause + "."});
+
+        // That login has ended: the same redirect again is of no login waited for.
+        vhost::ClearRecorded(vhost::channel::Report);
+        EXPECT_EQ(Visit(redirect).output, NotAwaitedPage());
+        EXPECT_EQ(RunQueuedCommands(), 0);
+        EXPECT_TRUE(vhost::Recorded(vhost::channel::Report).empty());
+    }
+
+    // A redirect with the right state and neither a code nor an error exchanges nothing either.
+    cloud->DeclineAuthorizations("");
+    const std::string redirect = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
+    cloud->ClearRequests();
+    vhost::ClearRecorded(vhost::channel::Report);
+    const std::string cause =
+        "the identity provider sent the browser back without an authorization code";
+    EXPECT_EQ(Visit(WithParameter(redirect, "code", "")).output,
+              mirlec::addon::LoginFailurePage(cause));
+    EXPECT_EQ(TokenRequests().size(), 0u);
+    EXPECT_EQ(RunQueuedCommands(), 0);
+    EXPECT_EQ(vhost::Recorded(vhost::channel::Report),
+              std::vector<std::string>{"Login failed: " + cause + "."});
 }
 
 TEST_F(LoginTest, ExpiredTokenIsRefreshedOnUse) {
