@@ -329,7 +329,7 @@ TEST_F(InProcessModuleTest, OpenResolvesAndStartsTheModule) {
 // A module file's resources as the loader reads them: none, a section it cannot read, and a
 // description that is not one (a copy of the test add-on with its section replaced).
 TEST_F(InProcessModuleTest, LoaderRefusesAModuleWhoseResourcesCannotBeRead) {
-    EXPECT_EQ(vhost::ReadResourceSection(VK_HOST_LIBRARY_PATH), std::nullopt);
+    EXPECT_FALSE(vhost::ReadResourceSection(VK_HOST_LIBRARY_PATH).has_value());
     EXPECT_EQ(vhost::LoadModuleResources(VK_HOST_LIBRARY_PATH), InvalidResModule);
     const std::filesystem::path text = Root() / "not-a-module.so";
     std::ofstream(text) << "plain text, longer than an ELF header is, so the check is the magic";
