@@ -3,6 +3,9 @@
 # its resource description (JSON) as the ELF section .rsrc, which the stand-in's loader reads
 # (host/Host/detail/ModuleResources.hpp). Editing the description links the module again.
 function(vessik_add_resource_section target description)
+  if(NOT CMAKE_OBJCOPY)
+    message(FATAL_ERROR "objcopy is needed to give ${target} its resource section")
+  endif()
   add_custom_command(
     TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} --add-section .rsrc=${description} $<TARGET_FILE:${target}>
