@@ -2,6 +2,7 @@
 
 #include "GSRoot/Definitions.hpp"
 
+// Assumed: error codes the add-on answers or tests.
 // Error codes of the host's C API. Every API function answers one of these, or NoError (0).
 // Values the add-on tests by value are fixed: APIERR_BADID, APIERR_NOSEL, APIERR_MEMFULL,
 // APIERR_NOTSUPPORTED (what an element event handler answers for a kind it does not handle).

@@ -17,6 +17,7 @@ struct API_Guid {
     bool operator!=(const API_Guid& other) const { return !(*this == other); }
 };
 
+// Assumed: guid text in records and command answers.
 API_Guid GSGuid2APIGuid(const GS::Guid& guid);
 GS::Guid APIGuid2GSGuid(const API_Guid& guid);
 // The text form is that of GS::Guid::ToUniString; a text that does not parse gives the null id.

@@ -1,6 +1,7 @@
 #include "ACAPI/AddOn.hpp"
 
 #include "ACAPI/APIErrors.hpp"
+#include "GSRoot/detail/ResourceModules.hpp"
 #include "Host/detail/AddOnRegistry.hpp"
 #include "Host/detail/Host.hpp"
 
@@ -13,7 +14,7 @@ vhost::AddOnRegistry& Registry() {
 }  // namespace
 
 GSResModule ACAPI_GetOwnResModule() {
-    return RSGetLastRegisteredModule();
+    return vhost::LastResourceModule();
 }
 
 GSErrCode ACAPI_KeepInMemory(bool keepIt) {

@@ -16,6 +16,7 @@
 
 #define ACAPI_EXPORT __attribute__((visibility("default")))
 
+// Assumed: the entry points, the menu and the module commands.
 enum API_AddonType : Int32 {
     APIAddon_Unknown = 0,
     APIAddon_DontRegister = 1,
@@ -33,6 +34,7 @@ struct API_ServerApplicationInfo {
     Int32 buildNum = 0;
 };
 
+// Assumed: the entry points, the menu and the module commands.
 // The host's environment record: the add-on fills addOnInfo; the host fills serverInfo.
 struct API_EnvirParams {
     API_AddOnInfo addOnInfo;
@@ -51,35 +53,42 @@ using RegisterInterfaceProc = GSErrCode();
 using InitializeProc = GSErrCode();
 using FreeDataProc = GSErrCode();
 
-// The add-on's own resource module: the module whose resources were registered last
-// (RSRegisterModule). The stand-in hosts one add-on per process, so register the add-on's
-// resources first thing in CheckEnvironment (registering again replaces them).
+// Assumed: the entry points, the menu and the module commands.
+// The add-on's own resource module: the host read its resources from the module file when it
+// loaded the module, before CheckEnvironment. The stand-in hosts one add-on per process: the
+// module loaded last is the add-on.
 GSResModule ACAPI_GetOwnResModule();
 
+// Assumed: the entry points, the menu and the module commands.
 // Asks the host to keep the module loaded between calls (on) or lets it go (off).
 GSErrCode ACAPI_KeepInMemory(bool keepIt);
 
 // ---- Menus --------------------------------------------------------------------------------
 
+// Assumed: the entry points, the menu and the module commands.
 // Where a menu goes: 0 is a menu of the add-on's own.
 using APIMenuCodeID = Int32;
 constexpr APIMenuCodeID MenuCode_UserDef = 0;
 
+// Assumed: the entry points, the menu and the module commands.
 // Menu item flags; 2 is the check mark.
 constexpr GSFlags API_MenuItemDisabled = 1;
 constexpr GSFlags API_MenuItemChecked = 2;
 
+// Assumed: the entry points, the menu and the module commands.
 struct API_MenuItemRef {
     Int16 menuResID = 0;
     Int16 itemIndex = 0;  // from 1
 };
 
+// Assumed: the entry points, the menu and the module commands.
 struct API_MenuParams {
     API_MenuItemRef menuItemRef;
 };
 
 using APIMenuCommandProc = GSErrCode(const API_MenuParams* menuParams);
 
+// Assumed: the entry points, the menu and the module commands.
 // Registers a menu whose texts come from the add-on's own string lists: in the menu list the
 // first string is the menu's title, the second its submenu's title, every further string an item
 // (a trailing menu flag suffix such as "^ES^EE^EI^ED^EW^E3^EL" is not part of the item's name);
@@ -96,6 +105,7 @@ GSErrCode ACAPI_MenuItem_SetMenuItemFlags(const API_MenuItemRef* menuItemRef,
 
 // ---- Module commands offered to other add-ons ---------------------------------------------
 
+// Assumed: the entry points, the menu and the module commands.
 // Four-character codes packed first character in the most significant byte.
 using GSType = UInt32;
 constexpr GSType FourCharCode(const char (&code)[5]) {
@@ -105,10 +115,12 @@ constexpr GSType FourCharCode(const char (&code)[5]) {
            static_cast<GSType>(static_cast<unsigned char>(code[3]));
 }
 
+// Assumed: the entry points, the menu and the module commands.
 // A module command handler: the parameter list handle (ACAPI/ModuleCommand.hpp), the caller's
 // result area and the caller's silent-mode flag.
 using APIModulCommandProc = GSErrCode(GSHandle params, GSPtr resultData, bool silentMode);
 
+// Assumed: the entry points, the menu and the module commands.
 // Declares that the add-on offers the command in that version. APIERR_REFUSEDCMD when declared
 // already.
 GSErrCode ACAPI_ModuleCommand_Register(GSType cmdID, Int32 cmdVersion);

@@ -5,12 +5,15 @@
 // Attributes of the project: the stand-in keeps materials. Main thread; failure injection under
 // each function's name. Value-initialise every record before a call.
 
+// Assumed: the marker sphere material.
 using API_AttrTypeID = Int32;
 constexpr API_AttrTypeID API_MaterialID = 5;
 
+// Assumed: the marker sphere material.
 // Materials are numbered from 0; a new one gets the next number.
 using API_AttributeIndex = Int32;
 
+// Assumed: the marker sphere material.
 struct API_Attr_Head {
     API_AttrTypeID typeID = 0;
     API_AttributeIndex index = 0;
@@ -24,6 +27,7 @@ struct API_RGBColor {
     double f_blue = 0.0;
 };
 
+// Assumed: the marker sphere material.
 // A material: percentages 0 to 100, shininess 0 to 100, attenuations 0 to 100.
 struct API_MaterialType {
     Int32 mtype = 0;
@@ -41,11 +45,13 @@ struct API_MaterialType {
     Int16 fillCol = 0;
 };
 
+// Assumed: the marker sphere material.
 struct API_Attribute {
     API_Attr_Head header{};
     API_MaterialType material{};  // for API_MaterialID
 };
 
+// Assumed: the marker sphere material.
 // The number of attributes of the type (materials: indices 0 to count - 1). APIERR_BADPARS for a
 // type the stand-in does not keep.
 GSErrCode ACAPI_Attribute_GetNum(API_AttrTypeID typeID, UInt32* count);

@@ -10,6 +10,7 @@
 // are in every database but a layout's; a layout's drawings only in that layout's database.
 using API_DatabaseTypeID = API_WindowTypeID;
 
+// Assumed: databases of layouts.
 // Value-initialise (`API_DatabaseInfo info{};`) before the call.
 struct API_DatabaseInfo {
     API_DatabaseTypeID typeID = APIWind_FloorPlanID;
@@ -17,9 +18,11 @@ struct API_DatabaseInfo {
     Int32 index = 0;          // "CDAT" to a floor plan: its story
 };
 
+// Assumed: databases of layouts.
 // Request "GDAT": the front window's database. Main thread; failure injection under its name.
 GSErrCode ACAPI_Database_GetCurrentDatabase(API_DatabaseInfo* databaseInfo);
 
+// Assumed: databases of layouts.
 // Request "CDAT": makes the database current without changing the front window. A floor plan or
 // 3D database needs no databaseUnId; a layout database is named by its navigator item's
 // db.databaseUnId. APIERR_BADDATABASE for a database the project has not (the current one then

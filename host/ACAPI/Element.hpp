@@ -8,6 +8,7 @@
 // Elements, selection, zoom and the front window: the model calls of the host's C API. Every
 // function must be called on the host's main thread and answers NoError or an APIERR_ code.
 
+// Assumed: selection, element headers and lists, window kinds, zoom.
 // Element type numbers. 0 to 69 are the host's element types (1 wall, 6 object, 30 drawing, ...);
 // the model may hold elements of other numbers, which have no name and no selection kind.
 using API_ElemTypeID = Int32;
@@ -22,6 +23,7 @@ constexpr API_ElemTypeID API_LastElemTypeID = 69;
 using API_ElemVariationID = UInt32;
 constexpr API_ElemVariationID APIVarId_Generic = 0;
 
+// Assumed: selection, element headers and lists, window kinds, zoom.
 // An element type as the host names it: the type number, a variation (0: none) and a
 // classification (null: none).
 struct API_ElemType {
@@ -30,6 +32,7 @@ struct API_ElemType {
     API_Guid classificationID{};
 };
 
+// Assumed: selection, element headers and lists, window kinds, zoom.
 // The header every element has.
 struct API_Elem_Head {
     API_ElemType type;
@@ -38,6 +41,7 @@ struct API_Elem_Head {
     Int16 floorInd = 0;  // story index, 0 = ground floor
 };
 
+// Assumed: selection, element headers and lists, window kinds, zoom.
 // Selection-record kind. The kind of an element of type t (1 to 69) is APINeig_FirstElemKind + t;
 // other types have none.
 using API_NeigID = Int32;
@@ -53,6 +57,7 @@ struct API_Neig {
 
 enum API_SelTypeID : Int32 { API_SelEmpty = 0, API_SelElems = 1, API_MarqueePoly = 2 };
 
+// Assumed: selection, element headers and lists, window kinds, zoom.
 // What comes with a selection read. The marquee's coordinates, when there are any, are a host
 // memory handle the caller releases with BMKillHandle.
 struct API_SelectionInfo {
@@ -61,6 +66,7 @@ struct API_SelectionInfo {
     GSHandle marqueeCoords = nullptr;
 };
 
+// Assumed: selection, element headers and lists, window kinds, zoom.
 // Element list filter flags; an element passes when it meets every flag given.
 // 0x02: on a shown layer. 0x20: independent (not placed into another element, as a door is into
 // its wall). 0x80: inside the 3D window's cropped view: not hidden in 3D and not wholly in a
@@ -72,6 +78,7 @@ constexpr API_ElemFilterFlags APIFilt_OnVisLayer = 0x02;
 constexpr API_ElemFilterFlags APIFilt_IsIndependent = 0x20;
 constexpr API_ElemFilterFlags APIFilt_IsInCroppedView = 0x80;
 
+// Assumed: selection, element headers and lists, window kinds, zoom.
 // Front window kinds.
 enum API_WindowTypeID : Int32 {
     APIWind_FloorPlanID = 1,
@@ -81,12 +88,14 @@ enum API_WindowTypeID : Int32 {
     APIWind_LayoutID = 5,
 };
 
+// Assumed: selection, element headers and lists, window kinds, zoom.
 struct API_WindowInfo {
     API_WindowTypeID typeID = APIWind_FloorPlanID;
     API_Guid viewGuid{};  // the navigator item whose view the window shows; null when none
     Int32 index = 0;      // "CHWD" to a floor plan: the story it shows
 };
 
+// Assumed: selection, element headers and lists, window kinds, zoom.
 // Reads the header of the element head->guid names. APIERR_BADID for an unknown identifier.
 GSErrCode ACAPI_Element_GetHeader(API_Elem_Head* head);
 // Lists the identifiers of every element of the type, in creation order. A non-zero variation or
@@ -104,6 +113,7 @@ GSErrCode ACAPI_Element_ElemTypeToNeigID(const API_ElemType& type, API_NeigID* n
 GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid, GSFlags flags = 0);
 GSErrCode ACAPI_Element_DetachObserver(const API_Guid& guid);
 
+// Assumed: selection, element headers and lists, window kinds, zoom.
 // The selected elements in selection order. APIERR_NOSEL when nothing is selected (selNeigs is
 // then empty and the info says API_SelEmpty).
 GSErrCode ACAPI_Selection_Get(API_SelectionInfo* selectionInfo, GS::Array<API_Neig>* selNeigs,
@@ -115,9 +125,11 @@ GSErrCode ACAPI_Selection_DeselectAll();
 // kind), else nothing changes.
 GSErrCode ACAPI_Selection_Select(const GS::Array<API_Neig>& selNeigs, bool add);
 
+// Assumed: selection, element headers and lists, window kinds, zoom.
 // Zooms the front window to the selected elements.
 GSErrCode ACAPI_View_ZoomToSelected();
 
+// Assumed: selection, element headers and lists, window kinds, zoom.
 GSErrCode ACAPI_Window_GetCurrentWindow(API_WindowInfo* windowInfo);
 // Request "CHWD": brings a window to the front; its database becomes current. Type 1 without a
 // viewGuid: the floor plan showing story `index` (it becomes the active story; APIERR_BADINDEX for

@@ -8,6 +8,7 @@
 // Reading an element's own data: drawings on a layout and the section and elevation markers of
 // the model. Main thread; failure injection under each function's name.
 
+// Assumed: drawings and section/elevation markers of sheet sections.
 // A drawing placed on a layout (element type 30). Layout coordinates are metres of paper, the
 // paper size (ACAPI/Layout.hpp) millimetres. The drawing shows the model at ratio x magnification
 // (0.01 and 1 for 1:100), turned by angle on the paper.
@@ -21,6 +22,7 @@ struct API_DrawingType {
     API_Guid sourceGuid{};  // the navigator item of the view the drawing was made from
 };
 
+// Assumed: drawings and section/elevation markers of sheet sections.
 // A section marker (type 25) or an elevation marker (type 33) in the model, with its three
 // reference guids.
 struct API_MarkerType {
@@ -32,6 +34,7 @@ struct API_MarkerType {
 struct API_Element;
 struct API_ElementMemo;
 
+// Assumed: drawings and section/elevation markers of sheet sections.
 // Reads a marker's coordinate lists into *memo (value-initialised). APIERR_BADID for an unknown
 // element, APIERR_BADELEMENTTYPE for an element without coordinate lists.
 GSErrCode ACAPI_Element_GetMemo(const API_Guid& guid, API_ElementMemo* memo);

@@ -13,6 +13,7 @@
 // change the model: each needs an undoable command (ACAPI/Undo.hpp). Value-initialise every
 // record before a call.
 
+// Assumed: marker spheres: create, read, delete, user data.
 // An object placed from a library part.
 struct API_ObjectType {
     Int32 libInd = 0;            // the library part, from 1
@@ -24,6 +25,7 @@ struct API_ObjectType {
     double angle = 0.0;          // radians
 };
 
+// Assumed: marker spheres: create, read, delete, user data.
 struct API_Element {
     API_Elem_Head header;
     API_ObjectType object{};  // for API_ObjectID
@@ -31,6 +33,7 @@ struct API_Element {
     API_MarkerType marker;    // types 25 and 33
 };
 
+// Assumed: marker spheres: create, read, delete, user data.
 // What comes with an element beyond its record: an object's parameters (the further ones beyond
 // A and B), a handle of entries.
 // A marker's memo holds its coordinate lists instead (ACAPI/ElementData.hpp).
@@ -41,6 +44,7 @@ struct API_ElementMemo {
     API_Coord** depthCoords = nullptr;
 };
 
+// Assumed: marker spheres: create, read, delete, user data.
 // The add-on's data on an element: a version and a platform value (16 bits each), flags and the
 // bytes in a host memory handle.
 struct API_ElementUserData {
@@ -50,6 +54,7 @@ struct API_ElementUserData {
     GSHandle dataHdl = nullptr;
 };
 
+// Assumed: marker spheres: create, read, delete, user data.
 // The default element of header.type (objects only: APIERR_BADELEMENTTYPE else): layer 1, the
 // active story, library part 0, size 1 x 1, material 0; the memo gets no parameters.
 GSErrCode ACAPI_Element_GetDefaults(API_Element* element, API_ElementMemo* memo);
@@ -67,6 +72,7 @@ GSErrCode ACAPI_Element_Delete(const GS::Array<API_Guid>& elemGuids);
 // Releases the memo's handles.
 GSErrCode ACAPI_DisposeElemMemoHdls(API_ElementMemo* memo);
 
+// Assumed: marker spheres: create, read, delete, user data.
 // Reads the element's user data: version, platform, flags and a new handle with a copy of the
 // bytes (the caller releases it). An element without user data answers NoError with everything 0
 // and no handle.

@@ -4,6 +4,7 @@
 
 #include "GSRoot/Definitions.hpp"
 
+// Assumed: the host environment query "GMAP".
 // The host's environment queries, named by their four-character code. "GMAP" writes the host's
 // description (its name and version), in the default code, into param1, a buffer of 512 bytes: a 0
 // byte ends it when it is shorter, none when it fills the buffer. param2 is not used. Unknown codes

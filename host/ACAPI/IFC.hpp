@@ -4,14 +4,16 @@
 #include "GSRoot/Definitions.hpp"
 #include "GSRoot/UniString.hpp"
 
+// Assumed: IFC translators.
 // One IFC translator as the host lists it. innerReference is a host memory handle that
 // identifies the translator; the caller owns it (BMKillHandle) and may duplicate it
-// (BMHandleToHandle) to pass the translator on.
+// (BMPtrToHandle of its bytes) to pass the translator on.
 struct API_IFCTranslatorIdentifier {
     GSHandle innerReference = nullptr;
     GS::UniString name;
 };
 
+// Assumed: IFC translators.
 // The host's IFC export translators, in the host's order.
 GSErrCode ACAPI_IFC_GetIFCExportTranslatorsList(
     GS::Array<API_IFCTranslatorIdentifier>& translators);

@@ -14,9 +14,11 @@
 // "<name>.gsm" there. The library list ("GLIB") has the project's embedded library, whose folder
 // is "Embedded Library" under the host's root (vhost::LibraryStore can take it away for a test).
 
+// Assumed: the marker sphere library part and the library list.
 using API_LibTypeID = Int32;
 constexpr API_LibTypeID APILib_ObjectID = 4;
 
+// Assumed: the marker sphere library part and the library list.
 struct API_LibPart {
     API_LibTypeID typeID = 0;
     Int32 index = 0;                // from 1
@@ -30,11 +32,13 @@ struct API_LibPart {
     IO::Location* location = nullptr;
 };
 
+// Assumed: the marker sphere library part and the library list.
 // UTF-16 for docu_UName: copies text, cut to capacity - 1 code units (at a character boundary),
 // NUL-terminated. And back to text.
 void APIUniStringToUTF16(const GS::UniString& text, char16_t* target, USize capacity);
 GS::UniString APIUTF16ToUniString(const char16_t* text);
 
+// Assumed: the marker sphere library part and the library list.
 // Section types are four-character codes ('TXTC' is FourCharCode("TXTC")).
 using API_LibPartSectionType = UInt32;
 struct API_LibPartSection {
@@ -42,6 +46,7 @@ struct API_LibPartSection {
     Int16 subIdent = 0;
 };
 
+// Assumed: the marker sphere library part and the library list.
 // Parameters: name (UTF-8, NUL-terminated), type and value.
 using API_AddParID = Int32;
 constexpr API_AddParID APIParT_Length = 1;
@@ -56,12 +61,14 @@ struct API_AddParType {
     char text[256] = {};  // APIParT_CString
 };
 
+// Assumed: the marker sphere library part and the library list.
 // What a parameter section says of the part beyond its parameters.
 struct API_LibPartDetails {
     bool fixSize = false;      // the part cannot be resized
     bool autoHotspot = false;  // hotspots made from its box
 };
 
+// Assumed: the marker sphere library part and the library list.
 // The project's libraries.
 using API_LibraryTypeID = Int32;
 constexpr API_LibraryTypeID API_EmbeddedLibrary = 1;
@@ -71,6 +78,7 @@ struct API_LibraryInfo {
     API_LibraryTypeID libraryType = 0;
 };
 
+// Assumed: the marker sphere library part and the library list.
 // Finds a part: by ownUnID when it is given, else by typeID (0: any) and name, exactly or
 // ignoring case; with matchParent only a part whose parent is parentUnID. Fills index, ownUnID,
 // parentUnID, isTemplate, isPlaceable and location. APIERR_BADNAME when no part matches.
@@ -104,6 +112,7 @@ GSErrCode ACAPI_LibraryPart_GetParams(Int32 libInd, double* a, double* b, Int32*
                                       API_AddParType*** addPars);
 GSErrCode ACAPI_DisposeAddParHdl(API_AddParType*** addPars);
 
+// Assumed: the marker sphere library part and the library list.
 // Request "OWLP": creation replaces a part of the same name and folder while mode is 1.
 GSErrCode ACAPI_LibraryManagement_OverwriteLibPart(Int32 mode);
 // Request "GLIB": the project's libraries and the index of its embedded library in the list (-1

@@ -6,6 +6,7 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "GSRoot/MemoryManager.hpp"
+#include "GSRoot/detail/ResourceModules.hpp"
 #include "Host/detail/AddOnRegistry.hpp"
 #include "Host/detail/Host.hpp"
 #include "Host/detail/HostChannels.hpp"

@@ -5,16 +5,19 @@
 
 // Calling module commands of add-ons, and their parameter lists.
 
+// Assumed: module command parameters, the own identity and KX10 queued from the event loop.
 // The identity of an add-on module (its module identity resource).
 struct API_ModulID {
     UInt32 developerID = 0;
     UInt32 localID = 0;
 };
 
+// Assumed: module command parameters, the own identity and KX10 queued from the event loop.
 // The identity of the add-on the host has loaded (from its own module's first identity
 // resource). APIERR_RESNOTFOUND when the module has none.
 GSErrCode ACAPI_GetOwnIdentity(API_ModulID* mdid);
 
+// Assumed: module command parameters, the own identity and KX10 queued from the event loop.
 enum API_MDCLParType : Int32 {
     MDCLPar_int = 1,
     MDCLPar_float = 2,
@@ -23,6 +26,7 @@ enum API_MDCLParType : Int32 {
     MDCLPar_bool = 5,
 };
 
+// Assumed: module command parameters, the own identity and KX10 queued from the event loop.
 // One parameter of a list. To read parameter n, value-initialise the record, set index = n and
 // call ACAPI_ModuleCommand_GetParameter.
 struct API_MDCLParameter {
@@ -36,6 +40,7 @@ struct API_MDCLParameter {
     void* ptr_par = nullptr;
 };
 
+// Assumed: module command parameters, the own identity and KX10 queued from the event loop.
 // A parameter list is a host memory handle. These calls need no host instance and may be made
 // from any thread.
 GSErrCode ACAPI_ModuleCommand_CreateParamList(GSHandle* params);
@@ -58,6 +63,7 @@ GSErrCode ACAPI_ModuleCommand_Call(const API_ModulID* mdid, GSType cmdID, Int32 
 // run (or could not run when its turn came), with the caller's parameter list and the result.
 using APIModuleCommandCallBackProc = void(GSHandle params, GSErrCode returnCode);
 
+// Assumed: module command parameters, the own identity and KX10 queued from the event loop.
 // Thread-safe: queues the call, which runs later from the main event loop. Answers at once: an
 // error means the call was refused and nothing was queued (the caller still owns the list).
 // A call still queued when the host goes away is dropped without its callback.

@@ -6,6 +6,7 @@
 // Pictures of the front window (ACAPI_ProjectOperation_Save with APIFType_TIFFFile) and the
 // host's picture conversion.
 
+// Assumed: the view snapshot and its PNG conversion.
 // Colour depth of a saved picture. The stand-in writes true colour (8 bits per channel) only.
 enum API_ColorDepthID : Int32 {
     APIColorDepth_FromSourceImage = 0,
@@ -13,6 +14,7 @@ enum API_ColorDepthID : Int32 {
     APIColorDepth_TC24 = 2,
 };
 
+// Assumed: the view snapshot and its PNG conversion.
 // Picture save parameters (saveParsSpecific of ACAPI_ProjectOperation_Save for
 // APIFType_TIFFFile). Value-initialise, then set what differs.
 //
@@ -29,6 +31,7 @@ struct API_SavePars_Picture {
     bool keepSelectionHighlight = false;  // on: selected elements are drawn highlighted
 };
 
+// Assumed: the view snapshot and its PNG conversion.
 // The request "CMPI": converts picture bytes between formats ("image/tiff", "image/png").
 // sourceHandle is the caller's; on success destinationHandle is a new host memory handle the
 // caller releases (BMKillHandle). storeAlpha off drops transparency; dpi -1 keeps the source's
@@ -42,6 +45,7 @@ struct API_PictureConversion {
     Int32 dpi = -1;
 };
 
+// Assumed: the view snapshot and its PNG conversion.
 // Main thread; failure injection under its name. APIERR_NOTSUPPORTED for a pair of types the
 // host cannot convert, APIERR_BADPARS for bytes that are not a picture of the source type.
 GSErrCode ACAPI_Conversion_ConvertPicture(API_PictureConversion* conversion);

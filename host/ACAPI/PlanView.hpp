@@ -10,6 +10,7 @@
 // Its view may be rotated: view coordinates are model coordinates turned counter-clockwise by the
 // view's angle phi about the origin.
 
+// Assumed: the plan window zoom.
 // Request "GZOM": box is the visible rectangle in view coordinates (model coordinates when the
 // view is not rotated): the window's width spans xMin to xMax, its top row shows yMax, and both
 // axes have the same pixels per model unit. tranmat, when given, is the view transformation
@@ -17,6 +18,7 @@
 // Either pointer may be null.
 GSErrCode ACAPI_View_GetZoom(API_Box* box, API_Tranmat* tranmat);
 
+// Assumed: the plan window zoom.
 // Request "PTOC": the model point (x, y) that the plan window shows at the pixel. Pixels count
 // from the window's top left corner, h to the right and v down.
 GSErrCode ACAPI_View_PixelToModel(const API_Point* pixel, API_Coord* coord);

@@ -7,6 +7,7 @@
 // phases. Every call is recorded on the "process" channel ("open <title> phases <n>", "phase
 // <title> max <n>", "value <n>", "close"). Main thread; failure injection under each name.
 
+// Assumed: the export progress window.
 // Opens the window (a window already open is retitled).
 GSErrCode ACAPI_ProcessWindow_InitProcessWindow(const GS::UniString* title, const Int32* nPhase);
 // Begins the next phase. APIERR_GENERAL when the window is not open.

@@ -4,6 +4,7 @@
 #include "GSRoot/UniString.hpp"
 #include "InputOutput/Location.hpp"
 
+// Assumed: the project name.
 // What the host knows of the open project. Value-initialise before the call.
 struct API_ProjectInfo {
     bool untitled = true;   // never saved: no file location
@@ -15,5 +16,6 @@ struct API_ProjectInfo {
     GS::UniString* projectName = nullptr;  // the file's name; the caller deletes it too
 };
 
+// Assumed: the project name.
 // Request "PROJ". Main thread; failure injection under its name.
 GSErrCode ACAPI_ProjectOperation_Project(API_ProjectInfo* projectInfo);

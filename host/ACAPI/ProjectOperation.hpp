@@ -6,17 +6,20 @@
 
 // Saving the project (or its current view) in another format.
 
+// Assumed: saving as IFC, PDF and picture.
 using API_FTypeID = Int32;
 constexpr API_FTypeID APIFType_TIFFFile = 18;  // a picture of the front window (ACAPI/Picture.hpp)
 constexpr API_FTypeID APIFType_IfcFile = 35;
 constexpr API_FTypeID APIFType_PdfFile = 48;
 
+// Assumed: saving as IFC, PDF and picture.
 // Value-initialise (`API_FileSavePars fsp{};`), then set the type and the file.
 struct API_FileSavePars {
     API_FTypeID fileTypeID = 0;
     IO::Location* file = nullptr;  // the caller's; the file is created or replaced
 };
 
+// Assumed: saving as IFC, PDF and picture.
 // IFC save parameters. subType 0 is the STEP text file (.ifc); elementsSet says which elements
 // of the current view go into the file: 1 the elements shown in it, 2 the whole model behind it
 // (the stand-in's model shows every element, so both write every element).
@@ -26,6 +29,7 @@ struct API_SavePars_Ifc {
     Int32 elementsSet = 0;
 };
 
+// Assumed: saving as IFC, PDF and picture.
 // PDF save parameters. The stand-in writes the front window's layout as it is; every member
 // zero asks for that.
 struct API_SavePars_Pdf {
@@ -37,6 +41,7 @@ struct API_SavePars_Pdf {
     double sizeY = 0.0;
 };
 
+// Assumed: saving as IFC, PDF and picture.
 // Saves as the file type says. For APIFType_IfcFile, saveParsSpecific points to an
 // API_SavePars_Ifc; the file names the current view and the translator. For APIFType_TIFFFile
 // it points to an API_SavePars_Picture (ACAPI/Picture.hpp). For APIFType_PdfFile it points to

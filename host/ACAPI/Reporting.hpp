@@ -6,6 +6,7 @@
 // va_start after a bool parameter is undefined.
 void ACAPI_WriteReportV(const char* format, int withDialog, ...);
 
+// Assumed: the report facility.
 // The host's report facility: formats the message printf-style (the format and its text
 // arguments in the default code) and shows it to the user (here: records it). withDialog asks
 // for a dialog instead of the session report window.

@@ -6,4 +6,5 @@
 // new for every load. Some host services (the IFC object accessor) serve only the token's owner.
 using API_Token = API_Guid;
 
+// Assumed: the add-on's token for the IFC accessor.
 API_Token ACAPI_GetToken();

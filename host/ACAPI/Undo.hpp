@@ -13,6 +13,7 @@
 // (vhost::UndoLog keeps them as records). Main thread; failure injection under the function's
 // name (the command then does not run).
 
+// Assumed: undoable commands.
 // Runs command inside an undoable command named undoString and answers what it answered. A
 // command may not start another (APIERR_REFUSEDCMD, the inner one does not run). An exception
 // leaving command ends the undoable command and goes on to the caller.

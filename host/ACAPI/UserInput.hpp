@@ -9,11 +9,13 @@
 // pick with an empty queue is the user cancelling. Main thread; failure injection under the
 // function's name.
 
+// Assumed: the picked location of a new issue.
 // Cursor forms the window shows during the input; the stand-in records them only.
 using API_CursorFormID = Int32;
 constexpr API_CursorFormID APICursor_Default = 0;
 constexpr API_CursorFormID APICursor_Point = 12;
 
+// Assumed: the picked location of a new issue.
 // Value-initialise before the call. The prompt is UTF-8, NUL-terminated.
 struct API_GetPointType {
     char prompt[256] = {};
@@ -24,6 +26,7 @@ struct API_GetPointType {
     API_Coord3D pos{};  // the picked point, model coordinates
 };
 
+// Assumed: the picked location of a new issue.
 // Request "IPOI": records "pick: <prompt>" on the "input" channel and takes the first queued
 // point into pointInfo->pos; APIERR_CANCEL (and "pick cancelled") when the queue is empty.
 GSErrCode ACAPI_UserInput_GetPoint(API_GetPointType* pointInfo);

@@ -10,6 +10,7 @@
 // (`API_3DProjectionInfo proj{};`) before a call. Units: model units (metres) and degrees where
 // a member says so.
 
+// Assumed: 3D projection, window and cutting planes.
 // A perspective: the eye at (pos.x, pos.y, cameraZ) looking at (target.x, target.y, targetZ).
 struct API_PerspPars {
     API_Coord pos{};
@@ -37,10 +38,12 @@ enum API_AxonoProjectionTypeID : Int32 {
     API_Isometric = 3,
 };
 
+// Assumed: 3D projection, window and cutting planes.
 // Request "CP3D" with projMod API_AxonoByMatrix: the projection is the matrix's own, whatever
 // parallel kind it resembles.
 constexpr API_AxonoProjectionTypeID API_AxonoByMatrix = static_cast<API_AxonoProjectionTypeID>(15);
 
+// Assumed: 3D projection, window and cutting planes.
 // A parallel projection. tranmat takes a model point to view coordinates: row 0 is the view's
 // right axis, row 1 its up axis, row 2 the axis pointing from the model towards the viewer
 // (three orthonormal rows); the translations make view (0, 0) the centre of the window.
@@ -49,6 +52,7 @@ struct API_AxonoPars {
     API_Tranmat tranmat{};
 };
 
+// Assumed: 3D projection, window and cutting planes.
 // Request "GP3D". isPersp says which of persp and axono holds the projection. axono.tranmat is
 // filled for a perspective too: the camera's own frame (rows right, up and towards the viewer
 // after the roll; translations putting the eye at the origin), so a view straight up or down
@@ -60,6 +64,7 @@ struct API_3DProjectionInfo {
     API_AxonoPars axono{};
 };
 
+// Assumed: 3D projection, window and cutting planes.
 // Request "GW3D": the 3D window's settings. hSize x vSize is the window's client size in pixels
 // (pictures of the window have that size). hScale and vScale (always equal) are the zoom of a
 // parallel projection: the window's height shows 1023.622047244082 / (2 * hScale) model units.
@@ -86,6 +91,7 @@ struct API_3DWindowInfo {
     bool applyScale = false;  // "CW3D" only: take hScale and vScale
 };
 
+// Assumed: 3D projection, window and cutting planes.
 // One 3D cutting plane: pa*x + pb*y + pc*z + pd = 0. The half-space its normal (pa, pb, pc)
 // points into is cut away (what lies there is not drawn); the other side stays.
 struct API_3DCutShapeType {
@@ -96,6 +102,7 @@ struct API_3DCutShapeType {
     double pd = 0.0;
 };
 
+// Assumed: 3D projection, window and cutting planes.
 // Request "GC3D". shapes is a host memory handle holding nShapes API_3DCutShapeType entries
 // (null when there are none); the caller releases it with BMKillHandle. The planes cut only
 // while isCutPlanes is on.
@@ -105,12 +112,14 @@ struct API_3DCutPlanesInfo {
     GSHandle shapes = nullptr;
 };
 
+// Assumed: 3D projection, window and cutting planes.
 GSErrCode ACAPI_View_Get3DProjectionSets(API_3DProjectionInfo* projection);
 GSErrCode ACAPI_View_Get3DWindowSets(API_3DWindowInfo* windowInfo);
 GSErrCode ACAPI_View_Get3DCuttingPlanes(API_3DCutPlanesInfo* cutInfo);
 // The 3D window's current sight (a snapshot of its camera, see Modeler/Sight.hpp).
 GSErrCode ACAPI_View_GetCurrentWindowSight(Modeler::SightPtr* sight);
 
+// Assumed: 3D projection, window and cutting planes.
 // Request "CP3D": replaces the 3D window's projection. With isPersp: the perspective of persp
 // (eye, target, viewCone above 0 and below 180, roll; a view straight up or down takes the plan
 // direction that is up in the window from persp.azimuth). Otherwise the parallel projection of

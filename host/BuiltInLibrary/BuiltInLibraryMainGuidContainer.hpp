@@ -5,6 +5,7 @@
 
 namespace BL {
 
+// Assumed: the built-in general object part.
 // The host's built-in library parts that other parts derive from.
 enum class BuiltInLibPartID : Int32 {
     GeneralObjectLibPartID = 120,  // the general object every placeable object derives from

@@ -26,6 +26,7 @@ namespace DG {
 
 class BrowserBase;
 
+// Assumed: the browser control.
 struct BrowserURLChangeArg {
     GS::UniString url;          // the new page address
     GS::UniString previousUrl;  // the address before
@@ -55,6 +56,7 @@ public:
     BrowserBase(Panel& panel, short itemId);
     ~BrowserBase() override;
 
+    // Assumed: the browser control.
     // --- the add-on's side ---
     void LoadURL(const GS::UniString& url);
     void Reload();

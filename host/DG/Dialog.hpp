@@ -8,6 +8,7 @@ namespace DG {
 // A window frame: title, client size with its minimum, and what the user can do to it.
 class Dialog : public Panel {
 public:
+    // Assumed: window sizes.
     // The corner or middle point that stays in place when the client size changes. This host
     // shows no real frames, so it only records the point.
     enum FixPoint {
@@ -33,6 +34,7 @@ public:
     void SetClientSize(short width, short height, FixPoint fixPoint = TopLeft,
                        bool animate = false);
 
+    // Assumed: window sizes.
     short GetMinClientWidth() const { return GetRecord().minClientWidth; }
     short GetMinClientHeight() const { return GetRecord().minClientHeight; }
     // The user cannot make the client area smaller than this; a larger current size stays,

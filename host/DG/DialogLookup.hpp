@@ -4,6 +4,7 @@
 
 // Finding a host window by its place among the host's windows.
 
+// Assumed: the front layout window.
 constexpr short DG_TOP_WINDOW = -32767;  // position: the frontmost window of the kind
 constexpr short DG_KIND_PALETTE = 2;
 constexpr short DG_KIND_MODAL = 4;

@@ -16,15 +16,18 @@ public:
     Item(const Item&) = delete;
     Item& operator=(const Item&) = delete;
 
+    // Assumed: the browser item's size, button observers.
     short GetId() const { return id_; }
     // The panel, or null once the panel is gone.
     Panel* GetPanel() const { return panel_; }
 
+    // Assumed: the browser item's size, button observers.
     short GetX() const { return x_; }
     short GetY() const { return y_; }
     short GetWidth() const { return width_; }
     short GetHeight() const { return height_; }
 
+    // Assumed: the browser item's size, button observers.
     void SetSize(short width, short height);
     // Grows the item by the given amounts (negative values shrink it).
     void Resize(short horizontal, short vertical);
@@ -47,6 +50,7 @@ class ButtonItem;
 
 class ButtonClickEvent {
 public:
+    // Assumed: the browser item's size, button observers.
     explicit ButtonClickEvent(ButtonItem* source) : source_(source) {}
     ButtonItem* GetSource() const { return source_; }
 
@@ -72,6 +76,7 @@ class ButtonItem : public Item {
 public:
     ButtonItem(Panel& panel, short itemId);
 
+    // Assumed: the browser item's size, button observers.
     void Attach(ButtonItemObserver& observer) { observers_.Link(observer.link_); }
     void Detach(ButtonItemObserver& observer) { observers_.Unlink(observer.link_); }
 

@@ -7,6 +7,7 @@ namespace DG {
 // A rectangle in screen pixels; right and bottom are exclusive.
 class Rect {
 public:
+    // Assumed: the main frame window.
     Rect() = default;
     Rect(Int32 left, Int32 top, Int32 right, Int32 bottom)
         : left_(left), top_(top), right_(right), bottom_(bottom) {}
@@ -51,12 +52,14 @@ private:
 
 class Application {
 public:
+    // Assumed: the main frame window.
     FrameWindow& GetMainFrame() { return mainFrame_; }
 
 private:
     FrameWindow mainFrame_;
 };
 
+// Assumed: the main frame window.
 // The host application.
 Application& GetApplication();
 

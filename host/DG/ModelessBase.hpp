@@ -13,6 +13,7 @@ public:
     void Hide();
     bool IsVisible() const { return GetRecord().visible; }
 
+    // Assumed: palettes.
     void Activate();
     void BringToFront();
     // The window starts taking the host's events (page calls are not held back here).

@@ -9,7 +9,7 @@
 #include "DG/detail/Records.hpp"
 #include "GSRoot/Definitions.hpp"
 #include "GSRoot/Guid.hpp"
-#include "GSRoot/RS.hpp"
+#include "GSRoot/detail/ResourceModules.hpp"
 
 namespace DG {
 
@@ -25,11 +25,13 @@ private:
     Panel* source_;
 };
 
+// Assumed: panel observers.
 class PanelOpenEvent : public PanelEvent {
 public:
     using PanelEvent::PanelEvent;
 };
 
+// Assumed: panel observers.
 class PanelCloseRequestEvent : public PanelEvent {
 public:
     using PanelEvent::PanelEvent;
@@ -48,6 +50,7 @@ private:
 // A change of the panel's client size by the user, in pixels.
 class PanelResizeEvent : public PanelEvent {
 public:
+    // Assumed: panel observers.
     PanelResizeEvent(Panel* source, short horizontal, short vertical)
         : PanelEvent(source), horizontal_(horizontal), vertical_(vertical) {}
     short GetHorizontalChange() const { return horizontal_; }
@@ -66,6 +69,7 @@ public:
     PanelObserver(const PanelObserver&) = delete;
     PanelObserver& operator=(const PanelObserver&) = delete;
 
+    // Assumed: panel observers.
     // A modal dialog opened inside its Invoke, before its loop runs.
     virtual void PanelOpened(const PanelOpenEvent& ev);
     // The user asked to close the panel with its close control. Leave *accepted true to let
@@ -89,6 +93,7 @@ public:
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
 
+    // Assumed: panel observers.
     // The window's identity among the host's windows; unique while the host runs.
     short GetId() const { return record_->id; }
     GSResModule GetResourceModule() const { return record_->resModule; }

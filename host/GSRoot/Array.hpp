@@ -14,6 +14,7 @@ namespace GS {
 template <typename T>
 class Array {
 public:
+    // Assumed: arrays of records and identifiers.
     using iterator = typename std::vector<T>::iterator;
     using const_iterator = typename std::vector<T>::const_iterator;
 
@@ -21,6 +22,7 @@ public:
     Array(std::initializer_list<T> items) : items_(items) {}
     explicit Array(std::vector<T> items) : items_(std::move(items)) {}
 
+    // Assumed: arrays of records and identifiers.
     USize GetSize() const { return static_cast<USize>(items_.size()); }
     bool IsEmpty() const { return items_.empty(); }
     void Clear() { items_.clear(); }
@@ -28,6 +30,7 @@ public:
     // Room for this many elements without growing again; never shrinks.
     void SetCapacity(USize capacity) { items_.reserve(capacity); }
 
+    // Assumed: arrays of records and identifiers.
     void Push(const T& item) { items_.push_back(item); }
     void Push(T&& item) { items_.push_back(std::move(item)); }
     template <typename... Args>
@@ -44,6 +47,7 @@ public:
     void Delete(UIndex index) { items_.erase(items_.begin() + CheckedIndex(index)); }
     void DeleteLast() { items_.pop_back(); }
 
+    // Assumed: arrays of records and identifiers.
     T& operator[](UIndex index) { return items_[CheckedIndex(index)]; }
     const T& operator[](UIndex index) const { return items_[CheckedIndex(index)]; }
     T& Get(UIndex index) { return (*this)[index]; }
@@ -57,6 +61,7 @@ public:
         const auto it = std::find(items_.begin(), items_.end(), item);
         return it == items_.end() ? MaxUIndex : static_cast<UIndex>(it - items_.begin());
     }
+    // Assumed: arrays of records and identifiers.
     bool Contains(const T& item) const { return FindFirst(item) != MaxUIndex; }
     bool DeleteFirst(const T& item) {
         const UIndex i = FindFirst(item);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+// Assumed: the host's integer, handle and character-code types.
 // Fixed-width types of the host. The host's "int" and "long" are both 32 bits wide.
 using Int8 = std::int8_t;
 using UInt8 = std::uint8_t;
@@ -26,14 +27,17 @@ using GSConstHandle = const char* const*;
 // Seconds since 1970-01-01 UTC. 64 bits wide so every date of the next centuries fits.
 using GSTime = Int64;
 
+// Assumed: the host's integer, handle and character-code types.
 constexpr GSErrCode NoError = 0;
 constexpr UIndex MaxUIndex = std::numeric_limits<UIndex>::max();
 
+// Assumed: the host's integer, handle and character-code types.
 // Text encodings the host knows. The default code is the system's 8-bit code page: Windows-1252
 // here, as on a Western Windows.
 enum GSCharCode : Int32 { CC_Default = 0, CC_UTF8 = 99 };
 
 namespace GS {
+// Assumed: the host's integer, handle and character-code types.
 using Int32 = ::Int32;
 using UInt32 = ::UInt32;
 using Int64 = ::Int64;

@@ -30,11 +30,13 @@ public:
     using GSException::GSException;
 };
 
+// Assumed: the host exception family.
 class IllegalArgumentException : public GeneralException {
 public:
     using GeneralException::GeneralException;
 };
 
+// Assumed: the host exception family.
 class OutOfMemoryException : public GeneralException {
 public:
     using GeneralException::GeneralException;

@@ -27,10 +27,9 @@ int HexValue(char c) {
     return -1;
 }
 
-}  // namespace
-
 #ifdef _WIN32
 
+// Fills the buffer from the operating system's cryptographic random source; throws on failure.
 void GenerateRandomBytes(void* buffer, std::size_t size) {
     auto* out = static_cast<unsigned char*>(buffer);
     while (size > 0) {
@@ -58,6 +57,8 @@ void GenerateRandomBytes(void* buffer, std::size_t size) {
 }
 
 #endif
+
+}  // namespace
 
 Guid::Guid(const UniString& text) {
     const std::string& s = text.ToUtf8();

@@ -20,6 +20,7 @@ public:
     // A new random identifier (version 4) from the operating system's cryptographic source.
     static Guid Generate();
 
+    // Assumed: guids.
     UniString ToUniString() const;
     // The same text as ToUniString.
     UniString ToString() const { return ToUniString(); }
@@ -45,9 +46,6 @@ private:
 };
 
 extern const Guid NULLGuid;
-
-// Fills the buffer from the operating system's cryptographic random source; throws on failure.
-void GenerateRandomBytes(void* buffer, std::size_t size);
 
 }  // namespace GS
 

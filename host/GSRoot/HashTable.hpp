@@ -12,6 +12,7 @@
 
 namespace GS {
 
+// Assumed: the window and marker tables.
 // The host's hash table. Iterates its entries in insertion order. The entries sit in one array;
 // an open-addressing index of their positions finds them, so a lookup reads the index slot and
 // the entry itself, and nothing in between.
@@ -51,6 +52,7 @@ public:
         }
     }
 
+    // Assumed: the window and marker tables.
     bool ContainsKey(const Key& key) const { return Find(key, HashOf(key)) != npos; }
 
     Value& Get(const Key& key) {
@@ -65,6 +67,7 @@ public:
         if (out != nullptr) *out = entries_[position].second;
         return true;
     }
+    // Assumed: the window and marker tables.
     Value* GetPtr(const Key& key) {
         const std::size_t position = Find(key, HashOf(key));
         return position == npos ? nullptr : &entries_[position].second;
@@ -80,6 +83,7 @@ public:
         return true;
     }
 
+    // Assumed: the window and marker tables.
     Array<Key> GetKeys() const {
         Array<Key> keys;
         for (const auto& e : entries_) keys.Push(e.first);

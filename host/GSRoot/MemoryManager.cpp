@@ -82,11 +82,6 @@ Int64 BMGetLiveHandleCount() {
     return liveHandles.load();
 }
 
-GSErrCode BMHandleToHandle(GSConstHandle source, GSHandle* destination) {
-    if (source == nullptr || *source == nullptr || destination == nullptr) return GS::Error;
-    return BMPtrToHandle(*source, destination, BMGetHandleSize(source));
-}
-
 GSPtr BMAllocatePtr(GSSize size, GSFlags flags, Int32) {
     if (size < 0 || vhost::TakeInjectedFailure("BMAllocatePtr") != NoError) return nullptr;
     auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + static_cast<std::size_t>(size)));

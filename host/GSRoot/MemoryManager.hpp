@@ -2,6 +2,7 @@
 
 #include "GSRoot/Definitions.hpp"
 
+// Assumed: host memory.
 // Host memory handles: a handle points at a block pointer, so the block can move.
 constexpr GSFlags ALLOCATE_CLEAR = 2;
 
@@ -12,14 +13,12 @@ void BMKillHandle(GSHandle* handle);
 GSErrCode BMPtrToHandle(const void* source, GSHandle* handle, GSSize size);
 void BNCopyMemory(void* destination, const void* source, GSSize size);
 
-// A new handle holding a copy of the source handle's bytes.
-GSErrCode BMHandleToHandle(GSConstHandle source, GSHandle* destination);
-
 // Host memory pointers: plain blocks a caller may hand over to another module, which releases
 // them with BMKillPtr.
 GSPtr BMAllocatePtr(GSSize size, GSFlags flags, Int32 reserved);
 void BMKillPtr(GSPtr* pointer);
 
+// Assumed: host memory.
 // Number of handles allocated and not yet killed; tests use it to find leaks.
 Int64 BMGetLiveHandleCount();
 // Number of pointers allocated with BMAllocatePtr and not yet killed.

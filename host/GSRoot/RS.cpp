@@ -1,5 +1,7 @@
 #include "GSRoot/RS.hpp"
 
+#include "GSRoot/detail/ResourceModules.hpp"
+
 #include <mutex>
 
 #include "Host/detail/HostLog.hpp"
@@ -32,7 +34,7 @@ const T* FindById(const std::vector<T>& items, GSResID id) {
 
 }  // namespace
 
-GSResModule RSRegisterModule(const RSModuleData& data) {
+GSResModule vhost::RegisterResourceModule(const RSModuleData& data) {
     Registry& r = GetRegistry();
     std::lock_guard lock(r.mutex);
     for (std::size_t i = 0; i < r.modules.size(); ++i) {
@@ -47,7 +49,7 @@ GSResModule RSRegisterModule(const RSModuleData& data) {
     return r.last;
 }
 
-GSResModule RSFindModule(const std::string& name) {
+GSResModule vhost::FindResourceModule(const std::string& name) {
     Registry& r = GetRegistry();
     std::lock_guard lock(r.mutex);
     for (std::size_t i = 0; i < r.modules.size(); ++i) {
@@ -56,7 +58,7 @@ GSResModule RSFindModule(const std::string& name) {
     return InvalidResModule;
 }
 
-GSResModule RSGetLastRegisteredModule() {
+GSResModule vhost::LastResourceModule() {
     Registry& r = GetRegistry();
     std::lock_guard lock(r.mutex);
     return r.last;

@@ -37,6 +37,7 @@ Ref<U> DynamicCast(const Ref<T>& ref) {
     return Ref<U>(std::dynamic_pointer_cast<U>(ref.AsShared()));
 }
 
+// Assumed: counted references of page values.
 // Checked down-cast that insists: a null reference stays null, an object that is not a U
 // raises ClassCastException ("Bad cast.").
 template <typename U, typename T>

@@ -12,6 +12,7 @@ public:
     virtual void Run() = 0;
 };
 
+// Assumed: main-thread posting.
 // A unit of work an executor runs.
 class Task {
 public:

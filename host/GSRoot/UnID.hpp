@@ -4,6 +4,7 @@
 
 namespace GS {
 
+// Assumed: the built-in library part identifier.
 // A library part's unique identifier: its main identifier and the revision of it.
 struct UnID {
     Guid mainGuid;

@@ -13,8 +13,10 @@ namespace GS {
 template <typename T>
 class Array;
 
+// Assumed: text conversions and comparisons.
 enum CaseSensitivity { CaseSensitive, CaseInsensitive };
 
+// Assumed: text conversions and comparisons.
 // Empty-part treatment of Split: 0 keeps empty parts, 1 drops them.
 enum EmptyPartProcessing { KeepEmptyParts = 0, SkipEmptyParts = 1 };
 
@@ -47,6 +49,7 @@ public:
     UniString(std::string&& text, GSCharCode charCode = CC_Default);
     explicit UniString(std::string_view text, GSCharCode charCode = CC_Default);
 
+    // Assumed: text conversions and comparisons.
     // The format and its %s arguments are UTF-8.
     static UniString Printf(const char* format, ...);
     static UniString VPrintf(const char* format, va_list args);
@@ -55,11 +58,12 @@ public:
     bool IsEmpty() const { return text_.empty(); }
     void Clear() { text_.clear(); }
 
+    // Assumed: text conversions and comparisons.
     CStr ToCStr(GSCharCode charCode = CC_Default) const;
     // The text as UTF-8, as it is held.
     const std::string& ToUtf8() const { return text_; }
-    std::string& Utf8() { return text_; }
 
+    // Assumed: text conversions and comparisons.
     bool IsEqual(const UniString& other, CaseSensitivity cs = CaseSensitive) const;
     int Compare(const UniString& other, CaseSensitivity cs = CaseSensitive) const;
     bool operator==(const UniString& other) const { return text_ == other.text_; }
@@ -79,6 +83,7 @@ public:
     bool Contains(const UniString& what) const {
         return text_.find(what.text_) != std::string::npos;
     }
+    // Assumed: text conversions and comparisons.
     bool BeginsWith(const UniString& what) const;
     bool EndsWith(const UniString& what) const;
 
@@ -91,6 +96,7 @@ public:
     USize Split(const UniString& separators, EmptyPartProcessing emptyParts,
                 Array<UniString>* parts) const;
 
+    // Assumed: text conversions and comparisons.
     UniString& ReplaceAll(const UniString& from, const UniString& to);
     UniString& Trim();
     UniString ToLowerCase() const;

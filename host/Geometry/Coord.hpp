@@ -7,11 +7,13 @@ struct Coord {
     double y = 0.0;
 };
 
+// Assumed: coordinates.
 struct Coord3D {
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
 };
 
+// Assumed: coordinates.
 using Vector2D = Coord;
 using Vector3D = Coord3D;

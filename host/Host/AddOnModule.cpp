@@ -8,6 +8,7 @@
 #include "Host/detail/Host.hpp"
 #include "Host/detail/HostChannels.hpp"
 #include "Host/detail/HostLog.hpp"
+#include "Host/detail/ModuleResources.hpp"
 
 namespace vhost {
 
@@ -51,6 +52,14 @@ std::unique_ptr<AddOnModule> AddOnModule::Open(const std::string& path, std::str
         !Resolve(handle, "RegisterInterface", &entryPoints.registerInterface, error) ||
         !Resolve(handle, "Initialize", &entryPoints.initialize, error) ||
         !Resolve(handle, "FreeData", &entryPoints.freeData, error)) {
+        dlclose(handle);
+        return nullptr;
+    }
+    // As a host takes a module's resources from its file before it calls the module.
+    try {
+        LoadModuleResources(path);
+    } catch (const std::exception& e) {
+        if (error != nullptr) *error = std::string("the module's resources: ") + e.what();
         dlclose(handle);
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ACAPI/APIErrors.hpp"
+#include "GSRoot/detail/ResourceModules.hpp"
 #include "Host/detail/HostChannels.hpp"
 #include "Host/detail/HostLog.hpp"
 

@@ -23,6 +23,7 @@ public:
     Result(T value) : content_(std::move(value)) {}  // NOLINT: a value converts to its result
     static Result Error(GSErrCode code) { return Result(ErrorTag{code}); }
 
+    // Assumed: IFC global identifiers.
     bool IsOk() const { return std::holds_alternative<T>(content_); }
     bool IsErr() const { return !IsOk(); }
     // The value; throws GS::IllegalArgumentException for an error result.

@@ -13,6 +13,7 @@ namespace IO {
 // the work is done, so only a caller that checks the answer notices it.
 class File {
 public:
+    // Assumed: file reads and writes.
     enum OpenMode : Int32 { ReadMode = 0, WriteMode = 1, ReadWriteMode = 2, AppendMode = 3 };
 
     explicit File(const Location& location) : location_(location) {}
@@ -20,6 +21,7 @@ public:
     File& operator=(const File&) = delete;
     ~File() { CloseStream(); }
 
+    // Assumed: file reads and writes.
     GSErrCode Open(OpenMode mode, AccessDeniedTreatment treatment = AccessDeniedIsError);
     GSErrCode Close();
     bool IsOpen() const { return stream_ != nullptr; }

@@ -7,16 +7,19 @@
 
 namespace IO {
 
+// Assumed: special folders and files.
 // Answer of the file system for a location that names no entry.
 constexpr GSErrCode LocationNotFound = static_cast<GSErrCode>(0x81010303);
 // Answer of CreateFolder for a location where an entry exists already.
 constexpr GSErrCode TargetExists = static_cast<GSErrCode>(0x81010304);
 
+// Assumed: special folders and files.
 // How an operation treats an entry the user may not access: 2 fails with an error code.
 enum AccessDeniedTreatment : Int32 { AccessDeniedIsWarning = 1, AccessDeniedIsError = 2 };
 
 class FileSystem {
 public:
+    // Assumed: special folders and files.
     // The host's special folders. Each maps to a folder under the per-process host root.
     enum SpecLocId : Int32 {
         UserDocuments = 1,
@@ -26,6 +29,7 @@ public:
         ApplicationTemporaryFolder = 13,
     };
 
+    // Assumed: special folders and files.
     enum Type : Int32 { File = 0, Directory = 1, Link = 2 };
 
     // The folder under which special folders live; tests choose a fresh one per test.

@@ -24,6 +24,7 @@ public:
     GS::UniString ToDisplayText() const { return GS::UniString(path_.string(), CC_UTF8); }
     bool IsEmpty() const { return path_.empty(); }
 
+    // Assumed: file locations.
     const std::filesystem::path& ToStdPath() const { return path_; }
     bool operator==(const Location& other) const { return path_ == other.path_; }
 

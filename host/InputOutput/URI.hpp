@@ -17,6 +17,7 @@ public:
     // so that only unreserved characters stay as they are.
     void AddQueryParameterValue(const GS::UniString& name, const GS::UniString& value);
 
+    // Assumed: addresses.
     bool IsValid() const { return valid_; }
     const GS::UniString& GetScheme() const { return scheme_; }  // lower case
     const GS::UniString& GetHost() const { return host_; }      // without brackets for IPv6
@@ -25,6 +26,7 @@ public:
     const GS::UniString& GetPath() const { return path_; }
     const GS::UniString& GetQuery() const { return query_; }
 
+    // Assumed: addresses.
     // The request target: path (or "/") and query, with every byte that may not appear in a
     // request line (controls, blanks, non-ASCII, quotes, angle brackets...) percent-encoded.
     GS::UniString GetRequestTarget() const;

@@ -16,6 +16,7 @@ public:
 
     Function(const GS::UniString& name, Callable callable);
 
+    // Assumed: page functions.
     const GS::UniString& GetName() const { return name_; }
     // Runs the callable; exceptions leave to the caller (the browser control catches them).
     GS::Ref<Base> Invoke(GS::Ref<Base> argument) const;

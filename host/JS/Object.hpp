@@ -18,6 +18,7 @@ public:
 
     const GS::UniString& GetName() const { return name_; }
 
+    // Assumed: the "ACAPI" object.
     // Adds the function; a function of the same name is replaced in its place, as assigning a
     // property twice does in a page. A null function raises GS::NullPointerException.
     void AddItem(const GS::Ref<Function>& function);

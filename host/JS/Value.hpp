@@ -12,6 +12,7 @@ namespace JS {
 // number arrives as INTEGER, any other number as DOUBLE.
 class Value : public Base {
 public:
+    // Assumed: page argument values.
     enum ValueType { UNDEFINED = 0, BOOL = 1, INTEGER = 2, DOUBLE = 3, NULLTYPE = 4, STRING = 5 };
 
     Value() = default;  // undefined: holds no data
@@ -24,6 +25,7 @@ public:
 
     ValueType GetType() const;
 
+    // Assumed: page argument values.
     // Each getter answers for its own type only; asking a value of another type is a
     // programming error and raises GS::ClassCastException.
     bool GetBool() const;

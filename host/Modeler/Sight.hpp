@@ -7,6 +7,7 @@
 
 namespace Modeler {
 
+// Assumed: the 3D camera.
 // A rectangle in drawing coordinates (pixels); right and bottom exclusive.
 struct DrawRect {
     Int32 left = 0;
@@ -44,6 +45,7 @@ public:
           viewVector_(viewVector),
           perspective_(perspective) {}
 
+    // Assumed: the 3D camera.
     const DrawRect& GetDrawRect() const { return drawRect_; }
     double GetDrawScaleX() const { return scaleX_; }
     double GetDrawScaleY() const { return scaleY_; }
@@ -76,6 +78,7 @@ private:
     Camera camera_;
 };
 
+// Assumed: the 3D camera.
 using SightPtr = std::shared_ptr<const Sight>;
 
 }  // namespace Modeler

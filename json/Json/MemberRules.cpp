@@ -463,17 +463,9 @@ WellFormedTextScope::~WellFormedTextScope() {
 
 void AssignTextOf(const rapidjson::Value& stringValue, GS::UniString& out) {
     const std::string_view bytes(stringValue.GetString(), stringValue.GetStringLength());
-    // Copied straight into the string's own storage, with no text made and moved in between.
     if (textWellFormed || IsValidUtf8(bytes)) {
         ChargeText(bytes.size());
-        std::string& text = out.Utf8();
-        // A record being read holds no text yet: a string made at its size is moved in, which
-        // costs less than growing the empty one (no spare capacity, no copy of the old text).
-        if (text.empty() && bytes.size() > text.capacity()) {
-            text = std::string(bytes);
-        } else {
-            text.assign(bytes);
-        }
+        out = GS::UniString(std::string(bytes), CC_UTF8);
     } else {
         std::string repaired = RepairUtf8(bytes);
         ChargeText(repaired.size());

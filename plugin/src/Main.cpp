@@ -236,7 +236,8 @@ API_AddonType CheckEnvironment(API_EnvirParams* envir) {
     return shared::RunGuarded(
         "CheckEnvironment", shared::ToDebugOutput, APIAddon_DontRegister, [envir] {
             addon::Probe("CheckEnvironment");
-            const GSResModule module = resources::RegisterAddOnResources();
+            // The host loaded the add-on's resources from the module file before this call.
+            const GSResModule module = ACAPI_GetOwnResModule();
             if (envir != nullptr) {
                 envir->addOnInfo.name = addon::AddOnInfoString(module, 1);
                 envir->addOnInfo.description = addon::AddOnInfoString(module, 2);

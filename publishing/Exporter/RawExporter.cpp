@@ -57,7 +57,8 @@ void RawExporter::ChooseTranslator(const std::optional<GS::UniString>& name) {
         }
     }
     if (chosen->innerReference != nullptr)
-        BMHandleToHandle(chosen->innerReference, &translator.innerReference);
+        BMPtrToHandle(*chosen->innerReference, &translator.innerReference,
+                      BMGetHandleSize(chosen->innerReference));
     translator.name = chosen->name;
 }
 

@@ -78,7 +78,9 @@ void RawExporter::ExportIfc(const API_Guid& viewGuid) {
     API_SavePars_Ifc ifcPars{};
     ifcPars.subType = 0;
     ifcPars.translatorIdentifier.name = translator.name;
-    BMHandleToHandle(translator.innerReference, &ifcPars.translatorIdentifier.innerReference);
+    if (translator.innerReference != nullptr)
+        BMPtrToHandle(*translator.innerReference, &ifcPars.translatorIdentifier.innerReference,
+                      BMGetHandleSize(translator.innerReference));
     ifcPars.elementsSet = 2;
     API_FileSavePars savePars{};
     savePars.fileTypeID = APIFType_IfcFile;

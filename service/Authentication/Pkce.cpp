@@ -1,16 +1,19 @@
 #include "Authentication/Pkce.hpp"
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <memory>
 #include <vector>
 
-#include "GSRoot/Guid.hpp"
+#include "GSRoot/GSException.hpp"
 
 std::string GenerateCodeVerifier(Int32 byteCount) {
     if (byteCount <= 0) return {};
     std::vector<unsigned char> random(static_cast<std::size_t>(byteCount));
-    GS::GenerateRandomBytes(random.data(), random.size());
+    // The verifier is a secret: OpenSSL's cryptographic generator, never a seeded one.
+    if (RAND_bytes(random.data(), byteCount) != 1)
+        throw GS::GeneralException(GS::UniString("no random bytes for the login's code verifier"));
     GS::Array<unsigned char> bytes;
     for (const unsigned char b : random) bytes.Push(b);
     return Base64UrlEncode(bytes);

@@ -11,7 +11,7 @@
 #include "ACAPI/Reporting.hpp"
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "GSRoot/RS.hpp"
+#include "GSRoot/detail/ResourceModules.hpp"
 #include "Host/detail/AddOnModule.hpp"
 #include "Host/detail/AddOnRegistry.hpp"
 #include "Host/detail/HostChannels.hpp"
@@ -23,13 +23,13 @@ namespace {
 
 using Entries = std::vector<std::string>;
 
-// An add-on whose resources the test registers in-process, as the add-on does in
-// CheckEnvironment.
+// An add-on whose resources the test loads in-process, as the loader takes them from a module
+// file.
 class AddOnRegistryTest : public vhost::testing::HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        RSRegisterModule(RSModuleData{
+        vhost::RegisterResourceModule(RSModuleData{
             "registry-test",
             {{32500, 7, 9}, {32501, 1, 2}},
             {{32000, {"Name", "1.0"}},

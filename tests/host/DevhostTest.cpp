@@ -9,15 +9,18 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ACAPI/AddOn.hpp"
 #include "ChildProcess.hpp"
+#include "GSRoot/RS.hpp"
 #include "Host/detail/AddOnModule.hpp"
 #include "Host/detail/AddOnRegistry.hpp"
 #include "Host/detail/HostChannels.hpp"
 #include "Host/detail/HostLog.hpp"
+#include "Host/detail/ModuleResources.hpp"
 #include "Host/detail/Renderer.hpp"
 #include "Testing/detail/HostTest.hpp"
 
@@ -312,12 +315,56 @@ TEST_F(InProcessModuleTest, OpenResolvesAndStartsTheModule) {
 
     auto module = vhost::AddOnModule::Open(VK_TEST_ADDON_PATH, &error);
     ASSERT_NE(module, nullptr) << error;
+    // Its resources come from its file, before any entry point runs.
+    GS::UniString name;
+    EXPECT_TRUE(RSGetIndString(&name, 32000, 1, ACAPI_GetOwnResModule()));
+    EXPECT_EQ(name, GS::UniString("Test Add-On"));
     const vhost::StartResult start = vhost::StartAddOn(module->GetEntryPoints());
     EXPECT_TRUE(start.running);
     EXPECT_EQ(start.environment.addOnInfo.name, GS::UniString("Test Add-On"));
     EXPECT_EQ(TheHost().AddOn().Commands().size(), 2u);
     EXPECT_EQ(vhost::StopAddOn(module->GetEntryPoints()), NoError);
     TheHost().AddOn().Clear();
+}
+
+// A module file's resources as the loader reads them: none, a section it cannot read, and a
+// description that is not one (a copy of the test add-on with its section replaced).
+TEST_F(InProcessModuleTest, LoaderRefusesAModuleWhoseResourcesCannotBeRead) {
+    EXPECT_FALSE(vhost::ReadResourceSection(VK_HOST_LIBRARY_PATH).has_value());
+    EXPECT_EQ(vhost::LoadModuleResources(VK_HOST_LIBRARY_PATH), InvalidResModule);
+    const std::filesystem::path text = Root() / "not-a-module.so";
+    std::ofstream(text) << "plain text, longer than an ELF header is, so the check is the magic";
+    EXPECT_THROW(vhost::ReadResourceSection(text.string()), std::runtime_error);
+    EXPECT_THROW(vhost::ReadResourceSection((Root() / "missing.so").string()), std::runtime_error);
+
+    const struct {
+        const char* description;
+        const char* error;
+    } cases[] = {
+        {"{", "not a JSON object"},
+        {R"({"identities": [], "stringLists": [], "dialogs": []})", "missing \"module\""},
+        {R"({"module": "m", "identities": [], "stringLists": [{"id": 1, "items": [2]}],
+            "dialogs": []})",
+         "a string list item is not a string"},
+        {R"({"module": "m", "identities": [{"id": 1, "developerId": -1, "localId": 2}],
+            "stringLists": [], "dialogs": []})",
+         "\"developerId\" is not an unsigned integer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        const std::filesystem::path description = Root() / "resources.json";
+        std::ofstream(description) << c.description;
+        const std::filesystem::path copy = Root() / "broken-addon.so";
+        std::filesystem::copy_file(VK_TEST_ADDON_PATH, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        const ProcessResult objcopy = RunProcess(
+            {"objcopy", "--update-section", ".rsrc=" + description.string(), copy.string()});
+        ASSERT_EQ(objcopy.exitCode, 0) << objcopy.out;
+
+        std::string error;
+        EXPECT_EQ(vhost::AddOnModule::Open(copy.string(), &error), nullptr);
+        EXPECT_EQ(error, std::string("the module's resources: malformed resources: ") + c.error);
+    }
 }
 
 TEST_F(DevhostTest, ViewLinesShapeTheSceneAndSaveASnapshot) {

@@ -107,8 +107,9 @@ TEST_F(IfcSaveTest, WritesAStepFileNamingTheViewAndTranslator) {
     ASSERT_EQ(ACAPI_AutomationRequest("GOVW", viewText.c_str(), nullptr), NoError);
 
     API_SavePars_Ifc pars;
-    BMHandleToHandle(Translator("General Export").innerReference,
-                     &pars.translatorIdentifier.innerReference);
+    const GSHandle translator = Translator("General Export").innerReference;
+    BMPtrToHandle(*translator, &pars.translatorIdentifier.innerReference,
+                  BMGetHandleSize(translator));
     pars.translatorIdentifier.name = "General Export";
     pars.elementsSet = 1;
     const std::filesystem::path path = Root() / "export.ifc";

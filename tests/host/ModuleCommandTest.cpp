@@ -6,7 +6,7 @@
 #include "ACAPI/APIErrors.hpp"
 #include "ACAPI/ModuleCommand.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "GSRoot/RS.hpp"
+#include "GSRoot/detail/ResourceModules.hpp"
 #include "Host/detail/AddOnRegistry.hpp"
 #include "Host/detail/HostLog.hpp"
 
@@ -115,14 +115,14 @@ TEST(FourCharCodes, PackFirstCharacterHighest) {
 }
 
 TEST(Resources, StringListsDialogsAndIdentitiesByModule) {
-    const GSResModule module = RSRegisterModule(
+    const GSResModule module = vhost::RegisterResourceModule(
         RSModuleData{"resources-test",
                      {{32500, 3, 4}},
                      {{32000, {"Quenlar Vessik", "2.1.3"}}},
                      {{32600, "Create Issue", 515, 630, {{"browser", 0, 0, 515, 630, ""}}}}});
     ASSERT_NE(module, InvalidResModule);
-    EXPECT_EQ(RSFindModule("resources-test"), module);
-    EXPECT_EQ(RSGetLastRegisteredModule(), module);
+    EXPECT_EQ(vhost::FindResourceModule("resources-test"), module);
+    EXPECT_EQ(vhost::LastResourceModule(), module);
 
     const struct {
         GSResID list;
@@ -159,8 +159,9 @@ TEST(Resources, StringListsDialogsAndIdentitiesByModule) {
     EXPECT_EQ(identity.localId, 4u);
 
     // Registering the name again replaces the resources and keeps the handle.
-    EXPECT_EQ(RSRegisterModule(RSModuleData{"resources-test", {}, {{32000, {"Other"}}}, {}}),
-              module);
+    EXPECT_EQ(
+        vhost::RegisterResourceModule(RSModuleData{"resources-test", {}, {{32000, {"Other"}}}, {}}),
+        module);
     ASSERT_TRUE(RSGetIndString(&text, 32000, 1, module));
     EXPECT_EQ(text, GS::UniString("Other"));
     EXPECT_EQ(RSGetStringListCount(32000, module), 1);

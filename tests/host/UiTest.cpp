@@ -18,7 +18,7 @@
 #include "DG/Palette.hpp"
 #include "DG/detail/HostUi.hpp"
 #include "GSRoot/GSException.hpp"
-#include "GSRoot/RS.hpp"
+#include "GSRoot/detail/ResourceModules.hpp"
 #include "Host/detail/HostLog.hpp"
 #include "JS/Array.hpp"
 #include "JS/Function.hpp"
@@ -122,7 +122,7 @@ protected:
              60,
              {{"browser", 0, 0, 10, 10, ""}, {"button", 10, 20, 80, 24, "OK"}}},
         };
-        module_ = RSRegisterModule(data);
+        module_ = vhost::RegisterResourceModule(data);
     }
 
     GSResModule module_ = InvalidResModule;

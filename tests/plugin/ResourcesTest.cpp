@@ -1,10 +1,14 @@
-// The add-on's resources as the host sees them once the module registered them.
+// The add-on's resources as the host sees them once its loader took them from the resource
+// description the module file carries.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "ACAPI/AddOn.hpp"
+#include "GSRoot/detail/ResourceModules.hpp"
+#include "Host/detail/ModuleResources.hpp"
 #include "Resources/AddOnResources.hpp"
 
 using namespace mirlec::resources;
@@ -25,9 +29,10 @@ std::vector<std::string> Strings(GSResModule module, GSResID id) {
 }  // namespace
 
 TEST(AddOnResources, StringListsNameTheAddOnItsMenuAndPrompts) {
-    const GSResModule module = RegisterAddOnResources();
+    const GSResModule module = vhost::LoadResourceDescriptionFile(VESSIK_ADDON_RESOURCES);
     ASSERT_NE(module, InvalidResModule);
-    EXPECT_EQ(RegisterAddOnResources(), module);  // registering again keeps the handle
+    EXPECT_EQ(ACAPI_GetOwnResModule(), module);
+    EXPECT_EQ(vhost::LoadResourceDescriptionFile(VESSIK_ADDON_RESOURCES), module);
 
     EXPECT_EQ(Strings(module, AddOnInfoStrings),
               (std::vector<std::string>{"Quenlar Vessik", "2.1.3"}));
@@ -46,7 +51,7 @@ TEST(AddOnResources, StringListsNameTheAddOnItsMenuAndPrompts) {
 }
 
 TEST(AddOnResources, DialogsHoldOneBrowserControlInTheirFrame) {
-    const GSResModule module = RegisterAddOnResources();
+    const GSResModule module = vhost::LoadResourceDescriptionFile(VESSIK_ADDON_RESOURCES);
     const struct {
         GSResID id;
         Int32 x, y, width, height;

@@ -15,11 +15,12 @@ struct EntryPoints {
     FreeDataProc* freeData = nullptr;
 };
 
-// An add-on module opened with dlopen, its entry points resolved by name. Closed (dlclose) when
-// destroyed.
+// An add-on module opened with dlopen, its entry points resolved by name and its resources
+// loaded from its file (Host/detail/ModuleResources.hpp). Closed (dlclose) when destroyed.
 class AddOnModule {
 public:
-    // Answers null and the reason (the loader's message, or the first missing entry point).
+    // Answers null and the reason (the loader's message, the first missing entry point, or
+    // resources that cannot be read).
     static std::unique_ptr<AddOnModule> Open(const std::string& path, std::string* error);
     ~AddOnModule();
     AddOnModule(const AddOnModule&) = delete;

@@ -54,7 +54,9 @@ GSErrCode CallbackHandlers::ExportNavigatorItemToIfc(GSHandle params, GSPtr, boo
 
         API_SavePars_Ifc ifcPars{};
         ifcPars.subType = 0;
-        BMHandleToHandle(translator->innerReference, &ifcPars.translatorIdentifier.innerReference);
+        if (translator->innerReference != nullptr)
+            BMPtrToHandle(*translator->innerReference, &ifcPars.translatorIdentifier.innerReference,
+                          BMGetHandleSize(translator->innerReference));
         ifcPars.translatorIdentifier.name = translator->name;
         ifcPars.elementsSet = 1;
 

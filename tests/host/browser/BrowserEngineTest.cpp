@@ -29,7 +29,7 @@
 #include "DG/Browser.hpp"
 #include "DG/ModelessDialog.hpp"
 #include "GSRoot/GSException.hpp"
-#include "GSRoot/RS.hpp"
+#include "GSRoot/detail/ResourceModules.hpp"
 #include "Host/detail/HostLog.hpp"
 #include "JS/Array.hpp"
 #include "JS/Object.hpp"

@@ -1,5 +1,6 @@
-// A tiny add-on module for the host's tests: it exports the four entry points only, registers a
-// menu and two module commands, and answers through the host's C API.
+// A tiny add-on module for the host's tests: it exports the four entry points only, carries its
+// resources in its file (TestAddOn.json), registers a menu and two module commands, and answers
+// through the host's C API.
 
 #include <cstdlib>
 #include <cstring>
@@ -28,19 +29,6 @@ constexpr Int16 PromptId = 32520;
 constexpr GSType EchoCommand = FourCharCode("TA01");
 constexpr GSType DeclaredOnly = FourCharCode("TA02");
 constexpr GSErrCode MissingResult = -7003;
-
-const RSModuleData& Resources() {
-    static const RSModuleData data{
-        "vessik-test-addon",
-        {{32500, 0x51554E4C, 0x54455354}},
-        {{32000, {"Test Add-On", "0.1"}},
-         {MenuId,
-          {"Tests", "Test Add-On", "Ping^ES^EE^EI^ED^EW^E3^EL", "Post^ES^EE^EI^ED^EW^E3^EL",
-           "Help^ES^EE^EI^ED^EW^E3^EL"}},
-         {PromptId, {"Tests", "Test Add-On", "Ping", "Post", "Help"}}},
-        {{32600, "Test Dialog", 300, 200, {{"browser", 0, 0, 300, 200, ""}}}}};
-    return data;
-}
 
 void* PointerParameter(GSHandle params, const char* name) {
     Int32 count = 0;
@@ -145,7 +133,8 @@ GSErrCode SelectionHandler(const API_Neig* neig) {
 }  // namespace
 
 API_AddonType CheckEnvironment(API_EnvirParams* envir) {
-    const GSResModule own = RSRegisterModule(Resources());
+    // The loader took the resources from the module file (TestAddOn.json).
+    const GSResModule own = ACAPI_GetOwnResModule();
     RSGetIndString(&envir->addOnInfo.name, 32000, 1, own);
     RSGetIndString(&envir->addOnInfo.description, 32000, 2, own);
     return APIAddon_Normal;

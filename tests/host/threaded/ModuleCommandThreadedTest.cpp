@@ -10,7 +10,7 @@
 #include "ACAPI/AddOn.hpp"
 #include "ACAPI/Element.hpp"
 #include "ACAPI/ModuleCommand.hpp"
-#include "GSRoot/RS.hpp"
+#include "GSRoot/detail/ResourceModules.hpp"
 #include "Host/detail/HostLog.hpp"
 #include "Testing/detail/HostTest.hpp"
 #include "Testing/detail/TimeScale.hpp"
@@ -38,7 +38,7 @@ class ModuleCommandThreadedTest : public vhost::testing::HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        RSRegisterModule(RSModuleData{"threaded-test", {{32500, 11, 12}}, {}, {}});
+        vhost::RegisterResourceModule(RSModuleData{"threaded-test", {{32500, 11, 12}}, {}, {}});
         handlerRuns = 0;
         handlerRunsOffMain = 0;
         callbacks = 0;

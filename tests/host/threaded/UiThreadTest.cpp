@@ -6,7 +6,7 @@
 #include "DG/Browser.hpp"
 #include "DG/ModelessDialog.hpp"
 #include "DG/detail/HostUi.hpp"
-#include "GSRoot/RS.hpp"
+#include "GSRoot/detail/ResourceModules.hpp"
 #include "Host/detail/HostLog.hpp"
 #include "Testing/detail/HostTest.hpp"
 
@@ -20,7 +20,7 @@ TEST_F(UiThreadTest, UiCallsOffTheMainThreadFailLoudlyAndChangeNothing) {
     RSModuleData data;
     data.name = "host-ui-thread-test";
     data.dialogs = {{1, "Edit Issue", 100, 100, {{"browser", 0, 0, 96, 96, ""}}}};
-    const GSResModule module = RSRegisterModule(data);
+    const GSResModule module = vhost::RegisterResourceModule(data);
     DG::ModelessDialog dialog(module, 1, module);
     DG::Browser browser(dialog, 1);
     vhost::ClearAllRecorded();

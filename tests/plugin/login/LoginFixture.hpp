@@ -29,8 +29,8 @@
 #include "CloudServer.hpp"
 #include "Configuration/ConfigService.hpp"
 #include "Configuration/DeploymentSettings.hpp"
-#include "GSRoot/RS.hpp"
 #include "GSRoot/TimeFunctions.hpp"
+#include "GSRoot/detail/ResourceModules.hpp"
 #include "Host/detail/HostChannels.hpp"
 #include "Host/detail/HostLog.hpp"
 #include "Login/LoginRedirectRoute.hpp"
@@ -116,7 +116,8 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         loginCommandRuns = 0;
-        RSRegisterModule(RSModuleData{"vessik-login-test", {{32000, 0x51E7, 0x0A01}}, {}, {}});
+        vhost::RegisterResourceModule(
+            RSModuleData{"vessik-login-test", {{32000, 0x51E7, 0x0A01}}, {}, {}});
         ASSERT_EQ(ACAPI_ModuleCommand_Register(mirlec::addon::LoginCommand, 1), NoError);
         ASSERT_EQ(
             ACAPI_ModuleCommand_InstallHandler(mirlec::addon::LoginCommand, 1, RecordLoginCommand),

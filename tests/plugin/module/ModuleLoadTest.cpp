@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -18,10 +20,12 @@
 #include "../TestPorts.hpp"
 #include "ACAPI/ModuleCommand.hpp"
 #include "CloudServer.hpp"
+#include "GSRoot/RS.hpp"
 #include "Host/detail/AddOnModule.hpp"
 #include "Host/detail/AddOnRegistry.hpp"
 #include "Host/detail/CallerCommandResult.hpp"
 #include "Host/detail/HostLog.hpp"
+#include "Host/detail/ModuleResources.hpp"
 #include "Testing/detail/HostTest.hpp"
 #include "Testing/detail/TimeScale.hpp"
 
@@ -115,10 +119,22 @@ TEST(ModuleSymbols, TheModuleExportsExactlyTheFourEntryPoints) {
         (std::set<std::string>{"CheckEnvironment", "FreeData", "Initialize", "RegisterInterface"}));
 }
 
+TEST(ModuleResources, TheModuleFileCarriesTheAddOnsResourceDescription) {
+    const std::optional<std::string> section = vhost::ReadResourceSection(VESSIK_ADDON_MODULE);
+    ASSERT_TRUE(section.has_value());
+    std::ifstream in(VESSIK_ADDON_RESOURCES, std::ios::binary);
+    EXPECT_EQ(*section,
+              std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
 TEST_F(ModuleLoadTest, LoadsStartsServesAndUnloadsCleanly) {
     std::string error;
     auto module = vhost::AddOnModule::Open(VESSIK_ADDON_MODULE, &error);
     ASSERT_NE(module, nullptr) << error;
+    // The host has the add-on's resources before it calls the add-on.
+    GS::UniString name;
+    EXPECT_TRUE(RSGetIndString(&name, 32000, 1, ACAPI_GetOwnResModule()));
+    EXPECT_EQ(name.ToUtf8(), "Quenlar Vessik");
 
     const vhost::StartResult start = vhost::StartAddOn(module->GetEntryPoints());
     EXPECT_EQ(start.addOnType, APIAddon_Normal);

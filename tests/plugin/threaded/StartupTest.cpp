@@ -21,6 +21,7 @@
 #include "Host/detail/AddOnRegistry.hpp"
 #include "Host/detail/HostChannels.hpp"
 #include "Host/detail/HostLog.hpp"
+#include "Host/detail/ModuleResources.hpp"
 #include "InputOutput/FileSystem.hpp"
 #include "Main.hpp"
 #include "PluginTestSupport.hpp"
@@ -62,6 +63,7 @@ class StartupTest : public HostFixture {
 protected:
     void SetUp() override {
         HostFixture::SetUp();
+        vhost::LoadResourceDescriptionFile(VESSIK_ADDON_RESOURCES);
         cloud.Start();
         cloud.WriteCaPem(Root() / "test-ca.pem");
         loopbackPort = reservedPort.Get();

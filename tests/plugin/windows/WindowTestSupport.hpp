@@ -16,6 +16,7 @@
 #include "DG/ModalDialog.hpp"
 #include "DG/detail/HostUi.hpp"
 #include "Host/detail/HostLog.hpp"
+#include "Host/detail/ModuleResources.hpp"
 #include "JS/Value.hpp"
 #include "JS/detail/Describe.hpp"
 #include "Resources/AddOnResources.hpp"
@@ -40,7 +41,7 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         ResetServices();
-        resources = mirlec::resources::RegisterAddOnResources();
+        resources = vhost::LoadResourceDescriptionFile(VESSIK_ADDON_RESOURCES);
     }
 
     void TearDown() override {
