@@ -1,12 +1,17 @@
 // Builds for Windows too (GoogleTest and a product header only): under Wine the store is Wine's
 // own, filled from the Linux machine's authorities; on Linux the stand-in serves the system's
-// bundle.
+// bundle (what a root is trusted for is tested on Linux in RootStorePurposeTest).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Https/SystemRootCertificates.hpp"
+#ifdef _WIN32
+#include <windows.h>
+#include <wincrypt.h>
+#endif
 
 namespace {
 
@@ -23,5 +28,62 @@ TEST(SystemRootCertificatesTest, TheSystemStoreHoldsAWellKnownAuthority) {
         return std::search(der.begin(), der.end(), name.begin(), name.end()) != der.end();
     }));
 }
+
+#ifdef _WIN32
+// A root an administrator restricted to other purposes through its enhanced-key-usage property is
+// not taken. Windows asks the user before a root joins their store; Wine does not, so the test
+// plants its own root there (self-signed, valid until 2126) and takes it out again.
+TEST(SystemRootCertificatesTest, ARootRestrictedToOtherPurposesIsNotTaken) {
+    const char* base64 =
+        "MIIBlzCCAT2gAwIBAgIUdSUDOe3udH8UJ2Gm+VWfo8EqnrgwCgYIKoZIzj0EAwIwIDEeMBwGA1UE"
+        "AwwVVmVzc2lrIFdpbmUgdGVzdCByb290MCAXDTI2MTIxNDA1MTM0NVoYDzIxMjYxMTIwMDUxMzQ1"
+        "WjAgMR4wHAYDVQQDDBVWZXNzaWsgV2luZSB0ZXN0IHJvb3QwWTATBgcqhkjOPQIBBggqhkjOPQMB"
+        "BwNCAAShoVwnroMSMBmBgX0QPRLqFsElCY0Xbb4o6vhaGfXDmUWrYUeV3wl9u9i0bJieypKQ98IV"
+        "AbLtqmvXfikI3v1Oo1MwUTAdBgNVHQ4EFgQUJODI+JJn7hZxhtejLs393YwHh08wHwYDVR0jBBgw"
+        "FoAUJODI+JJn7hZxhtejLs393YwHh08wDwYDVR0TAQH/BAUwAwEB/zAKBggqhkjOPQQDAgNIADBF"
+        "AiEAwvGrzWna9dL/rkQyZUtNbeW8jybWDBUT4iq7qaZKU2ACIGnHjEvcshksR/IlR9F+Vo8lGIre"
+        "nJOHS2VKsXH2hdjn";
+    std::vector<unsigned char> der(1024);
+    DWORD size = static_cast<DWORD>(der.size());
+    ASSERT_TRUE(CryptStringToBinaryA(base64, 0, CRYPT_STRING_BASE64, der.data(), &size, nullptr,
+                                     nullptr));
+    der.resize(size);
+    const HCERTSTORE users = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
+                                           CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+    ASSERT_NE(users, nullptr);
+    PCCERT_CONTEXT root = nullptr;
+    ASSERT_TRUE(CertAddEncodedCertificateToStore(users, X509_ASN_ENCODING, der.data(), size,
+                                                 CERT_STORE_ADD_REPLACE_EXISTING, &root));
+    const auto taken = [&] {
+        const auto certificates = mirlec::network::SystemRootCertificates();
+        return std::find(certificates.begin(), certificates.end(), der) != certificates.end();
+    };
+    char serverAuth[] = szOID_PKIX_KP_SERVER_AUTH;
+    char email[] = szOID_PKIX_KP_EMAIL_PROTECTION;
+    char codeSigning[] = szOID_PKIX_KP_CODE_SIGNING;
+    struct Row {
+        const char* what;
+        std::vector<LPSTR> usages;
+        bool restricted;
+        bool taken;
+    };
+    const Row rows[] = {
+        {"no restriction", {}, false, true},
+        {"e-mail only", {email}, true, false},
+        {"code signing and e-mail", {codeSigning, email}, true, false},
+        {"code signing and servers", {codeSigning, serverAuth}, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<LPSTR> usages = row.usages;
+        CERT_ENHKEY_USAGE usage{static_cast<DWORD>(usages.size()), usages.data()};
+        ASSERT_TRUE(CertSetEnhancedKeyUsage(root, row.restricted ? &usage : nullptr));
+        EXPECT_EQ(taken(), row.taken);
+    }
+    CertDeleteCertificateFromStore(root);
+    CertCloseStore(users, 0);
+    EXPECT_FALSE(taken());
+}
+#endif
 
 }  // namespace
