@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -51,36 +52,37 @@ TEST_F(RootStorePurposeTest, OnlyRootsTrustedForServerAuthenticationAreTaken) {
     const Der ca = DerOf(cloud->Ca().CaCertificatePem(), "ca.pem");
     const std::string& chain = cloud->Ca().Leaf(vessik::cloud::LeafKind::Good).chainPem;
     const std::string end = "-----END CERTIFICATE-----\n";
-    const Der leaf = DerOf(chain.substr(0, chain.find(end) + end.size()), "leaf.pem");
+    const std::string leafPem = chain.substr(0, chain.find(end) + end.size());
+    const Der leaf = DerOf(leafPem, "leaf.pem");
     const auto bundle = Root() / "bundle.pem";
-    std::ofstream(bundle) << cloud->Ca().CaCertificatePem() << chain;
+    std::ofstream(bundle) << cloud->Ca().CaCertificatePem() << leafPem;
     struct Row {
         const char* what;
         Usages caProperty;
         Usages leafProperty;
-        std::vector<Der> taken;
+        bool caTaken;
+        bool leafTaken;
     };
     const Row rows[] = {
-        {"no restriction", std::nullopt, std::nullopt, {ca, leaf}},
-        {"the CA for e-mail only", std::vector{email}, std::nullopt, {leaf}},
-        {"the CA for no purpose", std::vector<std::string>{}, std::nullopt, {leaf}},
-        {"the CA for code signing and servers",
-         std::vector{codeSigning, serverAuth},
-         std::nullopt,
-         {ca, leaf}},
+        {"no restriction", std::nullopt, std::nullopt, true, true},
+        {"the CA for e-mail only", std::vector{email}, std::nullopt, false, true},
+        {"the CA for no purpose", std::vector<std::string>{}, std::nullopt, false, true},
+        {"the CA for code signing and servers", std::vector{codeSigning, serverAuth}, std::nullopt,
+         true, true},
         // The property narrows what the certificate's own extension allows.
-        {"the leaf for e-mail only", std::nullopt, std::vector{email}, {ca}},
-        {"the leaf for e-mail and servers",
-         std::nullopt,
-         std::vector{email, serverAuth},
-         {ca, leaf}},
+        {"the leaf for e-mail only", std::nullopt, std::vector{email}, true, false},
+        {"the leaf for e-mail and servers", std::nullopt, std::vector{email, serverAuth}, true,
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         vhost::windows::SetRootStoreBundle(bundle);
         vhost::windows::SetRootStoreUsageProperty(ca, row.caProperty);
         vhost::windows::SetRootStoreUsageProperty(leaf, row.leafProperty);
-        EXPECT_EQ(mirlec::network::SystemRootCertificates(), row.taken);
+        const auto taken = mirlec::network::SystemRootCertificates();
+        EXPECT_EQ(taken.size(), std::size_t{row.caTaken} + std::size_t{row.leafTaken});
+        EXPECT_EQ(std::find(taken.begin(), taken.end(), ca) != taken.end(), row.caTaken);
+        EXPECT_EQ(std::find(taken.begin(), taken.end(), leaf) != taken.end(), row.leafTaken);
     }
 }
 
