@@ -9,8 +9,8 @@
 
 #include "Https/SystemRootCertificates.hpp"
 #ifdef _WIN32
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
 #endif
 
 namespace {
@@ -30,10 +30,13 @@ TEST(SystemRootCertificatesTest, TheSystemStoreHoldsAWellKnownAuthority) {
 }
 
 #ifdef _WIN32
-// A root an administrator restricted to other purposes through its enhanced-key-usage property is
-// not taken. Windows asks the user before a root joins their store; Wine does not, so the test
-// plants its own root there (self-signed, valid until 2126) and takes it out again.
-TEST(SystemRootCertificatesTest, ARootRestrictedToOtherPurposesIsNotTaken) {
+// A root an administrator restricted to e-mail through its enhanced-key-usage property is not
+// taken. Windows asks the user before a root joins their store; Wine does not, so the test plants
+// its own root there (self-signed, valid until 2126) and takes it out again. Wine keeps the
+// property a root was first given in the user's store (later changes do not reach a store opened
+// anew), so only this one restriction is planted here; the other cases are tested on Linux
+// (RootStorePurposeTest).
+TEST(SystemRootCertificatesTest, ARootRestrictedToEmailIsNotTaken) {
     const char* base64 =
         "MIIBlzCCAT2gAwIBAgIUdSUDOe3udH8UJ2Gm+VWfo8EqnrgwCgYIKoZIzj0EAwIwIDEeMBwGA1UE"
         "AwwVVmVzc2lrIFdpbmUgdGVzdCByb290MCAXDTI2MTIxNDA1MTM0NVoYDzIxMjYxMTIwMDUxMzQ1"
@@ -45,44 +48,37 @@ TEST(SystemRootCertificatesTest, ARootRestrictedToOtherPurposesIsNotTaken) {
         "nJOHS2VKsXH2hdjn";
     std::vector<unsigned char> der(1024);
     DWORD size = static_cast<DWORD>(der.size());
-    ASSERT_TRUE(CryptStringToBinaryA(base64, 0, CRYPT_STRING_BASE64, der.data(), &size, nullptr,
-                                     nullptr));
+    ASSERT_TRUE(
+        CryptStringToBinaryA(base64, 0, CRYPT_STRING_BASE64, der.data(), &size, nullptr, nullptr));
     der.resize(size);
-    const HCERTSTORE users = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                           CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
-    ASSERT_NE(users, nullptr);
-    PCCERT_CONTEXT root = nullptr;
-    ASSERT_TRUE(CertAddEncodedCertificateToStore(users, X509_ASN_ENCODING, der.data(), size,
-                                                 CERT_STORE_ADD_REPLACE_EXISTING, &root));
     const auto taken = [&] {
         const auto certificates = mirlec::network::SystemRootCertificates();
         return std::find(certificates.begin(), certificates.end(), der) != certificates.end();
     };
-    char serverAuth[] = szOID_PKIX_KP_SERVER_AUTH;
+    const auto open = [] {
+        return CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER,
+                             L"Root");
+    };
+    HCERTSTORE users = open();
+    ASSERT_NE(users, nullptr);
+    PCCERT_CONTEXT root = nullptr;
+    ASSERT_TRUE(CertAddEncodedCertificateToStore(users, X509_ASN_ENCODING, der.data(), size,
+                                                 CERT_STORE_ADD_USE_EXISTING, &root));
     char email[] = szOID_PKIX_KP_EMAIL_PROTECTION;
-    char codeSigning[] = szOID_PKIX_KP_CODE_SIGNING;
-    struct Row {
-        const char* what;
-        std::vector<LPSTR> usages;
-        bool restricted;
-        bool taken;
-    };
-    const Row rows[] = {
-        {"no restriction", {}, false, true},
-        {"e-mail only", {email}, true, false},
-        {"code signing and e-mail", {codeSigning, email}, true, false},
-        {"code signing and servers", {codeSigning, serverAuth}, true, true},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        std::vector<LPSTR> usages = row.usages;
-        CERT_ENHKEY_USAGE usage{static_cast<DWORD>(usages.size()), usages.data()};
-        ASSERT_TRUE(CertSetEnhancedKeyUsage(root, row.restricted ? &usage : nullptr));
-        EXPECT_EQ(taken(), row.taken);
-    }
-    CertDeleteCertificateFromStore(root);
+    LPSTR usages[] = {email};
+    CERT_ENHKEY_USAGE usage{1, usages};
+    EXPECT_TRUE(CertSetEnhancedKeyUsage(root, &usage));
+    CertFreeCertificateContext(root);
     CertCloseStore(users, 0);
+
     EXPECT_FALSE(taken());
+
+    users = open();
+    ASSERT_NE(users, nullptr);
+    if (CertAddEncodedCertificateToStore(users, X509_ASN_ENCODING, der.data(), size,
+                                         CERT_STORE_ADD_USE_EXISTING, &root))
+        CertDeleteCertificateFromStore(root);
+    CertCloseStore(users, 0);
 }
 #endif
 
