@@ -85,9 +85,9 @@ std::optional<std::filesystem::path> InSystemFolder(const std::filesystem::path&
     return InFolder(folder, fileName);
 }
 
-// The folders of PATH in order, as the shell tries them ("C:\A;\"C:\B\";..."). Only absolute
-// ones: a relative entry (".", empty, "bin") would be looked up from the current folder, where
-// anybody's file could take the program's place.
+// The folders of PATH in order, as the shell tries them (separated by ";", a quoted one without
+// its quotes). Only absolute ones: a relative entry (".", empty, "bin") would be looked up from the
+// current folder, where anybody's file could take the program's place.
 std::optional<std::filesystem::path> InPathFolders(const std::filesystem::path& fileName) {
     const NativeString name = std::filesystem::path("PATH").native();
     NativeString value;
