@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "ACAPI/Reporting.hpp"
+#include "Shared/AbsolutePath.hpp"
 #include "Shared/NativeText.hpp"
+#include "Windows/EnvironmentApi.hpp"
 #include "Windows/FileApi.hpp"
 #include "Windows/RegistryApi.hpp"
 #include "Windows/SystemInfoApi.hpp"
@@ -47,8 +49,15 @@ std::optional<NativeString> DefaultValue(HKEY root, const NativeString& subKey) 
     return text;
 }
 
+// A file (not a folder) is there under the path.
+bool IsProgramFile(const std::filesystem::path& program) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    return GetFileAttributesExW(program.c_str(), GetFileExInfoStandard, &data) &&
+           (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 // The program an App Paths key registers; a registration that is not an absolute path (it
-// would be looked up again) does not count.
+// would be looked up again) or whose file is gone (an uninstalled program's) does not count.
 std::optional<std::filesystem::path> Registered(HKEY root, const NativeString& subKey) {
     auto text = DefaultValue(root, subKey);
     if (!text) return std::nullopt;
@@ -57,30 +66,63 @@ std::optional<std::filesystem::path> Registered(HKEY root, const NativeString& s
     if (text->size() >= 2 && text->front() == quote && text->back() == quote)
         *text = text->substr(1, text->size() - 2);
     std::filesystem::path program(*text);
-    if (!program.is_absolute()) return std::nullopt;
+    if (!mirlec::shared::IsAbsolutePath(program) || !IsProgramFile(program)) return std::nullopt;
     return program;
 }
 
-std::optional<std::filesystem::path> InSystemFolder(const std::string& fileName) {
+std::optional<std::filesystem::path> InFolder(const std::filesystem::path& folder,
+                                              const std::filesystem::path& fileName) {
+    std::filesystem::path program = folder / fileName;
+    if (!IsProgramFile(program)) return std::nullopt;
+    return program;
+}
+
+std::optional<std::filesystem::path> InSystemFolder(const std::filesystem::path& fileName) {
     NativeString folder(PathRoom, NativeString::value_type());
     const UINT length = GetSystemDirectoryW(folder.data(), PathRoom);
     if (length == 0 || length >= PathRoom) return std::nullopt;
     folder.resize(length);
-    const auto name = mirlec::shared::PathFromUtf8(fileName);
-    if (!name) return std::nullopt;
-    const std::filesystem::path program = std::filesystem::path(folder) / *name;
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(program.c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return std::nullopt;
-    return program;
+    return InFolder(folder, fileName);
+}
+
+// The folders of PATH in order, as the shell tries them (separated by ";", a quoted one without
+// its quotes). Only absolute ones: a relative entry (".", empty, "bin") would be looked up from the
+// current folder, where anybody's file could take the program's place.
+std::optional<std::filesystem::path> InPathFolders(const std::filesystem::path& fileName) {
+    const NativeString name = std::filesystem::path("PATH").native();
+    NativeString value;
+    for (DWORD room = 4096;;) {
+        value.assign(room, NativeString::value_type());
+        const DWORD length = GetEnvironmentVariableW(name.c_str(), value.data(), room);
+        if (length == 0) return std::nullopt;
+        if (length < room) {
+            value.resize(length);
+            break;
+        }
+        if (length > PathRoom * 4) return std::nullopt;
+        room = length;
+    }
+    const auto separator = static_cast<NativeString::value_type>(';');
+    const auto quote = static_cast<NativeString::value_type>('"');
+    for (std::size_t start = 0; start <= value.size();) {
+        std::size_t end = value.find(separator, start);
+        if (end == NativeString::npos) end = value.size();
+        NativeString entry = value.substr(start, end - start);
+        start = end + 1;
+        if (entry.size() >= 2 && entry.front() == quote && entry.back() == quote)
+            entry = entry.substr(1, entry.size() - 2);
+        const std::filesystem::path folder(entry);
+        if (entry.empty() || !mirlec::shared::IsAbsolutePath(folder)) continue;
+        if (auto program = InFolder(folder, fileName)) return program;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<std::filesystem::path> FindEditorProgram(const std::string& setting) {
     const auto path = mirlec::shared::PathFromUtf8(setting);
-    if (path && path->is_absolute()) return *path;
+    if (path && mirlec::shared::IsAbsolutePath(*path)) return *path;
     if (!path || !IsProgramName(setting)) {
         DBPrintf(
             "image editor: the program \"%s\" is neither an absolute path nor a program name\n",
@@ -93,9 +135,14 @@ std::optional<std::filesystem::path> FindEditorProgram(const std::string& settin
         for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
             if (auto program = Registered(root, *subKey)) return program;
     }
-    if (auto program = InSystemFolder(fileName)) return program;
-    DBPrintf("image editor: the program \"%s\" is not registered and not in the system folder\n",
-             setting.c_str());
+    if (const auto name = mirlec::shared::PathFromUtf8(fileName)) {
+        if (auto program = InSystemFolder(*name)) return program;
+        if (auto program = InPathFolders(*name)) return program;
+    }
+    DBPrintf(
+        "image editor: the program \"%s\" is not registered, not in the system folder and not "
+        "in a folder of PATH\n",
+        setting.c_str());
     return std::nullopt;
 }
 

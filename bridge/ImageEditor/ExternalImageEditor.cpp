@@ -160,10 +160,14 @@ EditOutcome ExternalImageEditor::Edit(const EditJob& job, HANDLE stop) {
             "be read); the image is not written and the editor is not started\n");
         return outcome;
     }
-    const std::filesystem::path folder =
-        job.temporaryFolder / ("image-edit-" + GS::Guid::Generate().ToUniString().ToUtf8());
+    // Names from UTF-8 text: a narrow string would be read in the system code page on Windows.
+    const auto folderName =
+        mirlec::shared::PathFromUtf8("image-edit-" + GS::Guid::Generate().ToUniString().ToUtf8());
+    const auto fileName = mirlec::shared::PathFromUtf8("image." + outcome.extension.ToUtf8());
+    if (!folderName || !fileName) return outcome;
+    const std::filesystem::path folder = job.temporaryFolder / *folderName;
     if (!CreateDirectoryW(folder.c_str(), ownerOnly.Attributes())) return outcome;
-    const std::filesystem::path file = folder / ("image." + outcome.extension.ToUtf8());
+    const std::filesystem::path file = folder / *fileName;
     if (WriteNewFile(file, original, ownerOnly.Attributes())) {
         const FileState before = StateOf(file);
         const bool stopped = RunEditor(job.editorProgram, file, stop);

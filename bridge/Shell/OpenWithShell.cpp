@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ACAPI/Reporting.hpp"
+#include "Shared/NativeText.hpp"
 #include "Url/Url.hpp"
 #include "Windows/ShellApi.hpp"
 
@@ -46,5 +47,13 @@ void OpenWithShell(std::string operation, std::string file) {
         }
         return;
     }
-    ShellExecuteA(nullptr, operation.c_str(), file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    // The wide call: the 8-bit one would read the UTF-8 text in the system code page.
+    const auto wideOperation = mirlec::shared::NativeText(operation);
+    const auto wideFile = mirlec::shared::NativeText(file);
+    if (!wideOperation || !wideFile) {
+        DBPrintf("shell: an address that is not UTF-8 text is not opened\n");
+        return;
+    }
+    ShellExecuteW(nullptr, wideOperation->c_str(), wideFile->c_str(), nullptr, nullptr,
+                  SW_SHOWNORMAL);
 }

@@ -20,6 +20,7 @@
 #include <boost/beast/http/write.hpp>
 
 #include "HTTP/HTTPException.hpp"
+#include "Https/CaFile.hpp"
 #include "Https/IdlePool.hpp"
 #include "Https/TlsContext.hpp"
 #include "Url/Url.hpp"
@@ -117,7 +118,7 @@ void LoadRootCertificates(ssl::context& context) {
     context.load_verify_file(extra, ec);
     if (ec)
         throw HTTP::Client::SecurityException(
-            GS::UniString("cannot load the certificate authority file " + extra, CC_UTF8));
+            GS::UniString(mirlec::network::CaFileLoadFailure(extra), CC_UTF8));
 }
 
 HttpsConnection::HttpsConnection(std::shared_ptr<ssl::context> context)

@@ -5,13 +5,13 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "HTTP/HTTPException.hpp"
+#include "Https/CaFile.hpp"
 #include "Https/SystemRootCertificates.hpp"
 
 namespace mirlec::network {
@@ -154,14 +154,8 @@ int KeepSession(SSL* ssl, SSL_SESSION* issued) {
 }
 
 std::string AuthoritiesKey(const std::string& extraCaFile) {
-    std::string key = extraCaFile;
-    if (!extraCaFile.empty()) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(extraCaFile, ec);
-        const auto time = std::filesystem::last_write_time(extraCaFile, ec);
-        key += "|" + std::to_string(size) + "|" + std::to_string(time.time_since_epoch().count());
-    }
-    return key;
+    if (extraCaFile.empty()) return extraCaFile;
+    return extraCaFile + "|" + CaFileStamp(extraCaFile);
 }
 
 std::shared_ptr<ssl::context> MakeContext(const std::string& extraCaFile) {
@@ -173,8 +167,8 @@ std::shared_ptr<ssl::context> MakeContext(const std::string& extraCaFile) {
         boost::system::error_code ec;
         context->load_verify_file(extraCaFile, ec);
         if (ec)
-            throw HTTP::Client::SecurityException(GS::UniString(
-                "cannot load the certificate authority file " + extraCaFile, CC_UTF8));
+            throw HTTP::Client::SecurityException(
+                GS::UniString(CaFileLoadFailure(extraCaFile), CC_UTF8));
     }
     context->set_verify_mode(ssl::verify_peer);
     WorkOutExtensions(SSL_CTX_get_cert_store(context->native_handle()));

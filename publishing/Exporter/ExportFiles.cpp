@@ -66,8 +66,9 @@ std::optional<IO::Location> CreatePrivateExportFolder(const IO::Location& parent
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::filesystem::path folder;
         try {
-            folder =
-                parent.ToStdPath() / ("Publication-" + GS::Guid::Generate().ToUniString().ToUtf8());
+            // As UTF-8: a narrow string would be read in the system code page on Windows.
+            const std::string name = "Publication-" + GS::Guid::Generate().ToUniString().ToUtf8();
+            folder = parent.ToStdPath() / std::u8string(name.begin(), name.end());
         } catch (const GS::GSException&) {
             return std::nullopt;  // no random name to be had
         }

@@ -14,6 +14,7 @@
 
 #include "Host/detail/HostLog.hpp"
 #include "ImageEditor/EditorProgram.hpp"
+#include "Windows/EnvironmentApi.hpp"
 #include "Windows/RegistryApi.hpp"
 #include "Windows/SystemInfoApi.hpp"
 #ifndef _WIN32
@@ -63,8 +64,10 @@ protected:
         vhost::windows::SetSystemDirectory((folder / "System32").string());
 #endif
         vhost::ClearRecorded(vhost::channel::Debug);
+        savedPath = GetPath();
     }
     void TearDown() override {
+        SetPath(savedPath);
         for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
             for (const char* name : {"vessik-test-editor.exe", "vessik-test-relative.exe"})
                 Register(root, name, std::nullopt);
@@ -76,6 +79,29 @@ protected:
         std::filesystem::remove_all(folder, ignored);
     }
 
+    // Makes the program file (and its folder); its path as UTF-8.
+    static std::string Plant(const std::filesystem::path& program) {
+        std::filesystem::create_directories(program.parent_path());
+        std::ofstream(program) << "program";
+        const std::u8string text = program.u8string();
+        return std::string(text.begin(), text.end());
+    }
+
+    static void SetPath(const std::optional<std::filesystem::path::string_type>& value) {
+        const std::filesystem::path name("PATH");
+        SetEnvironmentVariableW(name.c_str(), value ? value->c_str() : nullptr);
+    }
+
+    static std::optional<std::filesystem::path::string_type> GetPath() {
+        const std::filesystem::path name("PATH");
+        std::filesystem::path::string_type value(32768, {});
+        const DWORD length =
+            GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+        if (length == 0 || length >= value.size()) return std::nullopt;
+        value.resize(length);
+        return value;
+    }
+
     static std::filesystem::path SystemFolder() {
         std::filesystem::path::string_type text(32768, {});
         text.resize(GetSystemDirectoryW(text.data(), static_cast<UINT>(text.size())));
@@ -83,6 +109,7 @@ protected:
     }
 
     std::filesystem::path folder;
+    std::optional<std::filesystem::path::string_type> savedPath;
 };
 
 TEST_F(EditorProgramTest, AnAbsolutePathIsTakenAsItIs) {
@@ -92,9 +119,19 @@ TEST_F(EditorProgramTest, AnAbsolutePathIsTakenAsItIs) {
     EXPECT_TRUE(vhost::Recorded(vhost::channel::Debug).empty());
 }
 
+// Windows counts a network share's path absolute, though MinGW's library does not.
+TEST_F(EditorProgramTest, ANetworkPathIsTakenAsItIs) {
+    for (const char* setting : {"\\\\server\\share\\edit.exe", "//server/share/edit.exe",
+                                "\\\\?\\UNC\\server\\share\\edit.exe"}) {
+        SCOPED_TRACE(setting);
+        EXPECT_EQ(FindEditorProgram(setting), std::filesystem::path(setting));
+    }
+    EXPECT_TRUE(vhost::Recorded(vhost::channel::Debug).empty());
+}
+
 TEST_F(EditorProgramTest, ABareNameIsFoundByItsRegistrationThenInTheSystemFolder) {
-    const std::string machines = (folder / "machine" / "editor.exe").string();
-    const std::string users = (folder / "user" / "editor.exe").string();
+    const std::string machines = Plant(folder / "machine" / "editor.exe");
+    const std::string users = Plant(folder / "user" / "editor.exe");
     // The user's registration counts where the machine has none.
     Register(HKEY_CURRENT_USER, "vessik-test-editor.exe", users);
     EXPECT_EQ(FindEditorProgram("vessik-test-editor"), std::filesystem::path(users));
@@ -111,6 +148,42 @@ TEST_F(EditorProgramTest, ABareNameIsFoundByItsRegistrationThenInTheSystemFolder
     EXPECT_EQ(vhost::Recorded(vhost::channel::Debug).size(), 1u);
 }
 
+TEST_F(EditorProgramTest, ARegistrationWhoseFileIsGoneIsPassedOver) {
+    // An uninstalled program's registration stays behind; the next place that has one counts.
+    Register(HKEY_LOCAL_MACHINE, "vessik-test-editor.exe",
+             (folder / "uninstalled" / "editor.exe").string());
+    const std::string users = Plant(folder / "user" / "editor.exe");
+    Register(HKEY_CURRENT_USER, "vessik-test-editor.exe", users);
+    EXPECT_EQ(FindEditorProgram("vessik-test-editor"), std::filesystem::path(users));
+    // A folder under the registered name is no program either.
+    std::filesystem::create_directories(folder / "folder.exe");
+    Register(HKEY_CURRENT_USER, "vessik-test-editor.exe", (folder / "folder.exe").string());
+    EXPECT_EQ(FindEditorProgram("vessik-test-editor"), std::nullopt);
+}
+
+// Where Paint ships as a Store app, its alias is in a folder of the user's PATH: after the
+// registrations and the system folder, the absolute folders of PATH are tried in order.
+TEST_F(EditorProgramTest, TheAbsoluteFoldersOfPathAreTriedInOrderAfterTheSystemFolder) {
+    std::filesystem::current_path(folder);
+    Plant(folder / "relative" / "vessik-test-editor.exe");  // reached only from the current folder
+    const std::string second = Plant(folder / "second" / "vessik-test-editor.exe");
+    Plant(folder / "third" / "vessik-test-editor.exe");
+    const auto native = [](const std::filesystem::path& path) { return path.native(); };
+    using Text = std::filesystem::path::string_type;
+    const auto separator = Text(1, ';');
+    const auto quote = Text(1, '"');
+    SetPath(Text() + native("relative") + separator + separator + native(folder / "first") +
+            separator + quote + native(folder / "second") + quote + separator +
+            native(folder / "third"));
+    EXPECT_EQ(FindEditorProgram("vessik-test-editor"), std::filesystem::path(second));
+    // The system folder comes first.
+    Plant(folder / "third" / "notepad.exe");
+    EXPECT_EQ(FindEditorProgram("notepad"), SystemFolder() / "notepad.exe");
+    // Only relative folders hold it: not found.
+    SetPath(native("relative") + separator + native("."));
+    EXPECT_EQ(FindEditorProgram("vessik-test-editor"), std::nullopt);
+}
+
 TEST_F(EditorProgramTest, TheCurrentFolderIsNeverSearchedAndWhatIsNotFoundIsNamed) {
     // A program planted in the current folder (the project's, or wherever the host was started).
     std::ofstream(folder / "vessik-planted.exe") << "planted";
@@ -120,10 +193,10 @@ TEST_F(EditorProgramTest, TheCurrentFolderIsNeverSearchedAndWhatIsNotFoundIsName
     EXPECT_EQ(FindEditorProgram("mspaint-vessik-missing"), std::nullopt);
     EXPECT_EQ(vhost::Recorded(vhost::channel::Debug),
               (std::vector<std::string>{
-                  "image editor: the program \"vessik-planted\" is not registered and not in the "
-                  "system folder\n",
-                  "image editor: the program \"mspaint-vessik-missing\" is not registered and not "
-                  "in the system folder\n"}));
+                  "image editor: the program \"vessik-planted\" is not registered, not in the "
+                  "system folder and not in a folder of PATH\n",
+                  "image editor: the program \"mspaint-vessik-missing\" is not registered, not "
+                  "in the system folder and not in a folder of PATH\n"}));
 }
 
 TEST_F(EditorProgramTest, ATextThatIsNeitherAnAbsolutePathNorAProgramNameIsRefused) {

@@ -1,5 +1,8 @@
 // The system shell is handed web addresses only: whatever else an issue's text or a page links to
 // (a program, a share, a protocol with a handler of its own) could start a program on Windows.
+// Builds for Windows too: under Wine the shell is Wine's, and what it starts for an https address
+// is a recorder the test registers (Wine takes the machine's class registration only, not the
+// user's, so the test changes the machine's for its run and puts it back).
 
 #include <gtest/gtest.h>
 
@@ -9,7 +12,29 @@
 #include "Host/detail/HostLog.hpp"
 #include "Shell/OpenWithShell.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "Testing/detail/TimeScale.hpp"
+#else
+#include "Windows/ShellApi.hpp"
+#endif
+
 namespace {
+
+// An address beyond ASCII: the 8-bit shell call would read its UTF-8 in the system code page and
+// open "ZÃ¼rich?q=Ã¤".
+const std::string nonAscii = "https://example.com/Z\xC3\xBCrich?q=\xC3\xA4";
+
+#ifndef _WIN32
 
 TEST(OpenWithShell, OnlyHttpAndHttpsAddressesTheUrlReaderAcceptsAreOpened) {
     struct Row {
@@ -25,6 +50,7 @@ TEST(OpenWithShell, OnlyHttpAndHttpsAddressesTheUrlReaderAcceptsAreOpened) {
         {"https://addin.pellaro.com/Projects/101/Issues/7", nullptr},
         {"http://127.0.0.1:6465/login?code=x", nullptr},
         {"HTTPS://Example.test/Help", nullptr},
+        {nonAscii, nullptr},
         {"file:///C:/Users/x/x.exe", "file"},
         {"FiLe://host/share/x.exe", "FiLe"},
         {"C:\\Users\\x\\x.exe", "C"},
@@ -61,5 +87,75 @@ TEST(OpenWithShell, OnlyHttpAndHttpsAddressesTheUrlReaderAcceptsAreOpened) {
         }
     }
 }
+
+// The stand-in's shell reads 8-bit text in the system code page, as Windows does.
+TEST(OpenWithShell, TheStandInsEightBitShellReadsTheSystemCodePage) {
+    vhost::ClearRecorded(vhost::channel::ShellOpen);
+    ShellExecuteA(nullptr, "open", nonAscii.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    EXPECT_EQ(vhost::Recorded(vhost::channel::ShellOpen),
+              std::vector<std::string>{
+                  "open https://example.com/Z\xC3\x83\xC2\xBCrich?q=\xC3\x83\xC2\xA4"});
+}
+
+#else
+
+// The https handler of the machine's class registration, replaced for a test and put back.
+class HttpsHandler {
+public:
+    explicit HttpsHandler(const std::wstring& command) {
+        wchar_t value[4096];
+        DWORD size = sizeof value;
+        if (RegGetValueW(HKEY_LOCAL_MACHINE, key, nullptr, RRF_RT_REG_SZ, nullptr, value, &size) ==
+            ERROR_SUCCESS)
+            saved = value;
+        Set(command);
+    }
+    ~HttpsHandler() {
+        if (saved)
+            Set(*saved);
+        else
+            RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, key, nullptr);
+    }
+
+private:
+    static void Set(const std::wstring& command) {
+        ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, key, nullptr, REG_SZ, command.c_str(),
+                                  static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+
+    static constexpr const wchar_t* key = L"Software\\Classes\\https\\shell\\open\\command";
+    std::optional<std::wstring> saved;
+};
+
+TEST(OpenWithShell, TheAddressReachesTheBrowserIntact) {
+    std::random_device random;
+    const auto record = std::filesystem::temp_directory_path() /
+                        ("vessik-shell-" + std::to_string(random()) + ".txt");
+    // The recorder was built at a Linux path, which Wine shows on drive Z:.
+    const std::filesystem::path recorder =
+        L"Z:" + std::filesystem::path(VK_SHELL_RECORDER).make_preferred().native();
+    const std::wstring command =
+        L"\"" + recorder.native() + L"\" \"" + record.native() + L"\" \"%1\"";
+    {
+        HttpsHandler handler(command);
+        OpenWithShell("open", nonAscii);
+        const auto limit =
+            std::chrono::steady_clock::now() + vhost::testing::Scaled(std::chrono::seconds(20));
+        while (!std::filesystem::exists(record) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::ifstream in(record, std::ios::binary);
+    const std::string recorded((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    std::filesystem::remove(record);
+    const std::u8string recorderText = recorder.u8string();
+    const std::u8string recordText = record.u8string();
+    EXPECT_EQ(recorded, "\"" + std::string(recorderText.begin(), recorderText.end()) + "\" \"" +
+                            std::string(recordText.begin(), recordText.end()) + "\" \"" + nonAscii +
+                            "\"");
+}
+
+#endif
 
 }  // namespace

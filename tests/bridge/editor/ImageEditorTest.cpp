@@ -489,8 +489,8 @@ TEST_F(ImageEditorTest, TheDefaultProgramNameIsFoundByItsRegistrationOrInTheSyst
     ASSERT_TRUE(WorkersDone());
     EXPECT_TRUE(LogLines("start ").empty());
     EXPECT_EQ(vhost::Recorded("debug"),
-              std::vector<std::string>{"image editor: the program \"mspaint\" is not registered "
-                                       "and not in the system folder\n"});
+              std::vector<std::string>{"image editor: the program \"mspaint\" is not registered, "
+                                       "not in the system folder and not in a folder of PATH\n"});
 }
 
 TEST_F(ImageEditorTest, AProgramThatIsNotAnAbsolutePathIsNeverRun) {

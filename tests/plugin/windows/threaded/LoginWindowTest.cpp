@@ -193,19 +193,25 @@ TEST_F(LoginWindowTest, ALoginPortHeldByAnotherProgramIsNamedAndTheBrowserStaysC
 // An extra certificate authority file that cannot be loaded: "Login" names it.
 class CaFileTest : public LoginWindowTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(CaFileTest, LoginNamesTheCertificateAuthorityFileThatCannotBeLoaded) {
-    const std::string file = (Root() / GetParam()).string();
-    if (std::string(GetParam()) == "notes.txt")
-        std::ofstream(file) << "Not a certificate, only some notes.\n";
+TEST_P(CaFileTest, LoginNamesTheCertificateAuthorityFileThatCannotBeLoadedAndWhy) {
+    const std::string name = GetParam();
+    const std::string file = (Root() / name).string();
+    if (name == "notes.txt") std::ofstream(file) << "Not a certificate, only some notes.\n";
+    if (name == "empty.pem") std::ofstream{file};
+    const std::string why = name == "missing.pem" ? "it does not exist"
+                            : name == "empty.pem" ? "it is empty"
+                                                  : "it is not a PEM certificate";
     setenv("VESSIK_CA_FILE", file.c_str(), 1);
     ResetAddOn();
-    EXPECT_EQ(LoginReportsAfterStart(),
-              std::vector<std::string>{"Login is unavailable: cannot load the certificate "
-                                       "authority file " +
-                                       file + ". Restart the add-on after fixing it."});
+    EXPECT_EQ(
+        LoginReportsAfterStart(),
+        std::vector<std::string>{"Login is unavailable: cannot load the certificate "
+                                 "authority file " +
+                                 file + ": " + why + ". Restart the add-on after fixing it."});
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CaFileTest, ::testing::Values("missing.pem", "notes.txt"),
+INSTANTIATE_TEST_SUITE_P(Files, CaFileTest,
+                         ::testing::Values("missing.pem", "empty.pem", "notes.txt"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              const std::string name = info.param;
                              return name.substr(0, name.find('.'));
