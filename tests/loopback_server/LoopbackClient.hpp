@@ -20,10 +20,13 @@ using Response = boost::beast::http::response<boost::beast::http::string_body>;
 class LoopbackClient {
 public:
     // Connects; `error()` tells whether it worked.
-    explicit LoopbackClient(std::uint16_t port, std::chrono::milliseconds timeout =
-                                                    vhost::testing::Scaled(std::chrono::seconds(30)));
+    explicit LoopbackClient(
+        std::uint16_t port,
+        std::chrono::milliseconds timeout = vhost::testing::Scaled(std::chrono::seconds(30)));
 
     const boost::beast::error_code& error() const { return lastError; }
+    // The connection's own port; 0 when it is not connected.
+    std::uint16_t LocalPort() const;
 
     // Sends raw bytes as they are; false when the connection refused them.
     bool Write(const std::string& bytes);
