@@ -238,10 +238,11 @@ std::string Describe(const Value& value) {
            "\"";
 }
 
-// The JSON the line carries after its label (a JSON text in a JSON string counts).
+// The JSON the line carries after its label (a JSON text in a JSON string counts): one value
+// that ends the line. A quotation mark or bracket inside prose starts no value.
 std::optional<std::string> DescribeJson(const std::string& text) {
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseStopWhenDoneFlag>(text.c_str(), text.size());
+    doc.Parse(text.c_str(), text.size());
     if (doc.HasParseError()) return std::nullopt;
     if (doc.IsString()) {
         rapidjson::Document inner;

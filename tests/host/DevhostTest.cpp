@@ -23,6 +23,8 @@
 #include "Host/detail/ModuleResources.hpp"
 #include "Host/detail/Renderer.hpp"
 #include "Testing/detail/HostTest.hpp"
+#include "Testing/detail/TimeScale.hpp"
+#include "parent/KilledParent.hpp"
 
 namespace {
 
@@ -64,9 +66,19 @@ TEST_F(DevhostTest, LongLinesPrintAsSummariesWithTheWholeTextInTheAnswersFolder)
     const std::filesystem::path answers = Root() / "answers";
     std::filesystem::create_directories(answers);
     setenv("VESSIK_HOST_ANSWERS", answers.c_str(), 1);
-    const ProcessResult run = RunScript("echo " + list + "\necho " + viewpoint + "\n");
+    // Prose with a quoted word inside: the quotation mark starts no JSON value.
+    const std::string prose =
+        "== Issue 1001: restore its viewpoint, then look at its viewpoints in their own window " +
+        std::string(200, '.') + " its Close changes nothing: \"Viewpoints\" stays visible";
+    const ProcessResult run =
+        RunScript("echo " + list + "\necho " + viewpoint + "\necho " + prose + "\n");
     unsetenv("VESSIK_HOST_ANSWERS");
     ASSERT_EQ(run.exitCode, 0) << run.out;
+    for (const char* start : {"\n> echo == Issue 1001: restore its viewpoint, then look at",
+                              "\n  == Issue 1001: restore its viewpoint, then look at"}) {
+        EXPECT_NE(run.out.find(start), std::string::npos) << start << "\n" << run.out;
+    }
+    EXPECT_EQ(run.out.find("\"Viewpoints\""), std::string::npos) << run.out;
 
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 300u) << line;
@@ -281,6 +293,23 @@ TEST_F(DevhostTest, BrowsesOnlyThisMachineAndNeverUnloadsUnderAModalLoop) {
     const std::size_t unloading = modal.out.find("devhost: unloading\n");
     EXPECT_NE(unloading, std::string::npos) << modal.out;
     EXPECT_NE(modal.out.find("addon: FreeData -> 0", unloading), std::string::npos) << modal.out;
+}
+
+TEST_F(DevhostTest, EndsWithTheTestProgramThatStartedIt) {
+    // A test program killed while its devhost plays a long line (ctest's time-out) must not
+    // leave devhost running behind it.
+    const std::string script = (Root() / "session.txt").string();
+    std::ofstream(script) << "wait debug never written 600000\n";
+    vhost::testing::KilledParent run(VK_DEVHOST_PARENT_PATH,
+                                     {VK_DEVHOST_PATH, VK_TEST_ADDON_PATH, script});
+    ASSERT_TRUE(run.Started());
+    const auto bound = vhost::testing::Scaled(std::chrono::seconds(30));
+    ASSERT_TRUE(run.WaitForDevhost(bound)) << run.Output();
+
+    run.KillParent();
+    // devhost was the output's only other writer.
+    EXPECT_TRUE(run.WaitForOutputEnd(bound)) << "devhost outlived its parent:\n" << run.Output();
+    EXPECT_TRUE(vhost::testing::WaitUntilEnded(run.Devhost(), bound));
 }
 
 TEST(TestAddOnModule, ExportsExactlyTheFourEntryPoints) {

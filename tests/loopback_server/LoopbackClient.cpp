@@ -22,6 +22,12 @@ LoopbackClient::LoopbackClient(std::uint16_t port, std::chrono::milliseconds tim
     Run();
 }
 
+std::uint16_t LoopbackClient::LocalPort() const {
+    beast::error_code ec;
+    const auto local = stream.socket().local_endpoint(ec);
+    return ec ? 0 : local.port();
+}
+
 void LoopbackClient::Run() {
     ioc.restart();
     ioc.run();

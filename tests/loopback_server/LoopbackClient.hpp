@@ -25,6 +25,8 @@ public:
         std::chrono::milliseconds timeout = vhost::testing::Scaled(std::chrono::seconds(30)));
 
     const boost::beast::error_code& error() const { return lastError; }
+    // The connection's own port; 0 when it is not connected.
+    std::uint16_t LocalPort() const;
 
     // Sends raw bytes as they are; false when the connection refused them.
     bool Write(const std::string& bytes);

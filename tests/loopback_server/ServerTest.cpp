@@ -17,7 +17,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -25,6 +27,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LoopbackClient.hpp"
@@ -759,6 +762,95 @@ TEST(LoopbackServerDescriptors, ServesTheRedirectOutOfDescriptorsBehindAThousand
     boost::system::error_code ec;
     boost::asio::read_until(routeConnection, boost::asio::dynamic_buffer(carried), '\n', ec);
     EXPECT_EQ(carried, "c0de\n");
+    EXPECT_EQ(child.Finish(), 0);
+}
+
+// The server has taken the connection from `clientPort` to `serverPort` out of its queue. The
+// kernel's socket table gives the server's side an inode only while a process holds it: 0 while
+// it is queued (established, or still in its handshake), and 0 again once the server closed it,
+// which then leaves the established state.
+bool AcceptedByTheServer(std::uint16_t serverPort, std::uint16_t clientPort) {
+    char local[16];
+    char remote[16];
+    std::snprintf(local, sizeof local, "0100007F:%04X", static_cast<unsigned>(serverPort));
+    std::snprintf(remote, sizeof remote, "0100007F:%04X", static_cast<unsigned>(clientPort));
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    std::getline(in, line);  // column titles
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, from, to, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> from >> to >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+            inode;
+        const bool queued = state == "01" || state == "03";  // established, SYN received
+        if (from == local && to == remote) return inode != "0" || !queued;
+    }
+    return false;
+}
+
+// A thread of the process sleeps in epoll_wait: the server's thread has run every handler it
+// had and waits for the next event (its event loop only sleeps with nothing left to run).
+bool ServerThreadIdle(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        // The system call a sleeping thread is in: epoll_wait, epoll_pwait or epoll_pwait2.
+        std::ifstream syscall(task.path() / "syscall");
+        long number = -1;
+        if (syscall >> number) {
+            if (number == 232 || number == 281 || number == 441) return true;
+            continue;
+        }
+        // Without the right to read that (a stricter ptrace scope): where the kernel sleeps.
+        std::ifstream wchan(task.path() / "wchan");
+        std::string where;
+        if (std::getline(wchan, where) && where.find("ep_poll") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Polls (bounded) until `done`.
+bool PollUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + bounded;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+TEST(LoopbackServerDescriptors, KeepsTheRedirectThatTookTheLastDescriptorUntilItsRequestArrives) {
+    // The redirect's connection takes the process's last descriptor, so the next accept fails
+    // although no connection is queued. That failure must not close the redirect: its request
+    // arrives only after the server has accepted it and gone back to waiting.
+    boost::asio::io_context ioc;
+    boost::asio::ip::tcp::acceptor exchange(
+        ioc, {boost::asio::ip::address_v4::loopback(), static_cast<unsigned short>(0)});
+    Child child(VK_DESCRIPTOR_CHILD,
+                {"exhausted", std::to_string(exchange.local_endpoint().port())});
+    ASSERT_GT(child.pid, 0);
+    const std::string portLine = child.ReadLine(bounded);
+    ASSERT_EQ(portLine.rfind("port ", 0), 0u) << portLine << " exit " << child.Finish();
+    const auto childPort = static_cast<std::uint16_t>(std::stoi(portLine.substr(5)));
+
+    LoopbackClient redirect(childPort, bounded);
+    ASSERT_FALSE(redirect.error()) << redirect.error().message();
+    ASSERT_TRUE(PollUntil([&] { return AcceptedByTheServer(childPort, redirect.LocalPort()); }))
+        << "the server did not accept the connection";
+    ASSERT_TRUE(PollUntil([&] { return ServerThreadIdle(child.pid); }))
+        << "the server's thread did not go back to waiting";
+
+    ASSERT_TRUE(redirect.Write(Get("/?code=late&state=s")));
+    const auto answer = redirect.ReadResponse();
+    ASSERT_TRUE(answer.has_value()) << "the redirect was closed: " << redirect.error().message();
+    EXPECT_EQ(answer->result_int(), 200);
+    ASSERT_EQ(child.ReadLine(bounded), "routed late ok") << child.Finish();
+    boost::asio::ip::tcp::socket routeConnection(ioc);
+    exchange.accept(routeConnection);
+    std::string carried;
+    boost::system::error_code ec;
+    boost::asio::read_until(routeConnection, boost::asio::dynamic_buffer(carried), '\n', ec);
+    EXPECT_EQ(carried, "late\n");
     EXPECT_EQ(child.Finish(), 0);
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "../ChildProcess.hpp"
+#include "../parent/KilledParent.hpp"
 #include "Browser/detail/Engine.hpp"
 #include "CloudServer.hpp"
 #include "DG/Browser.hpp"
@@ -709,20 +710,14 @@ TEST_F(BrowserEngineFailureTest,
     environment.push_back("VESSIK_HOST_BROWSER=chromium");
     // The dialog's loop outlasts the script's last wait, and ends a script that failed.
     environment.push_back("VESSIK_HOST_STALL_MS=120000");
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> arguments = {VK_DEVHOST_PATH, VK_TEST_ADDON_PATH, scriptFile.string()};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, transcript.c_str(), O_WRONLY | O_CREAT, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t devhost = 0;
-    ASSERT_EQ(posix_spawn(&devhost, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const int transcriptFile =
+        ::open(transcript.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(transcriptFile, 0);
+    const pid_t devhost =
+        vhost::testing::StartChild({VK_DEVHOST_PATH, VK_TEST_ADDON_PATH, scriptFile.string()},
+                                   &environment, {transcriptFile, transcriptFile});
+    ::close(transcriptFile);
+    ASSERT_GT(devhost, 0);
     const auto readTranscript = [&] {
         std::ifstream in(transcript);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -743,6 +738,45 @@ TEST_F(BrowserEngineFailureTest,
     ASSERT_TRUE(alive && reachedTheEnd) << "devhost did not reach the end of its script:\n"
                                         << readTranscript();
     ASSERT_FALSE(groups.empty()) << "no engine process found";
+    for (const pid_t group : groups) {
+        EXPECT_TRUE(PollUntil([&] { return RunningInGroup(group) == 0; }, kWait))
+            << RunningInGroup(group) << " engine processes of group " << group << " left running";
+        if (RunningInGroup(group) != 0) ::kill(-group, SIGKILL);
+    }
+}
+
+TEST_F(BrowserEngineFailureTest, DevhostAndItsEngineEndWithTheTestProgramThatStartedThem) {
+    REQUIRE_CHROMIUM();
+    // A test program killed while its devhost shows a page (ctest's time-out) leaves neither
+    // devhost nor the engine running behind it.
+    const std::filesystem::path scriptFile = Root() / "session.txt";
+    std::ofstream(scriptFile) << "project-event new\n"
+                                 "js \"Test Dialog\" (1 + 1)\n"
+                                 "wait debug never written 600000\n";
+    vhost::testing::KilledParent run(
+        VK_DEVHOST_PARENT_PATH, {VK_DEVHOST_PATH, VK_TEST_ADDON_PATH, scriptFile.string()},
+        {"VESSIK_HOST_BROWSER=chromium",
+         "VESSIK_HOST_STALL_MS=" + vhost::testing::ScaledMs(std::chrono::seconds(600))});
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitForDevhost(kWait)) << run.Output();
+    // The engine's group: that of devhost's children outside devhost's own group, once the
+    // engine runs there beside its keeper (devhost's transcript comes in blocks, so the test
+    // looks at the processes).
+    std::set<pid_t> groups;
+    const auto engineGroups = [&] {
+        for (const ProcessInfo& process : Processes())
+            if (process.parent == run.Devhost() && process.group != ::getpgid(run.Devhost()))
+                groups.insert(process.group);
+        for (const pid_t group : groups)
+            if (RunningInGroup(group) >= 2) return true;
+        return false;
+    };
+    ASSERT_TRUE(PollUntil(engineGroups, vhost::testing::Scaled(std::chrono::seconds(120))))
+        << "no engine process found:\n"
+        << run.Output();
+    run.KillParent();
+    EXPECT_TRUE(run.WaitForOutputEnd(kWait)) << "devhost outlived its parent:\n" << run.Output();
+    EXPECT_TRUE(vhost::testing::WaitUntilEnded(run.Devhost(), kWait));
     for (const pid_t group : groups) {
         EXPECT_TRUE(PollUntil([&] { return RunningInGroup(group) == 0; }, kWait))
             << RunningInGroup(group) << " engine processes of group " << group << " left running";

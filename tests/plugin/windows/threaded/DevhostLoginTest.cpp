@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.hpp"
 #include "CloudServer.hpp"
 #include "TestPorts.hpp"
 #include "Testing/detail/TempRoot.hpp"
@@ -41,26 +41,13 @@ DevhostRun RunDevhost(const std::vector<std::string>& arguments,
             envText.push_back(entry);
     }
     envText.insert(envText.end(), environment.begin(), environment.end());
-    std::vector<char*> env;
-    for (std::string& entry : envText) env.push_back(entry.data());
-    env.push_back(nullptr);
-    std::vector<std::string> argText = arguments;
-    std::vector<char*> argv;
-    for (std::string& argument : argText) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
     DevhostRun run;
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
+    // Ends with this program, so a killed test leaves no devhost behind.
+    const pid_t pid = vhost::testing::StartChild(arguments, &envText, {out[1], out[1]});
     close(out[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         close(out[0]);
         return run;
     }
