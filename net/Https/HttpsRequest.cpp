@@ -71,7 +71,7 @@ bool IsNamed(const std::string& name, std::string_view expected) {
 
 // The fields that frame the message are the exchange's own: a second one would let the two
 // ends read different messages.
-bool IsFramingField(const std::string& name) {
+bool FramesTheMessage(const std::string& name) {
     return IsNamed(name, "Host") || IsNamed(name, "Content-Length") ||
            IsNamed(name, "Transfer-Encoding");
 }
@@ -424,7 +424,7 @@ std::optional<std::string> Refusal(const HttpsMessage& message) {
         return std::string("invalid request target");
     if (HoldsLineBreakOrNul(message.hostField)) return std::string("invalid host");
     for (const auto& [value, fieldName] : message.headers) {
-        if (!IsToken(fieldName) || IsFramingField(fieldName) || HoldsLineBreakOrNul(value))
+        if (!IsToken(fieldName) || FramesTheMessage(fieldName) || HoldsLineBreakOrNul(value))
             return std::string("invalid header field");
     }
     for (const HttpsBodyPiece& piece : message.body) {

@@ -63,7 +63,7 @@ bool IsNamed(const std::string& name, std::string_view expected) {
 }
 
 // The fields that frame the message are the exchange's own.
-bool IsFramingField(const std::string& name) {
+bool FramesTheMessage(const std::string& name) {
     return IsNamed(name, "Host") || IsNamed(name, "Content-Length") ||
            IsNamed(name, "Transfer-Encoding");
 }
@@ -245,7 +245,7 @@ HttpResult SimpleClient::Perform(const Exchange& exchange) {
         for (const auto& pair : *exchange.callerHeaders) {
             const std::string name = pair.first.ToUtf8();
             CheckField(name, pair.second.ToUtf8());
-            if (!IsFramingField(name)) message.headers.emplace_back(pair.second.ToUtf8(), name);
+            if (!FramesTheMessage(name)) message.headers.emplace_back(pair.second.ToUtf8(), name);
         }
     }
     if (exchange.contentType != nullptr) {
