@@ -178,6 +178,19 @@ TEST_F(SimpleClientTest, EveryMethodGoesOutByItsNameWithTheRequestHeadInOrder) {
                   body);
 }
 
+TEST_F(SimpleClientTest, FetchFollowsTwentyRedirectsAndNoMore) {
+    for (const int hops : {20, 21}) {
+        SCOPED_TRACE(hops);
+        cloud->ClearRequests();
+        cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::Redirect(hops));
+        NameValueList headers;
+        const auto result =
+            client.Fetch(GS::UniString(Url("/v3/hubs")), {}, headers, GS::UniString(), Method::Get);
+        EXPECT_EQ(cloud->RequestCount(), 21u);
+        EXPECT_EQ(result.status == 302, hops > 20) << result.status;
+    }
+}
+
 TEST_F(SimpleClientTest, FetchKeepsTheAuthorizationFieldToItsOrigin) {
     // The same server under another name is another origin: the page's credentials stay behind,
     // its other fields go on. A 303 after a POST goes on as a GET without the body or its type.
