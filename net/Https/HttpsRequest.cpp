@@ -49,6 +49,11 @@ HttpsTransport CurrentTransport() {
 
 // The largest block written at once; each has the read time-out.
 constexpr std::size_t writeBlock = 256 * 1024;
+// Reads of a large body wake once a block of this size is there, in steps of wakeStep; the TLS
+// layer may hold up to tlsHeldBound of the body already taken off the socket.
+constexpr std::size_t readBlock = 64 * 1024;
+constexpr std::size_t wakeStep = 16 * 1024;
+constexpr std::size_t tlsHeldBound = 128 * 1024;
 
 bool HoldsLineBreakOrNul(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
@@ -150,6 +155,15 @@ void HttpsConnection::Close() {
     beast::get_lowest_layer(stream).socket().close(ignored);
     open = false;
     reusable = false;
+    lowWatermark = 1;
+}
+
+void HttpsConnection::SetLowWatermark(std::size_t bytes) {
+    if (bytes == lowWatermark) return;
+    beast::error_code ec;
+    beast::get_lowest_layer(stream).socket().set_option(
+        net::socket_base::receive_low_watermark(static_cast<int>(bytes)), ec);
+    if (!ec) lowWatermark = bytes;
 }
 
 sessionX::sessionX(HttpsConnection& connection, const HttpsTimeouts& timeouts,
@@ -158,11 +172,22 @@ sessionX::sessionX(HttpsConnection& connection, const HttpsTimeouts& timeouts,
       timeouts(timeouts),
       bodyLimit(bodyLimit),
       headLimit(headLimit),
-      watch(connection.ioc, timeouts.read,
-            [&connection] {
-                beast::error_code ignored;
-                beast::get_lowest_layer(connection.stream).socket().close(ignored);
-            }),
+      watch(
+          connection.ioc, timeouts.read,
+          [&connection] {
+              beast::error_code ignored;
+              beast::get_lowest_layer(connection.stream).socket().close(ignored);
+          },
+          [&connection] {
+              // Bytes below the mark never wake the read: take them, and wake at once from now.
+              if (connection.lowWatermark <= 1) return false;
+              beast::error_code ec;
+              const std::size_t held =
+                  beast::get_lowest_layer(connection.stream).socket().available(ec);
+              connection.wakeByBlock = false;
+              connection.SetLowWatermark(1);
+              return !ec && held > 0;
+          }),
       watchedBuffer(connection.buffer, watch) {}
 
 void sessionX::Run(const char* host, const char* port, std::string requestHead,
@@ -350,12 +375,42 @@ void sessionX::OnHeader(beast::error_code ec, std::size_t bytes) {
         return;
     }
     // A chunked body, or one that lasts until the server closes, stops at the limit as it comes.
-    http::async_read(connection.stream, watchedBuffer, *parser,
-                     beast::bind_front_handler(&sessionX::OnRead, shared_from_this()));
+    if (parser->is_done()) {
+        OnRead(ec, bytes);
+        return;
+    }
+    connection.wakeByBlock = true;
+    connection.buffer.reserve(readBlock);
+    ReadSome();
+}
+
+std::size_t sessionX::WakeAfter() const {
+    if (!connection.wakeByBlock || parser->is_done() || !parser->is_header_done()) return 1;
+    const boost::optional<std::uint64_t> remaining = parser->content_length_remaining();
+    if (!remaining) return 1;  // chunked, or until the server closes
+    // What the TLS layer and the buffer may already hold never reaches the socket again.
+    const std::uint64_t held = connection.buffer.size() + tlsHeldBound;
+    if (*remaining < held + wakeStep) return 1;
+    const std::uint64_t certain = *remaining - held;
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(readBlock, certain - certain % wakeStep));
+}
+
+void sessionX::ReadSome() {
+    // Waking for every TLS record of a large body costs more than its bytes: the socket wakes the
+    // read once a block is there (the watch lowers the mark when bytes wait below it).
+    connection.SetLowWatermark(WakeAfter());
+    http::async_read_some(connection.stream, watchedBuffer, *parser,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                              if (!ec && !self->parser->is_done()) return self->ReadSome();
+                              self->OnRead(ec, bytes);
+                          });
 }
 
 void sessionX::OnRead(beast::error_code ec, std::size_t) {
     watch.Stop();
+    // The next answer's first bytes, and the idle check, must wake at once.
+    connection.SetLowWatermark(1);
     if (ec == http::error::body_limit) {
         connection.Close();
         status = -1;
@@ -391,7 +446,8 @@ void sessionX::OnRead(beast::error_code ec, std::size_t) {
 
     // The connection stays for the next exchange when the server keeps it; otherwise it is closed
     // at once, without waiting for the server's TLS goodbye.
-    connection.reusable = response.keep_alive() && connection.buffer.size() == 0;
+    connection.reusable =
+        response.keep_alive() && connection.buffer.size() == 0 && connection.lowWatermark == 1;
     if (!connection.reusable) connection.Close();
 }
 

@@ -84,7 +84,9 @@ struct HttpsConnection {
     std::string sessionOrigin;
     boost::asio::ssl::stream<boost::beast::tcp_stream> stream;
     boost::beast::flat_buffer buffer;
-    bool open = false;      // connected and the handshake done
+    bool open = false;             // connected and the handshake done
+    std::size_t lowWatermark = 1;  // bytes the socket holds before a read wakes
+    bool wakeByBlock = true;       // false once a stall check found bytes held below the mark
     bool reusable = false;  // the last answer was read whole and the server keeps the connection
 
     // True when the connection may carry the next request: reusable, and nothing at all has
@@ -93,6 +95,8 @@ struct HttpsConnection {
     bool StillOpen();
     // Closes the socket at once (no TLS goodbye is awaited).
     void Close();
+    // Reads wake once the socket holds `bytes` (1: at once).
+    void SetLowWatermark(std::size_t bytes);
 };
 
 // Why an exchange failed, for callers that tell the causes apart.
@@ -154,6 +158,10 @@ public:
     void OnWrite(boost::beast::error_code ec, std::size_t bytes);
     void OnHeader(boost::beast::error_code ec, std::size_t bytes);
     void OnRead(boost::beast::error_code ec, std::size_t bytes);
+    void ReadSome();
+    // How many bytes the socket should hold before the next read wakes: a block when the body's
+    // declared rest certainly brings that many, else 1.
+    std::size_t WakeAfter() const;
 
     HttpsResult TakeResult();
     const HttpsHeaderList& Headers() const { return headers; }
