@@ -13,6 +13,7 @@
 #include "HTTP/Client/ClientConnection.hpp"
 #include "HTTP/Client/Request.hpp"
 #include "HTTP/Client/Response.hpp"
+#include "HTTP/Client/detail/ConnectionSettings.hpp"
 #include "InputOutput/URI.hpp"
 
 namespace devhost {
@@ -63,9 +64,9 @@ Answer GetOverTls(const IO::URI::URI& uri) {
     try {
         HTTP::Client::ClientConnection connection(uri);
         const std::chrono::milliseconds bound(10000);
-        connection.SetTimeouts({bound, bound, bound});
+        HTTP::Client::detail::SetTimeouts(connection, {bound, bound, bound});
         if (const char* caFile = std::getenv("VESSIK_CA_FILE"))
-            connection.SetExtraCertificateAuthorityFile(caFile);
+            HTTP::Client::detail::SetExtraCertificateAuthorityFile(connection, caFile);
         HTTP::Client::Request request(HTTP::MessageHeader::Method::Get, uri,
                                       HTTP::MessageHeader::HTTPVersion::Version11);
         request.GetRequestHeaderFieldCollection().Add("User-Agent", "devhost browser");

@@ -6,8 +6,8 @@
 namespace mirlec::network {
 
 ArrivalWatch::ArrivalWatch(boost::asio::io_context& ioc, std::chrono::milliseconds timeout,
-                           std::function<void()> end)
-    : timer(ioc), timeout(timeout), end(std::move(end)) {}
+                           std::function<void()> end, std::function<bool()> heldBelow)
+    : timer(ioc), timeout(timeout), end(std::move(end)), heldBelow(std::move(heldBelow)) {}
 
 void ArrivalWatch::Start() {
     watching = true;
@@ -47,10 +47,20 @@ void ArrivalWatch::Check(const boost::system::error_code& ec) {
     if (ec || !watching) return;
     const Clock::time_point now = Clock::now();
     const std::string period = std::to_string(timeout.count()) + " ms";
-    if (now - lastArrival >= timeout) return End("stalled: nothing arrived in " + period);
+    const bool stalled = now - lastArrival >= timeout;
+    const bool tooSlow = begun && now - periodStart >= timeout &&
+                         arrived - arrivedAtPeriodStart < SlowestAnswerBytes;
+    if ((stalled || tooSlow) && heldBelow && heldBelow()) {
+        lastArrival = now;
+        if (begun) {
+            periodStart = now;
+            arrivedAtPeriodStart = arrived;
+        }
+        return Arm();
+    }
+    if (stalled) return End("stalled: nothing arrived in " + period);
     if (begun && now - periodStart >= timeout) {
-        if (arrived - arrivedAtPeriodStart < SlowestAnswerBytes)
-            return End("too slow: fewer than 1 KiB arrived in " + period);
+        if (tooSlow) return End("too slow: fewer than 1 KiB arrived in " + period);
         periodStart = now;
         arrivedAtPeriodStart = arrived;
     }

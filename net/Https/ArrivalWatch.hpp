@@ -23,8 +23,11 @@ inline constexpr std::uint64_t SlowestAnswerBytes = 1024;
 // says which happened.
 class ArrivalWatch {
 public:
+    // `heldBelow`, asked before the answer is ended, tells whether bytes wait below the mark at
+    // which the reader asked to be woken (it then lowers that mark): the answer is not stalled,
+    // and gets another period.
     ArrivalWatch(boost::asio::io_context& ioc, std::chrono::milliseconds timeout,
-                 std::function<void()> end);
+                 std::function<void()> end, std::function<bool()> heldBelow = {});
 
     // The wait for the answer begins.
     void Start();
@@ -45,6 +48,7 @@ private:
     boost::asio::steady_timer timer;
     std::chrono::milliseconds timeout;
     std::function<void()> end;
+    std::function<bool()> heldBelow;
     std::string failure;
     bool watching = false;
     bool begun = false;  // bytes of the answer have come

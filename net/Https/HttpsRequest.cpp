@@ -15,9 +15,9 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ssl/error.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/write.hpp>
 
 #include "HTTP/HTTPException.hpp"
 #include "Https/CaFile.hpp"
@@ -48,8 +48,13 @@ HttpsTransport CurrentTransport() {
     return source ? source() : HttpsTransport{};
 }
 
-// The default header limit of the HTTP library for an answer.
-constexpr std::uint32_t headerLimit = 8 * 1024;
+// The largest block written at once; each has the read time-out.
+constexpr std::size_t writeBlock = 256 * 1024;
+// Reads of a large body wake once a block of this size is there, in steps of wakeStep; the TLS
+// layer may hold up to tlsHeldBound of the body already taken off the socket.
+constexpr std::size_t readBlock = 64 * 1024;
+constexpr std::size_t wakeStep = 16 * 1024;
+constexpr std::size_t tlsHeldBound = 128 * 1024;
 
 bool HoldsLineBreakOrNul(const std::string& text) {
     return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
@@ -72,7 +77,7 @@ bool IsNamed(const std::string& name, std::string_view expected) {
 
 // The fields that frame the message are the exchange's own: a second one would let the two
 // ends read different messages.
-bool IsFramingField(const std::string& name) {
+bool FramesTheMessage(const std::string& name) {
     return IsNamed(name, "Host") || IsNamed(name, "Content-Length") ||
            IsNamed(name, "Transfer-Encoding");
 }
@@ -151,35 +156,47 @@ void HttpsConnection::Close() {
     beast::get_lowest_layer(stream).socket().close(ignored);
     open = false;
     reusable = false;
+    lowWatermark = 1;
+}
+
+void HttpsConnection::SetLowWatermark(std::size_t bytes) {
+    if (bytes == lowWatermark) return;
+    beast::error_code ec;
+    beast::get_lowest_layer(stream).socket().set_option(
+        net::socket_base::receive_low_watermark(static_cast<int>(bytes)), ec);
+    if (!ec) lowWatermark = bytes;
 }
 
 sessionX::sessionX(HttpsConnection& connection, const HttpsTimeouts& timeouts,
-                   std::uint64_t bodyLimit)
+                   std::uint64_t bodyLimit, std::uint32_t headLimit)
     : connection(connection),
       timeouts(timeouts),
       bodyLimit(bodyLimit),
-      watch(connection.ioc, timeouts.read,
-            [&connection] {
-                beast::error_code ignored;
-                beast::get_lowest_layer(connection.stream).socket().close(ignored);
-            }),
+      headLimit(headLimit),
+      watch(
+          connection.ioc, timeouts.read,
+          [&connection] {
+              beast::error_code ignored;
+              beast::get_lowest_layer(connection.stream).socket().close(ignored);
+          },
+          [&connection] {
+              // Bytes below the mark never wake the read: take them, and wake at once from now.
+              if (connection.lowWatermark <= 1) return false;
+              beast::error_code ec;
+              const std::size_t held =
+                  beast::get_lowest_layer(connection.stream).socket().available(ec);
+              connection.wakeByBlock = false;
+              connection.SetLowWatermark(1);
+              return !ec && held > 0;
+          }),
       watchedBuffer(connection.buffer, watch) {}
 
-void sessionX::Run(const char* host, const char* port, const char* target, const char* hostField,
-                   int version, http::verb method, const char* bodyData, std::size_t bodyLength,
-                   HttpsHeaderList extraHeaders) {
-    verb = method;
+void sessionX::Run(const char* host, const char* port, std::string requestHead,
+                   const std::vector<HttpsBodyPiece>& bodyPieces, bool headOnly) {
     connection.reusable = false;
-
-    request.version(version);
-    request.method(method);
-    request.target(target);
-    request.set(http::field::host, hostField);
-    request.set(http::field::user_agent, "Archicad Beta");
-    request.body().assign(bodyData, bodyLength);
-    for (const auto& [value, name] : extraHeaders) request.insert(name, value);
-    if (bodyLength > 0 || method == http::verb::post || method == http::verb::put)
-        request.prepare_payload();
+    head = std::move(requestHead);
+    pieces = &bodyPieces;
+    headRequest = headOnly;
 
     if (connection.open) {
         // A kept connection: its peer was verified when it was made.
@@ -242,15 +259,17 @@ void sessionX::Run(const char* host, const char* port, const char* target, const
     OnResolve(timedOut && resolveEc ? beast::error::timeout : resolveEc, std::move(results));
 }
 
-void sessionX::Fail(const char* prefix, const beast::error_code& ec) {
+void sessionX::Fail(HttpsFailure why, const char* prefix, const beast::error_code& ec) {
     status = -1;
+    failure = why;
     body = std::string(prefix) + ec.message();
     connection.Close();
 }
 
 void sessionX::OnResolve(beast::error_code ec, tcp::resolver::results_type results) {
     if (ec) {
-        Fail("failed to resolve url", ec);
+        Fail(ec == beast::error::timeout ? HttpsFailure::Timeout : HttpsFailure::Resolve,
+             "failed to resolve url", ec);
         return;
     }
     beast::get_lowest_layer(connection.stream).expires_after(timeouts.connect);
@@ -261,9 +280,13 @@ void sessionX::OnResolve(beast::error_code ec, tcp::resolver::results_type resul
 
 void sessionX::OnConnect(beast::error_code ec, const tcp::resolver::results_type::endpoint_type&) {
     if (ec) {
-        Fail("failed to connect url", ec);
+        Fail(ec == beast::error::timeout ? HttpsFailure::Timeout : HttpsFailure::Connect,
+             "failed to connect url", ec);
         return;
     }
+    // A body written after its head must not wait for the head's acknowledgement.
+    beast::error_code ignored;
+    beast::get_lowest_layer(connection.stream).socket().set_option(tcp::no_delay(true), ignored);
     beast::get_lowest_layer(connection.stream).expires_after(timeouts.handshake);
     connection.stream.async_handshake(
         ssl::stream_base::client,
@@ -273,26 +296,67 @@ void sessionX::OnConnect(beast::error_code ec, const tcp::resolver::results_type
 void sessionX::OnHandshake(beast::error_code ec) {
     if (ec) {
         const long verify = SSL_get_verify_result(connection.stream.native_handle());
-        Fail("failed on ssl handshake ", ec);
+        Fail(ec == beast::error::timeout ? HttpsFailure::Timeout : HttpsFailure::Handshake,
+             "failed on ssl handshake ", ec);
         if (verify != X509_V_OK)
             body += std::string(" (") + X509_verify_cert_error_string(verify) + ")";
         return;
     }
     connection.open = true;
-    beast::get_lowest_layer(connection.stream).expires_after(timeouts.read);
-    http::async_write(connection.stream, request,
-                      beast::bind_front_handler(&sessionX::OnWrite, shared_from_this()));
+    // A small body goes out with its head.
+    std::size_t total = 0;
+    for (const HttpsBodyPiece& each : *pieces) total += each.size;
+    if (total <= writeBlock) {
+        for (const HttpsBodyPiece& each : *pieces) head.append(each.data, each.size);
+        piece = pieces->size();
+    }
+    WriteNext();
 }
 
-void sessionX::OnWrite(beast::error_code ec, std::size_t) {
+void sessionX::WriteNext() {
+    while (headWritten && piece < pieces->size() && written == (*pieces)[piece].size) {
+        ++piece;
+        written = 0;
+    }
+    // Each block has the read time-out, not the whole body: a large upload is never cut for
+    // its length.
+    beast::get_lowest_layer(connection.stream).expires_after(timeouts.read);
+    net::const_buffer block;
+    if (!headWritten) {
+        block = net::buffer(head);
+    } else {
+        const HttpsBodyPiece& current = (*pieces)[piece];
+        block = net::buffer(current.data + written, std::min(writeBlock, current.size - written));
+    }
+    net::async_write(connection.stream, block,
+                     beast::bind_front_handler(&sessionX::OnWrite, shared_from_this()));
+}
+
+void sessionX::OnWrite(beast::error_code ec, std::size_t bytes) {
     if (ec) {
-        writeFailed = true;
-        Fail("failed to write to socket", ec);
+        Fail(ec == beast::error::timeout ? HttpsFailure::Timeout : HttpsFailure::Write,
+             "failed to write to socket", ec);
         return;
     }
+    if (!headWritten) {
+        headWritten = true;
+    } else {
+        written += bytes;
+    }
+    bool more = false;
+    for (std::size_t i = piece; i < pieces->size() && !more; ++i)
+        more = (*pieces)[i].size > (i == piece ? written : 0);
+    if (more) {
+        WriteNext();
+        return;
+    }
+    head.clear();
+    head.shrink_to_fit();
+
     parser = std::make_unique<http::response_parser<http::string_body>>();
-    parser->header_limit(headerLimit);
+    parser->header_limit(headLimit);
     parser->body_limit(bodyLimit);
+    if (headRequest) parser->skip(true);
     // The head alone first: its declared length is judged before any body byte is taken or any
     // room is made for it, even when body bytes came in the same read. The watch bounds each
     // wait for the answer's bytes, not the whole answer.
@@ -312,29 +376,68 @@ void sessionX::OnHeader(beast::error_code ec, std::size_t bytes) {
         return;
     }
     // A chunked body, or one that lasts until the server closes, stops at the limit as it comes.
-    http::async_read(connection.stream, watchedBuffer, *parser,
-                     beast::bind_front_handler(&sessionX::OnRead, shared_from_this()));
+    if (parser->is_done()) {
+        OnRead(ec, bytes);
+        return;
+    }
+    connection.wakeByBlock = true;
+    connection.buffer.reserve(readBlock);
+    ReadSome();
+}
+
+std::size_t sessionX::WakeAfter() const {
+    if (!connection.wakeByBlock || parser->is_done() || !parser->is_header_done()) return 1;
+    const boost::optional<std::uint64_t> remaining = parser->content_length_remaining();
+    if (!remaining) return 1;  // chunked, or until the server closes
+    // What the TLS layer and the buffer may already hold never reaches the socket again.
+    const std::uint64_t held = connection.buffer.size() + tlsHeldBound;
+    if (*remaining < held + wakeStep) return 1;
+    const std::uint64_t certain = *remaining - held;
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(readBlock, certain - certain % wakeStep));
+}
+
+void sessionX::ReadSome() {
+    // Waking for every TLS record of a large body costs more than its bytes: the socket wakes the
+    // read once a block is there (the watch lowers the mark when bytes wait below it).
+    connection.SetLowWatermark(WakeAfter());
+    http::async_read_some(connection.stream, watchedBuffer, *parser,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                              if (!ec && !self->parser->is_done()) return self->ReadSome();
+                              self->OnRead(ec, bytes);
+                          });
 }
 
 void sessionX::OnRead(beast::error_code ec, std::size_t) {
     watch.Stop();
+    // The next answer's first bytes, and the idle check, must wake at once.
+    connection.SetLowWatermark(1);
     if (ec == http::error::body_limit) {
         connection.Close();
         status = -1;
+        failure = HttpsFailure::TooLarge;
         body = "failed to read response body larger than " + std::to_string(bodyLimit) + " bytes";
         return;
     }
     if (ec && !watch.Failure().empty()) {
         connection.Close();
         status = -1;
+        failure = HttpsFailure::Stalled;
         body = "failed to read response: timed out (" + watch.Failure() + ")";
         return;
     }
-    if (ec) {
-        Fail("failed to read response", ec);
+    if (ec == http::error::end_of_stream || ec == http::error::partial_message ||
+        ec == net::error::eof || ec == net::error::connection_reset ||
+        ec == ssl::error::stream_truncated) {
+        Fail(HttpsFailure::Closed, "failed to read response", ec);
         return;
     }
-    response = parser->release();
+    if (ec) {
+        Fail(HttpsFailure::Read, "failed to read response", ec);
+        return;
+    }
+    auto response = parser->release();
+    parser.reset();
     status = static_cast<int>(response.result_int());
     // The answer is never written anywhere: it may hold tokens.
     body = std::move(response.body());
@@ -344,7 +447,8 @@ void sessionX::OnRead(beast::error_code ec, std::size_t) {
 
     // The connection stays for the next exchange when the server keeps it; otherwise it is closed
     // at once, without waiting for the server's TLS goodbye.
-    connection.reusable = response.keep_alive() && connection.buffer.size() == 0;
+    connection.reusable =
+        response.keep_alive() && connection.buffer.size() == 0 && connection.lowWatermark == 1;
     if (!connection.reusable) connection.Close();
 }
 
@@ -354,9 +458,54 @@ HttpsResult sessionX::TakeResult() {
 
 namespace {
 
-mirlec::network::IdlePool<HttpsConnection>& KeptConnections() {
-    static mirlec::network::IdlePool<HttpsConnection> pool;
+HttpsConnectionPool& KeptConnections() {
+    static HttpsConnectionPool pool;
     return pool;
+}
+
+// The host name and the port or service to connect to; a host text with ":port" names the port
+// itself.
+std::pair<std::string, std::string> HostAndService(const HttpsMessage& message) {
+    if (message.host.find(':') == std::string::npos) return {message.host, message.port};
+    auto split = mirlec::network::SplitHostPort(message.host);
+    return {std::move(split.name), std::move(split.port)};
+}
+
+// Why the message cannot be sent; nothing when it can.
+std::optional<std::string> Refusal(const HttpsMessage& message) {
+    if (message.host.empty()) return std::string();
+    const auto [name, service] = HostAndService(message);
+    if (!IsHostName(name) || !IsPort(service)) return std::string("invalid host");
+    if (!IsToken(message.method)) return std::string("invalid method");
+    if (!IsRequestTarget(message.target) || message.target.empty())
+        return std::string("invalid request target");
+    if (HoldsLineBreakOrNul(message.hostField)) return std::string("invalid host");
+    for (const auto& [value, fieldName] : message.headers) {
+        if (!IsToken(fieldName) || FramesTheMessage(fieldName) || HoldsLineBreakOrNul(value))
+            return std::string("invalid header field");
+    }
+    for (const HttpsBodyPiece& piece : message.body) {
+        if (piece.size > 0 && piece.data == nullptr) return std::string("invalid body");
+    }
+    return std::nullopt;
+}
+
+std::string RequestHead(const HttpsMessage& message) {
+    std::uint64_t length = 0;
+    for (const HttpsBodyPiece& piece : message.body) length += piece.size;
+    std::string head = message.method + " " + message.target +
+                       (message.version == 10 ? " HTTP/1.0\r\n" : " HTTP/1.1\r\n");
+    head += "Host: " + (message.hostField.empty() ? message.host : message.hostField) + "\r\n";
+    for (const auto& [value, name] : message.headers) head += name + ": " + value + "\r\n";
+    if (message.contentLength) head += "Content-Length: " + std::to_string(length) + "\r\n";
+    head += "\r\n";
+    return head;
+}
+
+// Methods a server may receive twice with the effect of once.
+bool SafeToRepeat(const std::string& method) {
+    return method == "GET" || method == "HEAD" || method == "OPTIONS" || method == "TRACE" ||
+           method == "PUT" || method == "DELETE";
 }
 
 }  // namespace
@@ -371,51 +520,15 @@ void ReleaseHttpsState() {
     mirlec::network::ReleaseTlsState();
 }
 
-HttpsRequest::HttpsRequest(std::string host, std::string target, std::string port, int version)
-    : host(std::move(host)), target(std::move(target)), port(std::move(port)), version(version) {}
-
-void HttpsRequest::AddHeader(std::string name, std::string value) {
-    headers.emplace_back(std::move(value), std::move(name));
-}
-
-void HttpsRequest::SetBodyLimit(std::uint64_t bytes) {
-    bodyLimit = bytes;
-}
-
-std::pair<std::string, std::string> HttpsRequest::HostAndService() const {
-    // A host text with ":port" names the port itself.
-    if (host.find(':') == std::string::npos) return {host, port};
-    auto split = mirlec::network::SplitHostPort(host);
-    return {std::move(split.name), std::move(split.port)};
-}
-
-std::optional<std::string> HttpsRequest::Refusal() const {
-    if (host.empty()) return std::string();
-    const auto [name, service] = HostAndService();
-    if (!IsHostName(name) || !IsPort(service)) return std::string("invalid host");
-    if (!IsRequestTarget(target)) return std::string("invalid request target");
-    for (const auto& [value, fieldName] : headers) {
-        if (!IsToken(fieldName) || IsFramingField(fieldName) || HoldsLineBreakOrNul(value))
-            return std::string("invalid header field");
-    }
-    return std::nullopt;
-}
-
-struct HttpsRequest::Outcome {
-    HttpsResult result;
-    HttpsHeaderList headers;
-};
-
-HttpsRequest::Outcome HttpsRequest::Exchange(http::verb method,
-                                             const std::string& requestBody) const {
-    Outcome outcome;
-    if (auto refusal = Refusal()) {
-        outcome.result.body = std::move(*refusal);
-        return outcome;
+HttpsAnswer ExchangeOverTls(const HttpsMessage& message, HttpsConnectionPool& pool) {
+    HttpsAnswer answer;
+    if (auto refusal = Refusal(message)) {
+        answer.body = std::move(*refusal);
+        return answer;
     }
     const HttpsTransport transport = CurrentTransport();
     const HttpsTimeouts& timeouts = transport.timeouts;
-    const auto endpoint = HostAndService();
+    const auto endpoint = HostAndService(message);
     const std::string& name = endpoint.first;
     const std::string& service = endpoint.second;
 
@@ -427,13 +540,17 @@ HttpsRequest::Outcome HttpsRequest::Exchange(http::verb method,
 
     const auto exchangeOn = [&](HttpsConnection& connection) {
         try {
-            auto session = std::make_shared<sessionX>(connection, timeouts, bodyLimit);
-            session->Run(name.c_str(), service.c_str(), target.c_str(), host.c_str(), version,
-                         method, requestBody.data(), requestBody.size(), headers);
+            auto session = std::make_shared<sessionX>(connection, timeouts, message.bodyLimit,
+                                                      message.headLimit);
+            session->Run(name.c_str(), service.c_str(), RequestHead(message), message.body,
+                         message.method == "HEAD");
             connection.ioc.restart();
             connection.ioc.run();
-            outcome.headers = session->Headers();
-            outcome.result = session->TakeResult();
+            answer.headers = session->Headers();
+            answer.failure = session->Failure();
+            const HttpsResult result = session->TakeResult();
+            answer.status = result.status;
+            answer.body = result.body;
             return session->WriteFailed();
         } catch (const GS::GSException&) {
             throw;
@@ -441,15 +558,16 @@ HttpsRequest::Outcome HttpsRequest::Exchange(http::verb method,
             // Memory for an answer (or a request) that cannot be had: the exchange fails, and
             // the connection, left in an unknown state, goes.
             connection.Close();
-            outcome.headers.clear();
-            outcome.result =
-                HttpsResult{-1, std::string("failed to hold the exchange: ") + e.what()};
+            answer.headers.clear();
+            answer.failure = HttpsFailure::Memory;
+            answer.status = -1;
+            answer.body = std::string("failed to hold the exchange: ") + e.what();
             return false;
         }
     };
 
     std::unique_ptr<HttpsConnection> connection =
-        KeptConnections().Take(origin, [](HttpsConnection& kept) { return kept.StillOpen(); });
+        pool.Take(origin, [](HttpsConnection& kept) { return kept.StillOpen(); });
     const bool kept = connection != nullptr;
     const auto newConnection = [&] {
         auto made = std::make_unique<HttpsConnection>(tls);
@@ -458,29 +576,58 @@ HttpsRequest::Outcome HttpsRequest::Exchange(http::verb method,
     };
     if (!connection) connection = newConnection();
     const bool writeFailed = exchangeOn(*connection);
-    if (kept && writeFailed && (method == http::verb::get || method == http::verb::put)) {
+    if (kept && writeFailed && SafeToRepeat(message.method)) {
         // The server closed the kept connection while the request was on its way.
         connection = newConnection();
         exchangeOn(*connection);
     }
-    if (connection->reusable) KeptConnections().Put(origin, std::move(connection));
-    return outcome;
+    if (connection->reusable) pool.Put(origin, std::move(connection));
+    return answer;
+}
+
+HttpsRequest::HttpsRequest(std::string host, std::string target, std::string port, int version)
+    : host(std::move(host)), target(std::move(target)), port(std::move(port)), version(version) {}
+
+void HttpsRequest::AddHeader(std::string name, std::string value) {
+    headers.emplace_back(std::move(value), std::move(name));
+}
+
+void HttpsRequest::SetBodyLimit(std::uint64_t bytes) {
+    bodyLimit = bytes;
+}
+
+HttpsAnswer HttpsRequest::Exchange(const char* method, const std::string& body) const {
+    HttpsMessage message;
+    message.method = method;
+    message.host = host;
+    message.port = port;
+    message.target = target;
+    message.version = version;
+    message.headers.emplace_back("Archicad Beta", "User-Agent");
+    message.headers.insert(message.headers.end(), headers.begin(), headers.end());
+    if (!body.empty()) message.body.push_back({body.data(), body.size()});
+    const std::string_view verb(method);
+    message.contentLength = !body.empty() || verb == "POST" || verb == "PUT";
+    message.bodyLimit = bodyLimit;
+    return ExchangeOverTls(message, KeptConnections());
 }
 
 HttpsGetResult HttpsRequest::Get() const {
-    Outcome outcome = Exchange(http::verb::get, std::string());
-    return HttpsGetResult{std::move(outcome.headers), outcome.result.status,
-                          std::move(outcome.result.body)};
+    HttpsAnswer answer = Exchange("GET", std::string());
+    return HttpsGetResult{std::move(answer.headers), answer.status, std::move(answer.body)};
 }
 
 HttpsResult HttpsRequest::Patch(std::string body) const {
-    return Exchange(http::verb::patch, body).result;
+    HttpsAnswer answer = Exchange("PATCH", body);
+    return HttpsResult{answer.status, std::move(answer.body)};
 }
 
 HttpsResult HttpsRequest::Post(std::string body) const {
-    return Exchange(http::verb::post, body).result;
+    HttpsAnswer answer = Exchange("POST", body);
+    return HttpsResult{answer.status, std::move(answer.body)};
 }
 
 HttpsResult HttpsRequest::Put(std::string body) const {
-    return Exchange(http::verb::put, body).result;
+    HttpsAnswer answer = Exchange("PUT", body);
+    return HttpsResult{answer.status, std::move(answer.body)};
 }

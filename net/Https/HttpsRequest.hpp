@@ -10,7 +10,6 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
-#include <boost/beast/http/verb.hpp>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -21,6 +20,8 @@
 #include <vector>
 
 #include "Https/ArrivalWatch.hpp"
+#include "Https/BodyPiece.hpp"
+#include "Https/IdlePool.hpp"
 
 // On Windows, Boost.Asio brings in <windows.h>, which names GetMessage GetMessageA; the host's
 // exception keeps its GetMessage for every file that reads a failure after this header.
@@ -68,6 +69,8 @@ void LoadRootCertificates(boost::asio::ssl::context& context);
 
 // The largest answer body an exchange reads unless told otherwise.
 inline constexpr std::uint64_t DefaultHttpsBodyLimit = 8 * 1024 * 1024;
+// The largest answer head (status line and fields), the HTTP library's default.
+inline constexpr std::uint32_t DefaultHttpsHeadLimit = 8 * 1024;
 
 // A verified TLS connection of the HTTPS client with its own I/O context, kept alive between
 // exchanges while the server allows.
@@ -81,7 +84,9 @@ struct HttpsConnection {
     std::string sessionOrigin;
     boost::asio::ssl::stream<boost::beast::tcp_stream> stream;
     boost::beast::flat_buffer buffer;
-    bool open = false;      // connected and the handshake done
+    bool open = false;             // connected and the handshake done
+    std::size_t lowWatermark = 1;  // bytes the socket holds before a read wakes
+    bool wakeByBlock = true;       // false once a stall check found bytes held below the mark
     bool reusable = false;  // the last answer was read whole and the server keeps the connection
 
     // True when the connection may carry the next request: reusable, and nothing at all has
@@ -90,6 +95,47 @@ struct HttpsConnection {
     bool StillOpen();
     // Closes the socket at once (no TLS goodbye is awaited).
     void Close();
+    // Reads wake once the socket holds `bytes` (1: at once).
+    void SetLowWatermark(std::size_t bytes);
+};
+
+// Why an exchange failed, for callers that tell the causes apart.
+enum class HttpsFailure {
+    None,       // an answer was read
+    Refused,    // the request was refused before a connection was made
+    Resolve,    // the host name did not resolve
+    Connect,    // no connection (refused, unreachable, or past the connect time-out)
+    Handshake,  // the TLS handshake failed or was refused
+    Timeout,    // the connect, handshake or a write took longer than its time-out
+    Write,      // the request could not be written
+    Stalled,    // the answer stalled or dripped (the read time-out)
+    TooLarge,   // the answer's body is larger than the limit, or its head too large
+    Closed,     // the connection ended before the whole answer
+    Read,       // the answer could not be read otherwise (not HTTP)
+    Memory,     // memory for the exchange could not be had
+};
+
+// One request as it goes out: the request line, Host, then `headers` in their order, then
+// Content-Length when `contentLength` (also for an empty body), then the body's pieces.
+struct HttpsMessage {
+    std::string method = "GET";  // an HTTP token
+    std::string host;            // may carry ":port", which then replaces `port`
+    std::string port = "443";
+    std::string hostField;  // the Host field's value; empty: `host` as given
+    std::string target = "/";
+    int version = 11;
+    HttpsHeaderList headers;  // as (value, name)
+    std::vector<HttpsBodyPiece> body;
+    bool contentLength = false;
+    std::uint64_t bodyLimit = DefaultHttpsBodyLimit;
+    std::uint32_t headLimit = DefaultHttpsHeadLimit;  // the answer's status line and fields
+};
+
+struct HttpsAnswer {
+    HttpsFailure failure = HttpsFailure::Refused;
+    int status = -1;
+    std::string body;  // the answer's body, or the error text when status is -1
+    HttpsHeaderList headers;
 };
 
 // One HTTP/1.1 exchange over a verified TLS connection: a new one (resolve, connect,
@@ -97,11 +143,12 @@ struct HttpsConnection {
 class sessionX : public std::enable_shared_from_this<sessionX> {
 public:
     sessionX(HttpsConnection& connection, const HttpsTimeouts& timeouts,
-             std::uint64_t bodyLimit = DefaultHttpsBodyLimit);
+             std::uint64_t bodyLimit = DefaultHttpsBodyLimit,
+             std::uint32_t headLimit = DefaultHttpsHeadLimit);
 
-    void Run(const char* host, const char* port, const char* target, const char* hostField,
-             int version, boost::beast::http::verb method, const char* body, std::size_t bodyLength,
-             HttpsHeaderList headers);
+    // `head` is the whole request head; the pieces follow it. Both must outlive the exchange.
+    void Run(const char* host, const char* port, std::string head,
+             const std::vector<HttpsBodyPiece>& pieces, bool headRequest);
 
     void OnResolve(boost::beast::error_code ec,
                    boost::asio::ip::tcp::resolver::results_type results);
@@ -111,30 +158,56 @@ public:
     void OnWrite(boost::beast::error_code ec, std::size_t bytes);
     void OnHeader(boost::beast::error_code ec, std::size_t bytes);
     void OnRead(boost::beast::error_code ec, std::size_t bytes);
+    void ReadSome();
+    // How many bytes the socket should hold before the next read wakes: a block when the body's
+    // declared rest certainly brings that many, else 1.
+    std::size_t WakeAfter() const;
 
     HttpsResult TakeResult();
     const HttpsHeaderList& Headers() const { return headers; }
+    HttpsFailure Failure() const { return failure; }
     // The write of the request failed (nothing of an answer was read).
-    bool WriteFailed() const { return writeFailed; }
+    bool WriteFailed() const { return failure == HttpsFailure::Write; }
 
 private:
-    void Fail(const char* prefix, const boost::beast::error_code& ec);
+    void Fail(HttpsFailure why, const char* prefix, const boost::beast::error_code& ec);
+    // Writes the next block of the request (the head, then the body's pieces).
+    void WriteNext();
 
     HttpsConnection& connection;
-    boost::beast::http::request<boost::beast::http::string_body> request;
-    boost::beast::http::response<boost::beast::http::string_body> response;
+    std::string head;
+    const std::vector<HttpsBodyPiece>* pieces = nullptr;
+    std::size_t piece = 0;    // the piece being written
+    std::size_t written = 0;  // of that piece
+    bool headWritten = false;
+    bool headRequest = false;  // an answer to HEAD has no body
     std::string body;
     int status = -1;
-    bool writeFailed = false;
+    HttpsFailure failure = HttpsFailure::None;
     HttpsHeaderList headers;
-    boost::beast::http::verb verb = boost::beast::http::verb::get;
 
     HttpsTimeouts timeouts;
     std::uint64_t bodyLimit;
+    std::uint32_t headLimit;
     std::unique_ptr<boost::beast::http::response_parser<boost::beast::http::string_body>> parser;
     mirlec::network::ArrivalWatch watch;
     mirlec::network::WatchedBuffer<boost::beast::flat_buffer> watchedBuffer;
 };
+
+// Kept HTTPS connections by origin; each client keeps its own pool.
+using HttpsConnectionPool = mirlec::network::IdlePool<HttpsConnection>;
+
+// Sends `message` and reads its answer: over a connection of `pool` to the same origin (host,
+// port, trusted authorities) when one is kept and nothing arrived on it since its last answer,
+// else over a new one, which goes into the pool when the server keeps it. A request safe to
+// repeat whose write fails on a kept connection is sent once more over a new one. The message is
+// checked first, and refused (failure Refused) without a connection when its host has
+// characters no host name has ("invalid host"), its target blanks or controls ("invalid request
+// target"), its method is not a token ("invalid method"), or a field's name is not a token, its
+// value holds CR, LF or NUL, or it names a field the exchange writes itself: Host,
+// Content-Length, Transfer-Encoding ("invalid header field"). An empty host is refused with an
+// empty text.
+HttpsAnswer ExchangeOverTls(const HttpsMessage& message, HttpsConnectionPool& pool);
 
 // How long a kept HTTPS connection may stay unused before it is closed (0: none is kept). For
 // the whole process. The add-on keeps the default; tests set it to see connections kept or not
@@ -175,12 +248,7 @@ public:
     HttpsResult Put(std::string body) const;
 
 private:
-    struct Outcome;
-    Outcome Exchange(boost::beast::http::verb method, const std::string& body) const;
-    // The host name and the port or service to connect to.
-    std::pair<std::string, std::string> HostAndService() const;
-    // Why the request cannot be sent; nothing when it can.
-    std::optional<std::string> Refusal() const;
+    HttpsAnswer Exchange(const char* method, const std::string& body) const;
 
     std::string host;
     std::string target;

@@ -28,8 +28,8 @@ void Body::Closing() {
     Text(std::string("\r\n") + Delimiter + "--\r\n");
 }
 
-std::vector<HTTP::Client::ClientConnection::BodyPiece> Body::Pieces() const {
-    std::vector<HTTP::Client::ClientConnection::BodyPiece> pieces;
+std::vector<HttpsBodyPiece> Body::Pieces() const {
+    std::vector<HttpsBodyPiece> pieces;
     pieces.push_back({prefix.data(), prefix.size()});
     const GSSize fileSize = file != nullptr ? BMGetHandleSize(file) : 0;
     if (fileSize > 0) pieces.push_back({*file, static_cast<std::size_t>(fileSize)});

@@ -7,7 +7,7 @@
 
 #include "GSRoot/Definitions.hpp"
 #include "GSRoot/UniString.hpp"
-#include "HTTP/Client/ClientConnection.hpp"
+#include "Https/BodyPiece.hpp"
 
 namespace mirlec::network::multipart {
 
@@ -34,7 +34,7 @@ public:
     void Closing();
 
     // The pieces to send, in order; they point into this body and the file's handle.
-    std::vector<HTTP::Client::ClientConnection::BodyPiece> Pieces() const;
+    std::vector<HttpsBodyPiece> Pieces() const;
     std::uint64_t Size() const;
 
 private:

@@ -97,6 +97,67 @@ std::string Url::AfterAuthority() const {
     return rest;
 }
 
+namespace {
+
+// RFC 3986 section 5.2.4.
+std::string RemoveDotSegments(std::string_view path) {
+    std::string out;
+    while (!path.empty()) {
+        if (path.starts_with("../")) {
+            path.remove_prefix(3);
+        } else if (path.starts_with("./")) {
+            path.remove_prefix(2);
+        } else if (path.starts_with("/./")) {
+            path.remove_prefix(2);
+        } else if (path == "/.") {
+            path = "/";
+        } else if (path.starts_with("/../") || path == "/..") {
+            path = path.size() == 3 ? std::string_view("/") : path.substr(3);
+            const std::size_t last = out.rfind('/');
+            out.erase(last == std::string::npos ? 0 : last);
+        } else if (path == "." || path == "..") {
+            path = {};
+        } else {
+            const std::size_t next = path.find('/', 1);
+            const std::size_t length = next == std::string_view::npos ? path.size() : next;
+            out += path.substr(0, length);
+            path.remove_prefix(length);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<Url> ResolveReference(const Url& base, std::string_view reference) {
+    if (ParseUrl(reference)) return ParseUrl(reference);
+    const std::string authority = base.scheme + "://" + base.authority;
+    std::string_view rest = reference;
+    std::string fragment;
+    if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
+        fragment = std::string(rest.substr(hash));
+        rest = rest.substr(0, hash);
+    }
+    if (rest.starts_with("//")) return ParseUrl(base.scheme + ":" + std::string(reference));
+    std::string path;
+    std::string query;
+    const std::size_t questionMark = rest.find('?');
+    const std::string_view referencePath = rest.substr(0, questionMark);
+    if (questionMark != std::string_view::npos) query = std::string(rest.substr(questionMark));
+    if (referencePath.empty()) {
+        path = base.path;
+        if (questionMark == std::string_view::npos && base.query) query = "?" + *base.query;
+    } else if (referencePath.front() == '/') {
+        path = RemoveDotSegments(referencePath);
+    } else {
+        const std::size_t lastSlash = base.path.rfind('/');
+        const std::string directory =
+            lastSlash == std::string::npos ? std::string("/") : base.path.substr(0, lastSlash + 1);
+        path = RemoveDotSegments(directory + std::string(referencePath));
+    }
+    return ParseUrl(authority + path + query + fragment);
+}
+
 std::optional<Url> ParseUrl(std::string_view text) {
     const std::size_t schemeEnd = text.find("://");
     if (schemeEnd == std::string_view::npos || !IsScheme(text.substr(0, schemeEnd)))

@@ -1,17 +1,15 @@
 #include "HttpClient/SimpleClient.hpp"
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "Configuration/DeploymentSettings.hpp"
 #include "Configuration/PluginVersionService.hpp"
-#include "HTTP/Client/ClientConnection.hpp"
-#include "HTTP/Client/Request.hpp"
-#include "HTTP/Client/Response.hpp"
+#include "GSRoot/GSException.hpp"
 #include "HTTP/HTTPException.hpp"
-#include "InputOutput/URI.hpp"
-
-#include <exception>
-#include <string>
+#include "Https/HttpsRequest.hpp"
+#include "Url/Url.hpp"
 
 namespace mirlec::httpclient {
 
@@ -22,12 +20,11 @@ struct SimpleClient::Exchange {
     const NameValueList* query = nullptr;
     bool sendStored = true;
     NameValueList* callerHeaders = nullptr;  // sent, then replaced by the answer's fields
-    const char* body = nullptr;
-    GSSize bodyLength = -1;                          // -1: no body
-    const std::vector<BodyPiece>* pieces = nullptr;  // a body in pieces instead
+    std::vector<BodyPiece> body;
+    bool hasBody = false;  // Content-Length goes out (also for an empty body)
     const GS::UniString* contentType = nullptr;
     Method method = MH::Method::Get;
-    Int32 maxRedirects = -1;  // -1: the module's default
+    Int32 maxRedirects = 0;
     // The largest answer body taken; none: the deployment's answer limit (the service's answers
     // are JSON records).
     std::optional<std::uint64_t> maxBody;
@@ -35,154 +32,294 @@ struct SimpleClient::Exchange {
 
 namespace {
 
-// The address a connection to `uri` tries: host and port (443 when it names none).
-std::string AddressOf(const IO::URI::URI& uri) {
-    std::string host = uri.GetHost().ToUtf8();
-    if (host.find(':') != std::string::npos) host = "[" + host + "]";
-    return host + ":" + std::to_string(uri.GetPort() != 0 ? uri.GetPort() : 443);
+// What a page's fetch may read: far more than a service record, still a bound.
+constexpr std::uint64_t fetchBodyLimit = std::uint64_t{512} << 20;
+// The answer's status line and fields.
+constexpr std::uint32_t headLimit = 64 * 1024;
+
+const char* MethodName(MH::Method::Id method) {
+    static const char* const names[] = {
+        "DELETE", "GET",  "HEAD",  "POST", "PUT",      "CONNECT",   "OPTIONS", "TRACE",
+        "COPY",   "LOCK", "MKCOL", "MOVE", "PROPFIND", "PROPPATCH", "UNLOCK",  "UNKNOWN"};
+    if (method < MH::Method::Delete || method > MH::Method::Unknown) return "UNKNOWN";
+    return names[method];
 }
 
-// Methods a server may receive twice with the effect of once.
-bool SafeToRepeat(MH::Method::Id method) {
-    return method == MH::Method::Get || method == MH::Method::Head ||
-           method == MH::Method::Options || method == MH::Method::Trace ||
-           method == MH::Method::Put || method == MH::Method::Delete;
+bool IsTokenChar(char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(ch) != std::string_view::npos;
 }
 
-void SendOn(HTTP::Client::ClientConnection& connection, const HTTP::Client::Request& request,
-            const char* body, GSSize bodyLength,
-            const std::vector<HTTP::Client::ClientConnection::BodyPiece>* pieces) {
-    if (pieces != nullptr) {
-        connection.Send(request, *pieces);
-    } else if (bodyLength >= 0) {
-        connection.Send(request, body, bodyLength);
-    } else {
-        connection.Send(request);
+bool IsNamed(const std::string& name, std::string_view expected) {
+    if (name.size() != expected.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        if (lower(name[i]) != lower(expected[i])) return false;
     }
+    return true;
+}
+
+// The fields that frame the message are the exchange's own.
+bool FramesTheMessage(const std::string& name) {
+    return IsNamed(name, "Host") || IsNamed(name, "Content-Length") ||
+           IsNamed(name, "Transfer-Encoding");
+}
+
+// A field that could change the message is refused before anything is sent.
+void CheckField(const std::string& name, const std::string& value) {
+    if (name.empty()) throw GS::IllegalArgumentException("HTTP header field without a name");
+    for (const char c : name) {
+        if (!IsTokenChar(c))
+            throw GS::IllegalArgumentException("HTTP header field name is not a token");
+    }
+    if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+        throw GS::IllegalArgumentException("HTTP header field value holds CR, LF or NUL");
+}
+
+// Bytes a request line may not carry as they are.
+bool NeedsEscapeInTarget(unsigned char c) {
+    return c <= 0x20 || c >= 0x7F ||
+           std::string_view("\"<>\\^`{|}#").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::string EscapeForTarget(const std::string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (NeedsEscapeInTarget(c)) {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 0x0F];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// The address without query and fragment, for a failure text (a query may hold anything).
+std::string Shown(const std::string& address) {
+    return address.substr(0, address.find_first_of("?#"));
+}
+
+std::uint16_t PortOf(const network::Url& url) {
+    return url.port != 0 ? url.port : 443;
+}
+
+// The address a connection to `url` tries: host and port.
+std::string AddressOf(const network::Url& url) {
+    const std::string host = url.bracketedHost ? "[" + url.host + "]" : url.host;
+    return host + ":" + std::to_string(PortOf(url));
+}
+
+// An https address the exchange can go to, or the failure of the host module's kind.
+network::Url HttpsAddress(const std::string& text) {
+    std::optional<network::Url> url = network::ParseUrl(text);
+    if (!url)
+        throw HTTP::Client::BadAddressException(
+            GS::UniString("not an absolute address: " + Shown(text), CC_UTF8));
+    if (url->scheme != "https")
+        throw HTTP::Client::BadAddressException(
+            GS::UniString("only https addresses are supported: " + Shown(text), CC_UTF8));
+    return *url;
+}
+
+std::string Target(const network::Url& url) {
+    std::string target = url.path.empty() ? "/" : EscapeForTarget(url.path);
+    if (target.front() != '/') target.insert(target.begin(), '/');
+    if (url.query && !url.query->empty()) target += "?" + EscapeForTarget(*url.query);
+    return target;
+}
+
+bool IsRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool SameOrigin(const network::Url& a, const network::Url& b) {
+    return IsNamed(a.host, b.host) && PortOf(a) == PortOf(b);
+}
+
+// The failure of an exchange raised as the kind of its cause. `limitNote` follows a refusal by
+// the answer limit, and only that refusal.
+[[noreturn]] void Raise(const HttpsAnswer& answer, const network::Url& url,
+                        const std::string& limitNote) {
+    const GS::UniString text(answer.body, CC_UTF8);
+    const GS::UniString atAddress("cannot connect to " + AddressOf(url) + ": ", CC_UTF8);
+    switch (answer.failure) {
+        case HttpsFailure::Refused:
+            throw GS::IllegalArgumentException(
+                GS::UniString("HTTP request refused: " + answer.body, CC_UTF8));
+        case HttpsFailure::Resolve:
+        case HttpsFailure::Connect:
+            throw HTTP::Client::ConnectionException(atAddress + text);
+        case HttpsFailure::Handshake:
+            throw HTTP::Client::SecurityException(atAddress + text);
+        case HttpsFailure::Timeout:
+            if (answer.body.rfind("failed to write", 0) == 0)
+                throw HTTP::Client::TimeoutException(text);
+            throw HTTP::Client::TimeoutException(atAddress + text);
+        case HttpsFailure::Stalled:
+            throw HTTP::Client::TimeoutException(text);
+        case HttpsFailure::TooLarge:
+            throw HTTP::Client::ProtocolException(text + GS::UniString(limitNote, CC_UTF8));
+        case HttpsFailure::Write:
+        case HttpsFailure::Closed:
+            throw HTTP::Client::ConnectionException(text);
+        case HttpsFailure::Read:
+        case HttpsFailure::Memory:
+        case HttpsFailure::None:
+            break;
+    }
+    throw HTTP::Client::ProtocolException(text);
+}
+
+HttpsConnectionPool* NewPool() {
+    return new HttpsConnectionPool();
 }
 
 }  // namespace
 
-HttpResult SimpleClient::Perform(const Exchange& exchange) {
-    try {
-        return Run(exchange);
-    } catch (const GS::GSException&) {
-        throw;
-    } catch (const std::exception& e) {
-        // An answer (or request) too large for the memory there is fails the exchange as the
-        // module's own failures do; its connection was dropped on the way out.
-        throw HTTP::Client::ProtocolException(
-            GS::UniString(std::string("cannot hold the exchange: ") + e.what()));
-    }
+SimpleClient::SimpleClient() : idle(NewPool()) {}
+
+SimpleClient::~SimpleClient() = default;
+
+void SimpleClient::SetIdleBound(std::chrono::milliseconds bound) {
+    idle->SetIdleBound(bound);
+    if (bound.count() <= 0) idle->Clear();
 }
 
-HttpResult SimpleClient::Run(const Exchange& exchange) {
-    IO::URI::URI uri(exchange.url);
+HttpResult SimpleClient::Perform(const Exchange& exchange) {
+    std::string address = exchange.url.ToUtf8();
     if (exchange.query != nullptr) {
-        for (const auto& pair : *exchange.query)
-            uri.AddQueryParameterValue(pair.first, pair.second);
+        // Each pair after any query the address holds, escaped as the host's URI object does.
+        std::string appended;
+        for (const auto& pair : *exchange.query) {
+            if (!appended.empty()) appended += '&';
+            appended += network::PercentEncode(pair.first.ToUtf8()) + "=" +
+                        network::PercentEncode(pair.second.ToUtf8());
+        }
+        if (!appended.empty()) {
+            const std::size_t hash = address.find('#');
+            const std::string fragment = hash == std::string::npos ? "" : address.substr(hash);
+            address.erase(std::min(hash, address.size()));
+            const std::size_t question = address.find('?');
+            if (question == std::string::npos) {
+                address += "?";
+            } else if (question + 1 < address.size()) {
+                address += "&";
+            }
+            address += appended + fragment;
+        }
     }
+    network::Url url = HttpsAddress(address);
 
     const auto settings = services::configuration::DeploymentSettings::Current();
     const std::uint64_t maxBody = exchange.maxBody.value_or(settings.answerLimit);
+    const std::string limitNote = exchange.maxBody
+                                      ? std::string()
+                                      : " (answers are taken up to " + std::to_string(maxBody) +
+                                            " bytes: VESSIK_ANSWER_LIMIT_BYTES)";
 
-    // Every field is checked (as it is added) before a connection is made or taken.
-    HTTP::Client::Request request(exchange.method, uri, MH::HTTPVersion::Version11);
-    auto& fields = request.GetRequestHeaderFieldCollection();
+    // Every field is checked before a connection is made or taken.
+    HttpsMessage message;
+    message.method = MethodName(exchange.method);
+    message.version = 11;
+    message.bodyLimit = maxBody;
+    message.headLimit = headLimit;
     const auto userAgent = PluginVersionService::StoredUserAgent();
-    fields.Add(MH::HeaderFieldName::UserAgent,
-               userAgent ? *userAgent : GS::UniString(FallbackUserAgent));
+    const std::string agent = userAgent ? userAgent->ToUtf8() : std::string(FallbackUserAgent);
+    CheckField("User-Agent", agent);
+    message.headers.emplace_back(agent, "User-Agent");
     if (exchange.sendStored) {
-        const NameValueList stored = GetStoredHeaders();
-        for (const auto& pair : stored) fields.Add(pair.first, pair.second);
+        for (const auto& pair : GetStoredHeaders()) {
+            CheckField(pair.first.ToUtf8(), pair.second.ToUtf8());
+            message.headers.emplace_back(pair.second.ToUtf8(), pair.first.ToUtf8());
+        }
     }
     if (exchange.callerHeaders != nullptr) {
-        // The connection writes the framing fields itself; a caller's are replaced by them.
+        // The exchange writes the framing fields itself; a caller's are replaced by them.
         for (const auto& pair : *exchange.callerHeaders) {
-            if (!MH::RequestHeaderFieldCollection::IsFramingField(pair.first))
-                fields.Add(pair.first, pair.second);
+            const std::string name = pair.first.ToUtf8();
+            CheckField(name, pair.second.ToUtf8());
+            if (!FramesTheMessage(name)) message.headers.emplace_back(pair.second.ToUtf8(), name);
         }
     }
-    if (exchange.contentType != nullptr) fields.Add("Content-Type", *exchange.contentType);
-
-    const auto newConnection = [&] {
-        auto made = std::make_unique<HTTP::Client::ClientConnection>(uri);
-        if (exchange.maxRedirects >= 0) made->SetMaximumRedirection(exchange.maxRedirects);
-        made->SetMaximumBodySize(maxBody);
-        made->SetExtraCertificateAuthorityFile(settings.extraCaFile);
-        made->SetTimeouts(
-            {settings.connectTimeout, settings.handshakeTimeout, settings.readTimeout});
-        try {
-            made->Connect();
-        } catch (const HTTP::Client::ConnectionException& e) {
-            // The module's words may leave out where it went; the user needs the address.
-            throw HTTP::Client::ConnectionException(
-                GS::UniString("cannot connect to " + AddressOf(uri) + ": ", CC_UTF8) +
-                e.GetMessage());
-        }
-        return made;
-    };
-
-    // A redirect may leave the connection at another origin: such exchanges keep none.
-    const bool keep = exchange.maxRedirects <= 0;
-    const std::string origin = uri.GetScheme().ToUtf8() + "://" + uri.GetHost().ToUtf8() + ":" +
-                               std::to_string(uri.GetPort() != 0 ? uri.GetPort() : 443) + "|" +
-                               settings.extraCaFile.ToUtf8();
-    std::unique_ptr<HTTP::Client::ClientConnection> connection;
-    if (keep) {
-        connection = idle.Take(
-            origin, [](const HTTP::Client::ClientConnection& kept) { return kept.IsReusable(); });
+    if (exchange.contentType != nullptr) {
+        CheckField("Content-Type", exchange.contentType->ToUtf8());
+        message.headers.emplace_back(exchange.contentType->ToUtf8(), "Content-Type");
     }
-    if (connection) {
-        connection->SetTimeouts(
-            {settings.connectTimeout, settings.handshakeTimeout, settings.readTimeout});
-        connection->SetMaximumBodySize(maxBody);
-        try {
-            SendOn(*connection, request, exchange.body, exchange.bodyLength, exchange.pieces);
-        } catch (const HTTP::Client::ConnectionException&) {
-            // The server closed the kept connection while the request was on its way.
-            if (!SafeToRepeat(exchange.method)) throw;
-            connection = newConnection();
-            SendOn(*connection, request, exchange.body, exchange.bodyLength, exchange.pieces);
+    message.body = exchange.body;
+    message.contentLength = exchange.hasBody || exchange.method == MH::Method::Post ||
+                            exchange.method == MH::Method::Put;
+
+    HttpsAnswer answer;
+    for (Int32 followed = 0;; ++followed) {
+        const std::string host = url.bracketedHost ? "[" + url.host + "]" : url.host;
+        message.host = host + ":" + std::to_string(PortOf(url));
+        message.hostField = PortOf(url) == 443 ? host : message.host;
+        message.target = Target(url);
+        answer = ExchangeOverTls(message, *idle);
+        if (answer.failure != HttpsFailure::None) Raise(answer, url, limitNote);
+
+        if (followed >= exchange.maxRedirects || !IsRedirect(answer.status)) break;
+        std::optional<std::string> location;
+        for (const auto& [value, name] : answer.headers) {
+            if (IsNamed(name, "Location")) {
+                location = value;
+                break;
+            }
         }
-    } else {
-        connection = newConnection();
-        SendOn(*connection, request, exchange.body, exchange.bodyLength, exchange.pieces);
+        if (!location) break;
+        const std::optional<network::Url> next = network::ResolveReference(url, *location);
+        if (!next || next->scheme != "https")
+            throw HTTP::Client::ProtocolException(GS::UniString(
+                "redirect to an address that is not https: " + Shown(*location), CC_UTF8));
+
+        // 303 turns any request but HEAD into a GET, 301 and 302 a POST, as browsers do.
+        const bool toGet = answer.status == 303 ? message.method != "HEAD"
+                                                : (answer.status == 301 || answer.status == 302) &&
+                                                      message.method == "POST";
+        // Credentials go only to the origin they were meant for; a body's type only with it.
+        const bool sameOrigin = SameOrigin(*next, url);
+        HttpsHeaderList kept;
+        for (auto& field : message.headers) {
+            const std::string& name = field.second;
+            if (!sameOrigin && (IsNamed(name, "Authorization") || IsNamed(name, "Cookie")))
+                continue;
+            if (toGet && IsNamed(name, "Content-Type")) continue;
+            kept.push_back(std::move(field));
+        }
+        message.headers = std::move(kept);
+        if (toGet) {
+            message.method = "GET";
+            message.body.clear();
+            message.contentLength = false;
+        }
+        url = *next;
     }
 
-    HTTP::Client::Response response;
     HttpResult result;
-    try {
-        HTTP::Client::BodyChannel& channel = connection->BeginReceive(response);
-        result.body = channel.ReadUniStringAsUTF8();
-    } catch (const HTTP::Client::ProtocolException& e) {
-        if (exchange.maxBody) throw;
-        // An answer past the deployment's limit is refused here: the user needs the setting.
-        throw HTTP::Client::ProtocolException(
-            e.GetMessage() + GS::UniString(" (answers are taken up to " + std::to_string(maxBody) +
-                                           " bytes: VESSIK_ANSWER_LIMIT_BYTES)"));
-    }
-    result.status = response.GetStatusCode();
-
+    result.status = answer.status;
+    result.body = GS::UniString(std::move(answer.body), CC_UTF8);
     if (exchange.callerHeaders != nullptr) {
-        const MH::ResponseHeaderFieldCollection answerFields =
-            response.GetResponseHeaderFieldCollection();
-        GS::Array<MH::HeaderField> list;
-        answerFields.GetHeaderFields(list);
+        // One pair per answer field, in arrival order; its value joins every field of that name.
         exchange.callerHeaders->Clear();
-        for (const auto& field : list) {
-            GS::UniString value;
-            answerFields.GetHeaderValue(field.GetName(), ',', value);
-            exchange.callerHeaders->PushNew(field.GetName(), value);
+        for (const auto& field : answer.headers) {
+            std::string joined;
+            bool found = false;
+            for (const auto& [value, name] : answer.headers) {
+                if (!IsNamed(name, field.second)) continue;
+                if (found) joined += ',';
+                joined += value;
+                found = true;
+            }
+            exchange.callerHeaders->PushNew(GS::UniString(field.second, CC_UTF8),
+                                            GS::UniString(joined, CC_UTF8));
         }
-    }
-
-    connection->FinishReceive();
-    if (keep && connection->IsReusable()) {
-        idle.Put(origin, std::move(connection));
-    } else {
-        // Our TLS goodbye goes out after a body; the server's is not waited for.
-        connection->Close(exchange.bodyLength >= 0 || exchange.pieces != nullptr);
     }
     return result;
 }
@@ -202,8 +339,11 @@ HttpResult SimpleClient::RequestWithQuery(const GS::UniString& url, const NameVa
 HttpResult SimpleClient::Send(const GS::UniString& url, const char* data, Int32 length,
                               const GS::UniString& contentType, Method method) {
     Exchange exchange{url};
-    exchange.body = data;
-    exchange.bodyLength = length < 0 ? 0 : length;
+    if (length > 0) {
+        if (data == nullptr) throw GS::IllegalArgumentException("HTTP request body without bytes");
+        exchange.body.push_back({data, static_cast<std::size_t>(length)});
+    }
+    exchange.hasBody = true;
     exchange.contentType = &contentType;
     exchange.method = method;
     return Perform(exchange);
@@ -212,7 +352,12 @@ HttpResult SimpleClient::Send(const GS::UniString& url, const char* data, Int32 
 HttpResult SimpleClient::SendPieces(const GS::UniString& url, const std::vector<BodyPiece>& body,
                                     const GS::UniString& contentType, Method method) {
     Exchange exchange{url};
-    exchange.pieces = &body;
+    for (const BodyPiece& piece : body) {
+        if (piece.size > 0 && piece.data == nullptr)
+            throw GS::IllegalArgumentException("HTTP request body without bytes");
+    }
+    exchange.body = body;
+    exchange.hasBody = true;
     exchange.contentType = &contentType;
     exchange.method = method;
     return Perform(exchange);
@@ -235,11 +380,12 @@ HttpResult SimpleClient::Fetch(const GS::UniString& url, const NameValueList& qu
     exchange.callerHeaders = &headers;
     exchange.method = method;
     exchange.maxRedirects = 20;
-    // A page may fetch what it likes; the module's own bound applies.
-    exchange.maxBody = HTTP::Client::ClientConnection::DefaultMaximumBodySize;
-    if (!body.IsEmpty()) {
-        exchange.body = body.ToUtf8().data();
-        exchange.bodyLength = static_cast<GSSize>(body.ToUtf8().size());
+    // A page may fetch what it likes, within a bound of its own.
+    exchange.maxBody = fetchBodyLimit;
+    const std::string bytes = body.ToUtf8();
+    if (!bytes.empty()) {
+        exchange.body.push_back({bytes.data(), bytes.size()});
+        exchange.hasBody = true;
     }
     return Perform(exchange);
 }

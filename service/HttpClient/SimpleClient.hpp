@@ -9,9 +9,11 @@
 #include "GSRoot/Array.hpp"
 #include "GSRoot/Pair.hpp"
 #include "GSRoot/UniString.hpp"
-#include "HTTP/Client/ClientConnection.hpp"
 #include "HTTP/MessageHeader/Method.hpp"
+#include "Https/BodyPiece.hpp"
 #include "Https/IdlePool.hpp"
+
+struct HttpsConnection;
 
 namespace mirlec::httpclient {
 
@@ -22,11 +24,12 @@ struct HttpResult {
 
 using NameValueList = GS::Array<GS::Pair<GS::UniString, GS::UniString>>;
 
-// A blocking client over the host's HTTP module: the add-on's User-Agent and the stored header
-// fields (the bearer token) on every request. Every status comes back to the caller; failures of
-// the host module are raised as the same kind, a failed connection naming the address tried and
-// a failed read under the deployment's answer limit naming that limit (VESSIK_ANSWER_LIMIT_BYTES),
-// and an answer too large to hold is raised as one of them.
+// A blocking client over the add-on's own HTTPS exchange (net/Https): the add-on's User-Agent and
+// the stored header fields (the bearer token) on every request. Every status comes back to the
+// caller; a failed exchange is raised as an HTTP::HTTPException of the kind of its cause (a
+// refused field as GS::IllegalArgumentException), a failed connection naming the address tried
+// and an answer refused by the deployment's answer limit naming that limit
+// (VESSIK_ANSWER_LIMIT_BYTES).
 //
 // Connections are kept alive per origin between requests and closed after an idle bound. A kept
 // connection on which anything arrived meanwhile (the server's close, an answer it sent unasked)
@@ -37,7 +40,8 @@ class SimpleClient {
 public:
     using Method = HTTP::MessageHeader::Method::Id;
 
-    SimpleClient() = default;
+    SimpleClient();
+    ~SimpleClient();
     SimpleClient(const SimpleClient&) = delete;
     SimpleClient& operator=(const SimpleClient&) = delete;
 
@@ -48,7 +52,7 @@ public:
                     const GS::UniString& contentType, Method method);
     // As Send, with a body made of pieces sent one after another (a multipart head, a file's
     // bytes, its tail), never joined in memory.
-    using BodyPiece = HTTP::Client::ClientConnection::BodyPiece;
+    using BodyPiece = HttpsBodyPiece;
     HttpResult SendPieces(const GS::UniString& url, const std::vector<BodyPiece>& body,
                           const GS::UniString& contentType, Method method);
     // Sends the caller's header fields after the stored ones; afterwards `headers` holds the
@@ -68,18 +72,17 @@ public:
     NameValueList GetStoredHeaders() const;
 
     // How long a kept connection may stay unused (0: no connection is kept).
-    void SetIdleBound(std::chrono::milliseconds bound) { idle.SetIdleBound(bound); }
+    void SetIdleBound(std::chrono::milliseconds bound);
 
 private:
     struct Exchange;
     HttpResult Perform(const Exchange& exchange);
-    HttpResult Run(const Exchange& exchange);
 
     // The worker thread of the image editor uses the shared client too.
     mutable std::mutex mutex;
     NameValueList headers;
     GS::UniString token;
-    network::IdlePool<HTTP::Client::ClientConnection> idle;
+    std::unique_ptr<network::IdlePool<HttpsConnection>> idle;
 };
 
 // The User-Agent sent before start-up has built the add-on's own.

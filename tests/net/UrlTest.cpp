@@ -90,6 +90,42 @@ TEST(ParseUrl, TakesAbsoluteAddressesAndRefusesEverythingElse) {
     }
 }
 
+TEST(ResolveReference, TakesARedirectsLocationRelativeToItsAddress) {
+    // RFC 3986's own examples (section 5.4) on their base, and what a Location may hold.
+    const auto base = mirlec::network::ParseUrl("https://a/b/c/d;p?q");
+    ASSERT_TRUE(base.has_value());
+    const std::pair<const char*, const char*> rows[] = {
+        {"g", "https://a/b/c/g"},
+        {"./g", "https://a/b/c/g"},
+        {"g/", "https://a/b/c/g/"},
+        {"/g", "https://a/g"},
+        {"//g", "https://g"},
+        {"?y", "https://a/b/c/d;p?y"},
+        {"g?y", "https://a/b/c/g?y"},
+        {"#s", "https://a/b/c/d;p?q#s"},
+        {"", "https://a/b/c/d;p?q"},
+        {".", "https://a/b/c/"},
+        {"..", "https://a/b/"},
+        {"../g", "https://a/b/g"},
+        {"../../../g", "https://a/g"},
+        {"/./g", "https://a/g"},
+        {"/../g", "https://a/g"},
+        {"g/../h", "https://a/b/c/h"},
+        {"https://other.example:8443/x?y", "https://other.example:8443/x?y"},
+        {"HTTP://other.example/", "http://other.example/"},
+    };
+    for (const auto& [reference, expected] : rows) {
+        SCOPED_TRACE(reference);
+        const auto resolved = mirlec::network::ResolveReference(*base, reference);
+        ASSERT_TRUE(resolved.has_value());
+        EXPECT_EQ(resolved->scheme + "://" + resolved->authority + resolved->AfterAuthority(),
+                  expected);
+    }
+    // What resolves to no address the client can go to.
+    EXPECT_FALSE(mirlec::network::ResolveReference(*base, "//user@evil.example/").has_value());
+    EXPECT_FALSE(mirlec::network::ResolveReference(*base, "// /x").has_value());
+}
+
 TEST(SplitHostPort, SplitsNameAndPortLeniently) {
     struct Row {
         const char* text;

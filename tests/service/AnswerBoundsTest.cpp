@@ -1,14 +1,15 @@
 // Every answer belongs to its request and is held to its client's limit and read time-out, for
-// each of the four clients: the HTTPS client, the host HTTP module's connection, the service
-// client over it and the download. The stand-in cloud misbehaves: a body past the limit in the
-// same write as its head, a declared length no memory holds, an answer sent unasked right after
-// another, a 408 on an idle kept connection, a body sent slowly, one that stops half way, a drip.
+// each of the three clients: the HTTPS client, the service client and the download. The stand-in
+// cloud misbehaves: a body past the limit in the same write as its head, a declared length no
+// memory holds, an answer sent unasked right after another, a 408 on an idle kept connection, a
+// body sent slowly, one that stops half way, a drip.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,11 +18,11 @@
 #include "CloudFixture.hpp"
 #include "Configuration/DeploymentSettings.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "HTTP/Client/ClientConnection.hpp"
 #include "HTTP/HTTPException.hpp"
 #include "HttpClient/SimpleClient.hpp"
 #include "Https/HttpsRequest.hpp"
 #include "Pellaro/PellaroClient.hpp"
+#include "RawTlsCapture.hpp"
 
 namespace {
 
@@ -33,7 +34,7 @@ using vessik::cloud::RouteMatch;
 namespace Method = HTTP::MessageHeader::Method;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-// The download's, the service client's and the module connection's limit in these tests.
+// The download's and the service client's limit in these tests.
 constexpr std::uint64_t kSmallLimit = kMiB;
 
 // One GET as a client sees it: the body of the answer, or why there was none.
@@ -54,39 +55,6 @@ struct ClientUnderTest {
     std::uint64_t limit;
     std::function<Outcome(const std::string& url, const std::string& target)> get;
     std::string tooLarge;  // in the refusal's text
-};
-
-// The module's connection used directly, as a caller keeping one would: the next request goes
-// over it while it is reusable, otherwise over a new one.
-class ModuleConnection {
-public:
-    Outcome Get(const std::string& url) {
-        const IO::URI::URI uri{GS::UniString(url, CC_UTF8)};
-        try {
-            if (!connection || !connection->IsReusable()) {
-                const auto settings = DeploymentSettings::Current();
-                connection = std::make_unique<HTTP::Client::ClientConnection>(uri);
-                connection->SetMaximumBodySize(kSmallLimit);
-                connection->SetExtraCertificateAuthorityFile(settings.extraCaFile);
-                connection->SetTimeouts(
-                    {settings.connectTimeout, settings.handshakeTimeout, settings.readTimeout});
-                connection->Connect();
-            }
-            connection->Send(HTTP::Client::Request(Method::Get, uri,
-                                                   HTTP::MessageHeader::HTTPVersion::Version11));
-            HTTP::Client::Response response;
-            Outcome outcome{true,
-                            connection->BeginReceive(response).ReadUniStringAsUTF8().ToUtf8()};
-            connection->FinishReceive();
-            return outcome;
-        } catch (const HTTP::HTTPException& e) {
-            connection.reset();
-            return {false, e.GetMessage().ToUtf8()};
-        }
-    }
-
-private:
-    std::unique_ptr<HTTP::Client::ClientConnection> connection;
 };
 
 class AnswerBoundsTest : public vessik::servicetest::CloudTest {
@@ -114,9 +82,6 @@ protected:
                  return Outcome{answer.status != -1, answer.body};
              },
              "failed to read response body larger than"},
-            {"module connection", kSmallLimit,
-             [this](const std::string& url, const std::string&) { return module.Get(url); },
-             "the answer is too large"},
             {"service client", kSmallLimit,
              [this](const std::string& url, const std::string&) {
                  try {
@@ -148,7 +113,6 @@ protected:
     // Two GETs of the file, the first one answered with `first` in place of the normal answer;
     // the second must get its own answer, and the client must still work.
     const std::string path = "/files/answer.txt";
-    ModuleConnection module;
     SimpleClient simple;
     PellaroClient pellaro;
 };
@@ -214,20 +178,32 @@ TEST_F(AnswerBoundsTest, TheReadTimeoutEndsAStallOrADripNotASlowTransfer) {
         const char* what;
         Misbehaviour trickle;
         const char* failure;  // nullptr: read whole
+        // How long the read may take before the case fails; none: as long as it takes. A drip
+        // the client never ends would otherwise hold the test for an hour.
+        std::optional<std::chrono::milliseconds> bound;
     };
     const Case cases[] = {
         {"steady for eight times the time-out",
-         Misbehaviour::Trickle(kSteadyBytes, 2048, timeout / 10), nullptr},
+         Misbehaviour::Trickle(kSteadyBytes, 2048, timeout / 10), nullptr, std::nullopt},
         {"stops half way", Misbehaviour::Trickle(512 * 1024, 4096, timeout / 20, 32 * 1024),
-         "stalled: nothing arrived in "},
+         "stalled: nothing arrived in ", std::nullopt},
         {"one byte at a time", Misbehaviour::Trickle(512 * 1024, 1, timeout / 40),
-         "too slow: fewer than 1 KiB arrived in "},
+         "too slow: fewer than 1 KiB arrived in ",
+         vhost::testing::Scaled(std::chrono::milliseconds(20000))},
     };
     for (const ClientUnderTest& client : Clients()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(client.name) + ": " + c.what);
             cloud->Misbehave(RouteMatch{"GET", path}, c.trickle);
-            const Outcome outcome = client.get(Url(path), path);
+            auto read = std::async(std::launch::async, [&] { return client.get(Url(path), path); });
+            if (c.bound && read.wait_for(*c.bound) != std::future_status::ready) {
+                ADD_FAILURE() << "the read was not ended within " << c.bound->count() << " ms";
+                // Closing the cloud's connections ends the read, so the test can go on.
+                cloud->Stop();
+                read.wait();
+                return;
+            }
+            const Outcome outcome = read.get();
             if (c.failure == nullptr) {
                 EXPECT_TRUE(outcome.answered) << Shown(outcome.text);
                 EXPECT_TRUE(outcome.text == std::string(kSteadyBytes, 'x')) << Shown(outcome.text);
@@ -276,6 +252,46 @@ TEST_F(AnswerBoundsTest, AnAnswerNobodyAskedForIsNeverTakenForTheNextRequests) {
             if (requests.size() == 2) {
                 EXPECT_NE(requests[0].connectionId, requests[1].connectionId);
             }
+        }
+    }
+}
+
+TEST_F(AnswerBoundsTest, TheServiceClientNamesTheAnswerLimitOnlyWhenItRefusedTheAnswer) {
+    // The setting is named where it is the cause; a stall, a cut connection or an answer that is
+    // not HTTP is another cause, and naming the limit there sends the user to the wrong setting.
+    const auto timeout = vhost::testing::Scaled(std::chrono::milliseconds(250));
+    setenv("VESSIK_READ_TIMEOUT_MS", std::to_string(timeout.count()).c_str(), 1);
+    DeploymentSettings::Reload();
+    vessik::servicetest::RawTlsCapture notHttp(cloud->Ca().Leaf(vessik::cloud::LeafKind::Good),
+                                               "SSH-2.0-OpenSSH_9.6\r\n\r\n");
+    const std::string note = "(answers are taken up to " + std::to_string(kSmallLimit) +
+                             " bytes: VESSIK_ANSWER_LIMIT_BYTES)";
+    struct Case {
+        const char* what;
+        std::optional<Misbehaviour> misbehaviour;
+        std::string url;
+        bool named;
+    };
+    const Case cases[] = {
+        {"past the limit", Misbehaviour::HeadWithBody(kSmallLimit + 1, kSmallLimit + 1), Url(path),
+         true},
+        {"a stall", Misbehaviour::Trickle(512 * 1024, 4096, timeout / 20, 32 * 1024), Url(path),
+         false},
+        {"a dropped connection", Misbehaviour::Drop(), Url(path), false},
+        {"not HTTP", std::nullopt, "https://127.0.0.1:" + std::to_string(notHttp.Port()) + "/",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cloud->ClearMisbehaviours();
+        if (c.misbehaviour) cloud->Misbehave(RouteMatch{"GET", path}, *c.misbehaviour);
+        try {
+            simple.Request(GS::UniString(c.url, CC_UTF8), Method::Get);
+            ADD_FAILURE() << "answered";
+        } catch (const HTTP::HTTPException& e) {
+            const std::string text = e.GetMessage().ToUtf8();
+            EXPECT_EQ(text.find(note) != std::string::npos, c.named) << text;
+            EXPECT_EQ(text.find("VESSIK_ANSWER_LIMIT_BYTES") != std::string::npos, c.named) << text;
         }
     }
 }

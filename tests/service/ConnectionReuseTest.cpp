@@ -16,7 +16,6 @@
 #include "CloudFixture.hpp"
 #include "Configuration/ConfigService.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "HTTP/Client/detail/TlsContext.hpp"
 #include "HTTP/HTTPException.hpp"
 #include "HttpClient/SimpleClient.hpp"
 #include "Https/HttpsRequest.hpp"
@@ -33,7 +32,8 @@ using vessik::cloud::Misbehaviour;
 using vessik::cloud::RouteMatch;
 namespace Method = HTTP::MessageHeader::Method;
 
-// One of the two clients, seen the same way: a GET and a POST answering a status (-1 for a
+// One of the two clients (both on the add-on's own exchange, each with its own pool), seen the
+// same way: a GET and a POST answering a status (-1 for a
 // failed exchange), the idle bound, and its TLS set-up (each client has its own).
 struct Client {
     const char* name;
@@ -57,7 +57,7 @@ std::vector<Client> BothClients(SimpleClient& simple, const std::string& hostPor
         }
     };
     return {
-        {"host module",
+        {"service client",
          [&simple, status](const std::string& url, const std::string&) {
              return status(
                  [&] { return simple.Request(GS::UniString(url, CC_UTF8), Method::Get); });
@@ -69,8 +69,8 @@ std::vector<Client> BothClients(SimpleClient& simple, const std::string& hostPor
              });
          },
          [&simple](std::chrono::milliseconds bound) { simple.SetIdleBound(bound); },
-         HTTP::Client::detail::ForgetTlsSessions, HTTP::Client::detail::SharedTlsContext,
-         HTTP::Client::detail::SessionOrigin, HTTP::Client::detail::ResumeSessions},
+         mirlec::network::ForgetTlsSessions, mirlec::network::SharedTlsContext,
+         mirlec::network::SessionOrigin, mirlec::network::ResumeSessions},
         {"https client",
          [hostPort](const std::string&, const std::string& target) {
              return HttpsRequest(hostPort, target, "443", 11).Get().status;

@@ -3,11 +3,14 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "CloudFixture.hpp"
 #include "Configuration/PluginVersionService.hpp"
 #include "HTTP/HTTPException.hpp"
 #include "HttpClient/SimpleClient.hpp"
+#include "RawTlsCapture.hpp"
 
 namespace {
 
@@ -116,6 +119,121 @@ TEST_F(SimpleClientTest, FetchSendsNoStoredFieldsFollowsRedirectsAndJoinsAnswerF
     client.Fetch(GS::UniString(Url("/v3/x")), {}, none, GS::UniString("{\"a\":\"é\"}", CC_UTF8),
                  Method::Post);
     EXPECT_EQ(std::string(OnlyRequest().body), "{\"a\":\"é\"}");
+}
+
+TEST_F(SimpleClientTest, EveryMethodGoesOutByItsNameWithTheRequestHeadInOrder) {
+    // The whole head as the server reads it: request line with the address's query and the
+    // appended pairs, Host, then User-Agent, the stored field, the caller's, Content-Type, and
+    // the length of the body.
+    client.SetBearerToken("t");
+    const std::pair<Method::Id, const char*> methods[] = {
+        {Method::Delete, "DELETE"},
+        {Method::Get, "GET"},
+        {Method::Head, "HEAD"},
+        {Method::Post, "POST"},
+        {Method::Put, "PUT"},
+        {Method::Options, "OPTIONS"},
+        {Method::Trace, "TRACE"},
+        {Method::Copy, "COPY"},
+        {Method::Lock, "LOCK"},
+        {Method::Mkcol, "MKCOL"},
+        {Method::Move, "MOVE"},
+        {Method::Propfind, "PROPFIND"},
+        {Method::Proppatch, "PROPPATCH"},
+        {Method::Unlock, "UNLOCK"},
+        {Method::Unknown, "UNKNOWN"},
+    };
+    for (const auto& [method, name] : methods) {
+        SCOPED_TRACE(name);
+        vessik::servicetest::RawTlsCapture capture(cloud->Ca().Leaf(vessik::cloud::LeafKind::Good));
+        const std::string hostPort = "127.0.0.1:" + std::to_string(capture.Port());
+        NameValueList headers{{"X-B", "1"}, {"x-a", "2"}};
+        const GS::UniString contentType("text/plain");
+        const auto result =
+            client.RequestWithHeaders(GS::UniString("https://" + hostPort + "/a%2Fb?c=d", CC_UTF8),
+                                      {{GS::UniString("é q", CC_UTF8), "&="}}, headers, method);
+        EXPECT_EQ(result.status, 204);
+        EXPECT_EQ(
+            capture.Take(),
+            std::string(name) +
+                " /a%2Fb?c=d&%C3%A9%20q=%26%3D HTTP/1.1\r\n"
+                "Host: " +
+                hostPort +
+                "\r\nUser-Agent: Whatever Floats your boat 2.0\r\n"
+                "Authorization: Bearer t\r\nX-B: 1\r\nx-a: 2\r\n" +
+                (method == Method::Post || method == Method::Put ? "Content-Length: 0\r\n" : "") +
+                "\r\n");
+    }
+    vessik::servicetest::RawTlsCapture capture(cloud->Ca().Leaf(vessik::cloud::LeafKind::Good));
+    const std::string body("x\0y", 3);
+    client.Send(
+        GS::UniString("https://127.0.0.1:" + std::to_string(capture.Port()) + "/u", CC_UTF8),
+        body.data(), 3, "application/octet-stream", Method::Proppatch);
+    EXPECT_EQ(capture.Take(),
+              "PROPPATCH /u HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(capture.Port()) +
+                  "\r\nUser-Agent: Whatever Floats your boat 2.0\r\n"
+                  "Authorization: Bearer t\r\n"
+                  "Content-Type: application/octet-stream\r\n"
+                  "Content-Length: 3\r\n\r\n" +
+                  body);
+}
+
+TEST_F(SimpleClientTest, FetchFollowsTwentyRedirectsAndNoMore) {
+    for (const int hops : {20, 21}) {
+        SCOPED_TRACE(hops);
+        cloud->ClearRequests();
+        cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::Redirect(hops));
+        NameValueList headers;
+        const auto result =
+            client.Fetch(GS::UniString(Url("/v3/hubs")), {}, headers, GS::UniString(), Method::Get);
+        EXPECT_EQ(cloud->RequestCount(), 21u);
+        EXPECT_EQ(result.status == 302, hops > 20) << result.status;
+    }
+}
+
+TEST_F(SimpleClientTest, FetchKeepsTheAuthorizationFieldToItsOrigin) {
+    // The same server under another name is another origin: the page's credentials stay behind,
+    // its other fields go on. A 303 after a POST goes on as a GET without the body or its type.
+    const std::string elsewhere =
+        "https://localhost:" + std::to_string(cloud->Port()) + "/v3/other?x=1";
+    Misbehaviour away = Misbehaviour::WithStatus(302, "");
+    away.headers = {{"Location", elsewhere}};
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, away);
+    NameValueList headers{{"Authorization", "Bearer page"}, {"Cookie", "c=1"}, {"X-Page", "1"}};
+    client.Fetch(GS::UniString(Url("/v3/hubs")), {}, headers, GS::UniString(), Method::Get);
+    auto requests = cloud->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Header("Authorization").value_or(""), "Bearer page");
+    EXPECT_EQ(requests[0].Header("Cookie").value_or(""), "c=1");
+    EXPECT_EQ(requests[1].target, "/v3/other?x=1");
+    EXPECT_FALSE(requests[1].Header("Authorization").has_value());
+    EXPECT_FALSE(requests[1].Header("Cookie").has_value());
+    EXPECT_EQ(requests[1].Header("X-Page").value_or(""), "1");
+
+    cloud->ClearRequests();
+    Misbehaviour seeOther = Misbehaviour::WithStatus(303, "");
+    seeOther.headers = {{"Location", "../v3/hubs"}};
+    cloud->Misbehave(RouteMatch{"POST", "/v3/x"}, seeOther);
+    NameValueList posted{{"Authorization", "Bearer page"}, {"Content-Type", "application/json"}};
+    client.Fetch(GS::UniString(Url("/v3/x")), {}, posted, "{}", Method::Post);
+    requests = cloud->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].method, "GET");
+    EXPECT_EQ(requests[1].target, "/v3/hubs");
+    EXPECT_EQ(requests[1].Header("Authorization").value_or(""), "Bearer page");
+    EXPECT_FALSE(requests[1].Header("Content-Type").has_value());
+    EXPECT_FALSE(requests[1].Header("Content-Length").has_value());
+    EXPECT_TRUE(requests[1].body.empty());
+
+    // Never to an address that is not https.
+    cloud->ClearRequests();
+    Misbehaviour plain = Misbehaviour::WithStatus(307, "");
+    plain.headers = {{"Location", "http://127.0.0.1:" + std::to_string(cloud->Port()) + "/"}};
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, plain);
+    EXPECT_THROW(
+        client.Fetch(GS::UniString(Url("/v3/hubs")), {}, headers, GS::UniString(), Method::Get),
+        HTTP::Client::ProtocolException);
+    EXPECT_EQ(cloud->RequestCount(), 1u);
 }
 
 TEST_F(SimpleClientTest, APagesFramingFieldsAreReplacedByTheConnections) {

@@ -1,7 +1,6 @@
 #include "HTTP/Client/ClientConnection.hpp"
 
 #include "HTTP/Client/detail/ArrivalWatch.hpp"
-#include "HTTP/Client/detail/IdleSocket.hpp"
 #include "HTTP/Client/detail/TlsContext.hpp"
 
 #include <openssl/bio.h>
@@ -39,7 +38,6 @@ namespace ssl = boost::asio::ssl;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
-using detail::IdleSocketStillOpen;
 using detail::ResumeSessions;
 using detail::SessionOrigin;
 using detail::SharedTlsContext;
@@ -155,7 +153,7 @@ struct AppendedBody {
 struct ClientConnection::Impl {
     IO::URI::URI uri;
     Int32 maxRedirects = 0;
-    std::uint64_t maxBody = ClientConnection::DefaultMaximumBodySize;
+    std::uint64_t maxBody = std::uint64_t{512} << 20;
     Timeouts timeouts;
     std::string extraCaFile;
 
@@ -472,16 +470,13 @@ void ClientConnection::SetMaximumRedirection(Int32 count) {
     impl_->maxRedirects = std::max(0, count);
 }
 
-void ClientConnection::SetMaximumBodySize(std::uint64_t bytes) {
-    impl_->maxBody = bytes;
+void detail::SetTimeouts(ClientConnection& connection, const Timeouts& timeouts) {
+    connection.impl_->timeouts = timeouts;
 }
 
-void ClientConnection::SetTimeouts(const Timeouts& timeouts) {
-    impl_->timeouts = timeouts;
-}
-
-void ClientConnection::SetExtraCertificateAuthorityFile(const GS::UniString& path) {
-    impl_->extraCaFile = path.ToUtf8();
+void detail::SetExtraCertificateAuthorityFile(ClientConnection& connection,
+                                              const std::string& path) {
+    connection.impl_->extraCaFile = path;
 }
 
 void ClientConnection::Connect() {
@@ -502,14 +497,6 @@ void ClientConnection::Send(const Request& request, const char* data, GSSize cou
     std::vector<BodyPiece> pieces;
     if (size > 0) pieces.push_back({data, size});
     Send(request, pieces, count >= 0);
-}
-
-void ClientConnection::Send(const Request& request, const std::vector<BodyPiece>& body) {
-    for (const BodyPiece& piece : body) {
-        if (piece.size > 0 && piece.data == nullptr)
-            throw GS::IllegalArgumentException("HTTP request body without bytes");
-    }
-    Send(request, body, true);
 }
 
 void ClientConnection::Send(const Request& request, const std::vector<BodyPiece>& body,
@@ -600,18 +587,6 @@ void ClientConnection::Close(bool graceful) {
 
 bool ClientConnection::IsConnected() const {
     return impl_->connected;
-}
-
-bool ClientConnection::IsReusable() const {
-    if (!impl_->connected || !impl_->keepAlive || impl_->pending || !impl_->stream) return false;
-    // Nothing may have arrived since the last answer, not even into the TLS layer (records taken
-    // off the socket with that answer): an answer sent unasked must never pass for the next
-    // request's.
-    SSL* ssl = impl_->stream->native_handle();
-    if (SSL_pending(ssl) > 0 || SSL_has_pending(ssl) == 1 ||
-        BIO_ctrl_pending(SSL_get_rbio(ssl)) > 0)
-        return false;
-    return IdleSocketStillOpen(beast::get_lowest_layer(*impl_->stream).socket().native_handle());
 }
 
 USize BodyChannel::Read(char* destination, USize count) {

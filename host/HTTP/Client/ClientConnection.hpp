@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "GSRoot/Definitions.hpp"
@@ -16,6 +17,15 @@
 
 namespace HTTP::Client {
 
+class ClientConnection;
+struct Timeouts;
+
+// The stand-in's own settings of a connection, for devhost (detail/ConnectionSettings.hpp).
+namespace detail {
+void SetTimeouts(ClientConnection& connection, const Timeouts& timeouts);
+void SetExtraCertificateAuthorityFile(ClientConnection& connection, const std::string& path);
+}  // namespace detail
+
 // How long each step of an exchange may take.
 struct Timeouts {
     std::chrono::milliseconds connect{30000};    // name lookup and TCP connect
@@ -25,12 +35,12 @@ struct Timeouts {
     std::chrono::milliseconds read{30000};
 };
 
-// One HTTPS connection to the host of an address, kept open between exchanges while the server
-// allows (see IsReusable). TLS 1.2 or newer; the peer's certificate is
-// checked against the system's trusted authorities plus an optional extra CA file, and against
-// the host name (or the IP address when the host is one). Redirects are followed only after
-// SetMaximumRedirection. Every failure is raised as an HTTP::HTTPException, an answer too large
-// to hold included.
+// One HTTPS connection to the host of an address. TLS 1.2 or newer; the peer's certificate is
+// checked against the system's trusted authorities (plus, for devhost, an extra CA file:
+// detail/ConnectionSettings.hpp), and against the host name (or the IP address when the host is
+// one). Redirects are followed only after SetMaximumRedirection. Answers are taken up to
+// 512 MiB. Every failure is raised as an HTTP::HTTPException, an answer too large to hold
+// included.
 class ClientConnection {
 public:
     explicit ClientConnection(const IO::URI::URI& uri);
@@ -40,23 +50,10 @@ public:
 
     // How many redirects BeginReceive follows (0, the default: none).
     void SetMaximumRedirection(Int32 count);
-    // The largest answer body BeginReceive takes; a larger one fails the exchange.
-    static constexpr std::uint64_t DefaultMaximumBodySize = std::uint64_t{512} << 20;
-    void SetMaximumBodySize(std::uint64_t bytes);
-    void SetTimeouts(const Timeouts& timeouts);
-    // A PEM file of further authorities to trust; empty for the system store alone.
-    void SetExtraCertificateAuthorityFile(const GS::UniString& path);
 
     void Connect();
     void Send(const Request& request);
     void Send(const Request& request, const char* data, GSSize count);
-    // One piece of a body sent in parts; the bytes are the caller's and are not copied.
-    struct BodyPiece {
-        const char* data = nullptr;
-        std::size_t size = 0;
-    };
-    // Sends a body made of `body`'s pieces in order, written block by block.
-    void Send(const Request& request, const std::vector<BodyPiece>& body);
     // Reads the answer's status line and header fields into the response (following redirects
     // where allowed); the body is read through the channel answered.
     BodyChannel& BeginReceive(Response& response);
@@ -65,12 +62,16 @@ public:
     void Close(bool graceful);
 
     bool IsConnected() const;
-    // True when the last answer has been received whole, the server keeps the connection open
-    // (HTTP/1.1 keep-alive) and nothing has arrived since (neither its close nor an answer it
-    // sent unasked, on the socket or in the TLS layer): the next request may go over it.
-    bool IsReusable() const;
 
 private:
+    friend void detail::SetTimeouts(ClientConnection& connection, const Timeouts& timeouts);
+    friend void detail::SetExtraCertificateAuthorityFile(ClientConnection& connection,
+                                                         const std::string& path);
+    // One piece of a body; the bytes are the caller's and are not copied.
+    struct BodyPiece {
+        const char* data = nullptr;
+        std::size_t size = 0;
+    };
     void Send(const Request& request, const std::vector<BodyPiece>& body, bool hasBody);
     void SendNow(const Request& request, const std::vector<BodyPiece>& body, bool hasBody);
     BodyChannel& Receive(Response& response);

@@ -59,8 +59,6 @@ private:
 class RequestHeaderFieldCollection : public HeaderFieldCollection {
 public:
     void Add(const GS::UniString& name, const GS::UniString& value);
-    // Whether the connection writes the field `name` itself.
-    static bool IsFramingField(const GS::UniString& name);
 };
 
 class ResponseHeaderFieldCollection : public HeaderFieldCollection {

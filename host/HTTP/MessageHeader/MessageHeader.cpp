@@ -32,6 +32,13 @@ bool IsTokenChar(unsigned char c) {
     }
 }
 
+// The fields the connection writes itself.
+bool IsFramingField(const GS::UniString& name) {
+    return name.IsEqual("Host", GS::CaseInsensitive) ||
+           name.IsEqual("Content-Length", GS::CaseInsensitive) ||
+           name.IsEqual("Transfer-Encoding", GS::CaseInsensitive);
+}
+
 }  // namespace
 
 const char* Method::ToString(Id id) {
@@ -54,12 +61,6 @@ void HeaderFieldCollection::Add(const GS::UniString& name, const GS::UniString& 
             throw GS::IllegalArgumentException("HTTP header field value holds CR, LF or NUL");
     }
     fields_.PushNew(name, value);
-}
-
-bool RequestHeaderFieldCollection::IsFramingField(const GS::UniString& name) {
-    return name.IsEqual("Host", GS::CaseInsensitive) ||
-           name.IsEqual("Content-Length", GS::CaseInsensitive) ||
-           name.IsEqual("Transfer-Encoding", GS::CaseInsensitive);
 }
 
 void RequestHeaderFieldCollection::Add(const GS::UniString& name, const GS::UniString& value) {
