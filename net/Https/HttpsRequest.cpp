@@ -19,8 +19,8 @@
 #include <boost/beast/core/bind_handler.hpp>
 #include <boost/beast/http/read.hpp>
 
-#include "HTTP/HTTPException.hpp"
 #include "Https/CaFile.hpp"
+#include "Https/HttpsExceptions.hpp"
 #include "Https/IdlePool.hpp"
 #include "Https/TlsContext.hpp"
 #include "Url/Url.hpp"
@@ -122,7 +122,7 @@ void LoadRootCertificates(ssl::context& context) {
     beast::error_code ec;
     context.load_verify_file(extra, ec);
     if (ec)
-        throw HTTP::Client::SecurityException(
+        throw mirlec::network::SecurityException(
             GS::UniString(mirlec::network::CaFileLoadFailure(extra), CC_UTF8));
 }
 

@@ -64,7 +64,7 @@ struct HttpsTransport {
 void SetHttpsTransportSource(std::function<HttpsTransport()> source);
 
 // Trusts the system's authorities plus the deployment's extra CA file. Raises
-// HTTP::Client::SecurityException (of the host family) when the extra file cannot be loaded.
+// mirlec::network::SecurityException (of the host family) when the extra file cannot be loaded.
 void LoadRootCertificates(boost::asio::ssl::context& context);
 
 // The largest answer body an exchange reads unless told otherwise.

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "HTTP/HTTPException.hpp"
 #include "Https/CaFile.hpp"
+#include "Https/HttpsExceptions.hpp"
 #include "Https/SystemRootCertificates.hpp"
 
 namespace mirlec::network {
@@ -167,7 +167,7 @@ std::shared_ptr<ssl::context> MakeContext(const std::string& extraCaFile) {
         boost::system::error_code ec;
         context->load_verify_file(extraCaFile, ec);
         if (ec)
-            throw HTTP::Client::SecurityException(
+            throw mirlec::network::SecurityException(
                 GS::UniString(CaFileLoadFailure(extraCaFile), CC_UTF8));
     }
     context->set_verify_mode(ssl::verify_peer);

@@ -7,7 +7,7 @@
 #include "Configuration/DeploymentSettings.hpp"
 #include "Configuration/PluginVersionService.hpp"
 #include "GSRoot/GSException.hpp"
-#include "HTTP/HTTPException.hpp"
+#include "Https/HttpsExceptions.hpp"
 #include "Https/HttpsRequest.hpp"
 #include "Url/Url.hpp"
 
@@ -120,10 +120,10 @@ std::string AddressOf(const network::Url& url) {
 network::Url HttpsAddress(const std::string& text) {
     std::optional<network::Url> url = network::ParseUrl(text);
     if (!url)
-        throw HTTP::Client::BadAddressException(
+        throw mirlec::network::BadAddressException(
             GS::UniString("not an absolute address: " + Shown(text), CC_UTF8));
     if (url->scheme != "https")
-        throw HTTP::Client::BadAddressException(
+        throw mirlec::network::BadAddressException(
             GS::UniString("only https addresses are supported: " + Shown(text), CC_UTF8));
     return *url;
 }
@@ -155,26 +155,26 @@ bool SameOrigin(const network::Url& a, const network::Url& b) {
                 GS::UniString("HTTP request refused: " + answer.body, CC_UTF8));
         case HttpsFailure::Resolve:
         case HttpsFailure::Connect:
-            throw HTTP::Client::ConnectionException(atAddress + text);
+            throw mirlec::network::ConnectionException(atAddress + text);
         case HttpsFailure::Handshake:
-            throw HTTP::Client::SecurityException(atAddress + text);
+            throw mirlec::network::SecurityException(atAddress + text);
         case HttpsFailure::Timeout:
             if (answer.body.rfind("failed to write", 0) == 0)
-                throw HTTP::Client::TimeoutException(text);
-            throw HTTP::Client::TimeoutException(atAddress + text);
+                throw mirlec::network::TimeoutException(text);
+            throw mirlec::network::TimeoutException(atAddress + text);
         case HttpsFailure::Stalled:
-            throw HTTP::Client::TimeoutException(text);
+            throw mirlec::network::TimeoutException(text);
         case HttpsFailure::TooLarge:
-            throw HTTP::Client::ProtocolException(text + GS::UniString(limitNote, CC_UTF8));
+            throw mirlec::network::ProtocolException(text + GS::UniString(limitNote, CC_UTF8));
         case HttpsFailure::Write:
         case HttpsFailure::Closed:
-            throw HTTP::Client::ConnectionException(text);
+            throw mirlec::network::ConnectionException(text);
         case HttpsFailure::Read:
         case HttpsFailure::Memory:
         case HttpsFailure::None:
             break;
     }
-    throw HTTP::Client::ProtocolException(text);
+    throw mirlec::network::ProtocolException(text);
 }
 
 HttpsConnectionPool* NewPool() {
@@ -276,7 +276,7 @@ HttpResult SimpleClient::Perform(const Exchange& exchange) {
         if (!location) break;
         const std::optional<network::Url> next = network::ResolveReference(url, *location);
         if (!next || next->scheme != "https")
-            throw HTTP::Client::ProtocolException(GS::UniString(
+            throw mirlec::network::ProtocolException(GS::UniString(
                 "redirect to an address that is not https: " + Shown(*location), CC_UTF8));
 
         // 303 turns any request but HEAD into a GET, 301 and 302 a POST, as browsers do.

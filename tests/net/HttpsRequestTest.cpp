@@ -5,7 +5,7 @@
 #include <boost/asio/ssl.hpp>
 
 #include "CloudFixture.hpp"
-#include "HTTP/HTTPException.hpp"
+#include "Https/HttpsExceptions.hpp"
 #include "Https/HttpsRequest.hpp"
 #include "Https/TlsContext.hpp"
 #include "LoopbackListeners.hpp"
@@ -175,7 +175,7 @@ TEST_F(HttpsRequestTest, RootCertificatesComeFromTheSystemAndTheExtraFile) {
     setenv("VESSIK_CA_FILE", (Root() / "missing.pem").c_str(), 1);
     mirlec::services::configuration::DeploymentSettings::Reload();
     boost::asio::ssl::context other(boost::asio::ssl::context::tls_client);
-    EXPECT_THROW(LoadRootCertificates(other), HTTP::Client::SecurityException);
+    EXPECT_THROW(LoadRootCertificates(other), mirlec::network::SecurityException);
     // An exchange reports it as a failure of the host's family; nothing is sent.
     try {
         To("/v3/hubs").Get();

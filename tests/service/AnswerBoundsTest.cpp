@@ -18,8 +18,8 @@
 #include "CloudFixture.hpp"
 #include "Configuration/DeploymentSettings.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "HTTP/HTTPException.hpp"
 #include "HttpClient/SimpleClient.hpp"
+#include "Https/HttpsExceptions.hpp"
 #include "Https/HttpsRequest.hpp"
 #include "Pellaro/PellaroClient.hpp"
 #include "RawTlsCapture.hpp"
@@ -88,7 +88,7 @@ protected:
                      return Outcome{
                          true,
                          simple.Request(GS::UniString(url, CC_UTF8), Method::Get).body.ToUtf8()};
-                 } catch (const HTTP::HTTPException& e) {
+                 } catch (const mirlec::network::HttpsException& e) {
                      return Outcome{false, e.GetMessage().ToUtf8()};
                  }
              },
@@ -288,7 +288,7 @@ TEST_F(AnswerBoundsTest, TheServiceClientNamesTheAnswerLimitOnlyWhenItRefusedThe
         try {
             simple.Request(GS::UniString(c.url, CC_UTF8), Method::Get);
             ADD_FAILURE() << "answered";
-        } catch (const HTTP::HTTPException& e) {
+        } catch (const mirlec::network::HttpsException& e) {
             const std::string text = e.GetMessage().ToUtf8();
             EXPECT_EQ(text.find(note) != std::string::npos, c.named) << text;
             EXPECT_EQ(text.find("VESSIK_ANSWER_LIMIT_BYTES") != std::string::npos, c.named) << text;

@@ -16,8 +16,8 @@
 #include "CloudFixture.hpp"
 #include "Configuration/ConfigService.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "HTTP/HTTPException.hpp"
 #include "HttpClient/SimpleClient.hpp"
+#include "Https/HttpsExceptions.hpp"
 #include "Https/HttpsRequest.hpp"
 #include "Https/TlsContext.hpp"
 #include "Pellaro/PellaroClient.hpp"
@@ -52,7 +52,7 @@ std::vector<Client> BothClients(SimpleClient& simple, const std::string& hostPor
     const auto status = [](const auto& call) {
         try {
             return static_cast<int>(call().status);
-        } catch (const HTTP::HTTPException&) {
+        } catch (const mirlec::network::HttpsException&) {
             return -1;
         }
     };

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "CloudFixture.hpp"
-#include "HTTP/HTTPException.hpp"
 #include "HttpClient/SimpleClient.hpp"
+#include "Https/HttpsExceptions.hpp"
 #include "Https/HttpsRequest.hpp"
 #include "LoopbackListeners.hpp"
 
@@ -40,7 +40,7 @@ TEST_F(OldTlsTest, OlderThanTls12IsRefusedAndTheNameGoesOutAsSni) {
         SCOPED_TRACE(host);
         EXPECT_THROW(client.Request(GS::UniString("https://" + At(host, old.Port()) + "/", CC_UTF8),
                                     Method::Get),
-                     HTTP::Client::SecurityException);
+                     mirlec::network::SecurityException);
         const HttpsGetResult answer = HttpsRequest(At(host, old.Port()), "/", "443", 11).Get();
         EXPECT_EQ(answer.status, -1);
         EXPECT_EQ(answer.body.rfind("failed on ssl handshake ", 0), 0u) << answer.body;

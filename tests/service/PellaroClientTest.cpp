@@ -10,7 +10,7 @@
 #include "Authentication/PellaroAuthenticator.hpp"
 #include "Configuration/ConfigService.hpp"
 #include "GSRoot/MemoryManager.hpp"
-#include "HTTP/HTTPException.hpp"
+#include "Https/HttpsExceptions.hpp"
 #include "Pellaro/PellaroClient.hpp"
 #include "SignedInCloudTest.hpp"
 
@@ -424,7 +424,7 @@ TEST_F(PellaroClientTest, ADroppedConnectionRaisesOverTheHostModuleAndFailsOverH
         if (endpoint.channel == Channel::Https) {
             EXPECT_FALSE(endpoint.call(*client));
         } else {
-            EXPECT_THROW(endpoint.call(*client), HTTP::HTTPException);
+            EXPECT_THROW(endpoint.call(*client), mirlec::network::HttpsException);
         }
     }
 }
@@ -517,7 +517,7 @@ TEST_F(PellaroClientTest, AnswersDescribingTooManyRecordsAreRefused) {
     cloud->ClearMisbehaviours();
     cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"},
                      Misbehaviour::WithStatus(200, repeated("{}", (1 << 20) + 1)));
-    EXPECT_THROW(client->GetHubs(), HTTP::HTTPException);
+    EXPECT_THROW(client->GetHubs(), mirlec::network::HttpsException);
     const std::string filled = R"([{"Id":"hub-north","Name":")";
     cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"},
                      Misbehaviour::WithStatus(

@@ -8,8 +8,8 @@
 
 #include "CloudFixture.hpp"
 #include "Configuration/PluginVersionService.hpp"
-#include "HTTP/HTTPException.hpp"
 #include "HttpClient/SimpleClient.hpp"
+#include "Https/HttpsExceptions.hpp"
 #include "RawTlsCapture.hpp"
 
 namespace {
@@ -232,7 +232,7 @@ TEST_F(SimpleClientTest, FetchKeepsTheAuthorizationFieldToItsOrigin) {
     cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, plain);
     EXPECT_THROW(
         client.Fetch(GS::UniString(Url("/v3/hubs")), {}, headers, GS::UniString(), Method::Get),
-        HTTP::Client::ProtocolException);
+        mirlec::network::ProtocolException);
     EXPECT_EQ(cloud->RequestCount(), 1u);
 }
 

@@ -9,8 +9,8 @@
 
 #include "CloudFixture.hpp"
 #include "GSRoot/GSException.hpp"
-#include "HTTP/HTTPException.hpp"
 #include "HttpClient/SimpleClient.hpp"
+#include "Https/HttpsExceptions.hpp"
 #include "Https/HttpsRequest.hpp"
 #include "LoopbackListeners.hpp"
 
@@ -51,7 +51,7 @@ TEST_F(TransportSafetyTest, ACertificateForAnotherNameIsRefusedWhenReachedByName
     cloud->SetLeaf(LeafKind::WrongName);
     for (const std::string host : {"localhost", "127.0.0.1"}) {
         SCOPED_TRACE(host);
-        EXPECT_THROW(HostModuleGet(At(host, cloud->Port())), HTTP::Client::SecurityException);
+        EXPECT_THROW(HostModuleGet(At(host, cloud->Port())), mirlec::network::SecurityException);
         const HttpsGetResult answer = HttpsGet(At(host, cloud->Port()));
         EXPECT_EQ(answer.status, -1);
         EXPECT_EQ(answer.body.rfind("failed on ssl handshake ", 0), 0u) << answer.body;
@@ -70,7 +70,7 @@ TEST_F(TransportSafetyTest, ACertificateForAnotherNameIsRefusedWhenReachedByName
 TEST_F(TransportSafetyTest, AConnectThatNeverCompletesEndsAtTheConnectTimeout) {
     FullBacklogListener full;
     SetConnectTimeout("300");
-    EXPECT_THROW(HostModuleGet(At("127.0.0.1", full.Port())), HTTP::Client::TimeoutException);
+    EXPECT_THROW(HostModuleGet(At("127.0.0.1", full.Port())), mirlec::network::TimeoutException);
     const HttpsGetResult answer = HttpsGet(At("127.0.0.1", full.Port()));
     EXPECT_EQ(answer.status, -1);
     EXPECT_EQ(answer.body.rfind("failed to connect url", 0), 0u) << answer.body;
@@ -83,7 +83,7 @@ TEST_F(TransportSafetyTest, AConnectThatNeverCompletesEndsAtTheConnectTimeout) {
     try {
         HostModuleGet(At("127.0.0.1", closed.Port()));
         ADD_FAILURE() << "connected";
-    } catch (const HTTP::Client::ConnectionException& e) {
+    } catch (const mirlec::network::ConnectionException& e) {
         EXPECT_EQ(e.GetMessage().ToUtf8().rfind(
                       "cannot connect to " + At("127.0.0.1", closed.Port()) + ": ", 0),
                   0u)
