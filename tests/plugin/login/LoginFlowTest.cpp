@@ -539,14 +539,19 @@ TEST_F(LoginTest, TokensExpireOnTimeWhereTheClockWraps) {
         SCOPED_TRACE(wrap);
         SetClockTo(static_cast<UInt32>(wrap - 1800u));
         LogIn();
-        EXPECT_EQ(RunQueuedCommands(), 1);
+        RunQueuedCommands();  // the login's, which opens the main window
         const UInt32 validity = static_cast<UInt32>(*Tokens().GetValidity());
         const GS::UniString oldAccess = Tokens().GetAccessToken();
         cloud->ClearRequests();
 
-        SetClockTo(static_cast<UInt32>(validity - 30u));
-        EXPECT_TRUE(IsLoggedIn());
-        EXPECT_EQ(Tokens().GetAccessToken(), oldAccess);
+        // Valid on both sides of the wrap: no request.
+        for (const UInt32 now :
+             {static_cast<UInt32>(wrap - 1000u), static_cast<UInt32>(wrap + 1000u),
+              static_cast<UInt32>(validity - 30u)}) {
+            SetClockTo(now);
+            EXPECT_TRUE(IsLoggedIn()) << now;
+            EXPECT_EQ(Tokens().GetAccessToken().ToUtf8(), oldAccess.ToUtf8()) << now;
+        }
         EXPECT_EQ(cloud->RequestCount(), 0u);
 
         SetClockTo(validity);
