@@ -62,8 +62,12 @@ std::size_t EmptyIssueBytes() {
 }
 
 constexpr int IssuesPerPage = 100;
-constexpr GSTime Day = 86400;
-constexpr GSTime Start = 1704067200;  // 2024-01-01
+constexpr Int64 Day = 86400;
+
+// A date `seconds` after 2024-01-01.
+Mirlec::Json::DateTime Date(Int64 seconds) {
+    return Mirlec::Json::DateTime(static_cast<GSTime>(1704067200 + seconds));
+}
 
 GS::UniString Text(const char* format, int n) {
     return GS::UniString::Printf(format, n);
@@ -105,13 +109,13 @@ Viewpoint MakeViewpoint(int issue, int n) {
     Image& image = vp.Image.Emplace();
     image.ThumbnailUrl.Set(
         Text("https://files.example.com/thumbs/%d.png?sig=abcdef0123456789", issue));
-    image.ThumbnailUrlExpiration.Set(Start + issue * Day);
+    image.ThumbnailUrlExpiration.Set(Date(issue * Day));
     image.Id.Set(Text("img-%d", issue * 10 + n));
     image.Name.Set("snapshot.png");
     image.Size.Set(48213 + issue);
-    image.Date.Set(Start + issue * Day);
+    image.Date.Set(Date(issue * Day));
     image.Url.Set(Text("https://files.example.com/full/%d.png?sig=abcdef0123456789", issue));
-    image.UrlExpiration.Set(Start + issue * Day + 3600);
+    image.UrlExpiration.Set(Date(issue * Day + 3600));
     PerspectiveCamera& camera = vp.PerspectiveCamera.Emplace();
     camera.CameraPosition.Set(Xyz(12.345678 + issue, -4.25 * n, 1.7));
     camera.CameraDirection.Set(Xyz(0.70710678118, -0.70710678118, 0.0));
@@ -128,7 +132,7 @@ Viewpoint MakeViewpoint(int issue, int n) {
         Comment comment;
         comment.Id.Set(issue * 100 + n * 10 + c);
         comment.Author.Set(MakeUser(c));
-        comment.CreationDate.Set(Start + issue * Day + c * 60);
+        comment.CreationDate.Set(Date(issue * Day + c * 60));
         comment.Comment.Set(Text("Please check the clearance at this opening, round %d.", c));
         comment.UniqueId.Set(Text("c-%d", issue * 100 + c));
         vp.Comments.Push(comment);
@@ -164,9 +168,9 @@ Issue MakeIssue(int n) {
     issue.Author.Set(MakeUser(n % 7));
     issue.AssignedTo.Set(MakeUser(n % 5));
     issue.LastModificationAuthor.Set(MakeUser(n % 3));
-    issue.LastModificationDate.Set(Start + n * Day + 7200);
-    issue.DueDate.Set(Start + (n + 14) * Day);
-    issue.CreationDate.Set(Start + n * Day);
+    issue.LastModificationDate.Set(Date(n * Day + 7200));
+    issue.DueDate.Set(Date((n + 14) * Day));
+    issue.CreationDate.Set(Date(n * Day));
     issue.DefaultViewpointId.Set(n * 10);
     for (int d = 0; d < 2; ++d) {
         IdName discipline;

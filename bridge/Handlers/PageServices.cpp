@@ -55,7 +55,9 @@ void WriteSettingsWithoutRefreshToken() {
 mirlec::webmodels::response::AuthenticationTokenInfo GetAuthInfos() {
     const auto tokens = authentication::PellaroAuthenticator::GetInstance();
     mirlec::webmodels::response::AuthenticationTokenInfo info;
-    if (const auto validity = tokens->GetValidity()) info.Expiration.Set(*validity);
+    // The validity is a time of the host clock, whose 32 bits the host's time value holds.
+    if (const auto validity = tokens->GetValidity())
+        info.Expiration.Set(Mirlec::Json::DateTime(static_cast<GSTime>(*validity)));
     info.Token.Set(tokens->GetAccessToken());
     info.RefreshToken.Set(tokens->GetRefreshToken());
     return info;

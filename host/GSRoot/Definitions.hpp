@@ -24,8 +24,9 @@ using GSConstPtr = const char*;
 using GSHandle = char**;
 using GSConstHandle = const char* const*;
 
-// Seconds since 1970-01-01 UTC. 64 bits wide so every date of the next centuries fits.
-using GSTime = Int64;
+// The host's 32-bit time value, with no type of its own. Here: unsigned seconds since
+// 1970-01-01T00:00:00 UTC, so it holds every second up to 2106-02-07T06:28:15.
+using GSTime = UInt32;
 
 // Assumed: the host's integer, handle and character-code types.
 constexpr GSErrCode NoError = 0;

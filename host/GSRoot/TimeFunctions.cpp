@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <limits>
 
 namespace {
 
@@ -42,9 +43,12 @@ unsigned DaysInMonth(unsigned y, unsigned m) {
 
 }  // namespace
 
-Int64 TIGetTime() {
+GSTime TIGetTime() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::seconds>(now).count() + clockOffset.load();
+    const Int64 seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(now).count() + clockOffset.load();
+    // The low 32 bits: the clock wraps as a 32-bit counter does.
+    return static_cast<GSTime>(static_cast<UInt64>(seconds));
 }
 
 void TISetClockOffsetForTesting(Int64 seconds) {
@@ -59,24 +63,21 @@ GSErrCode TIGetGSTime(const GSTimeRecord* record, GSTime* time, Int32) {
         r.millisecond > 999) {
         return GS::Error;
     }
-    *time =
+    const Int64 seconds =
         DaysFromCivil(r.year, r.month, r.day) * 86400 + r.hour * 3600 + r.minute * 60 + r.second;
+    if (seconds < 0 || seconds > std::numeric_limits<GSTime>::max()) return GS::Error;
+    *time = static_cast<GSTime>(seconds);
     return NoError;
 }
 
 GSErrCode TIGetTimeRecord(GSTime time, GSTimeRecord* record) {
     if (record == nullptr) return GS::Error;
-    Int64 days = time / 86400;
-    Int64 rest = time % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
+    const Int64 days = time / 86400;
+    const Int64 rest = time % 86400;
     Int64 y = 0;
     unsigned m = 0;
     unsigned d = 0;
     CivilFromDays(days, y, m, d);
-    if (y < 1 || y > 9999) return GS::Error;
     *record = GSTimeRecord{};
     record->year = static_cast<UInt16>(y);
     record->month = static_cast<UInt16>(m);

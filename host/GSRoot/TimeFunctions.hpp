@@ -15,11 +15,13 @@ struct GSTimeRecord {
     UInt16 millisecond = 0;
 };
 
-// The host clock in whole seconds (UTC). Tests move it with TISetClockOffsetForTesting.
-Int64 TIGetTime();
+// The host clock in whole seconds (UTC), as a 32-bit time value: it counts on past its last
+// second from 0 again. Tests move it with TISetClockOffsetForTesting.
+GSTime TIGetTime();
 void TISetClockOffsetForTesting(Int64 seconds);
 
-// Makes a time value of a broken-down date; answers non-zero for a field out of range.
+// Makes a time value of a broken-down date; answers non-zero for a field out of range and for a
+// date the time value cannot hold (before 1970, after 2106-02-07T06:28:15).
 GSErrCode TIGetGSTime(const GSTimeRecord* record, GSTime* time, Int32 flags);
 GSErrCode TIGetTimeRecord(GSTime time, GSTimeRecord* record);
 

@@ -91,12 +91,14 @@ UniString::CStr UniString::ToCStr(GSCharCode charCode) const {
 }
 
 bool UniString::IsEqual(const UniString& other, CaseSensitivity cs) const {
-    return Compare(other, cs) == 0;
+    return Compare(other, cs) == 1;
 }
 
 int UniString::Compare(const UniString& other, CaseSensitivity cs) const {
-    if (cs == CaseSensitive) return text_.compare(other.text_);
-    return vhost::FoldedUtf8(text_).compare(vhost::FoldedUtf8(other.text_));
+    const int order = cs == CaseSensitive
+                          ? text_.compare(other.text_)
+                          : vhost::FoldedUtf8(text_).compare(vhost::FoldedUtf8(other.text_));
+    return order < 0 ? 0 : order == 0 ? 1 : 2;
 }
 
 UniString& UniString::operator+=(const UniString& other) {

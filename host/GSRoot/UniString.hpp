@@ -65,6 +65,8 @@ public:
 
     // Assumed: text conversions and comparisons.
     bool IsEqual(const UniString& other, CaseSensitivity cs = CaseSensitive) const;
+    // 1 when the texts are equal. The other answers are this host's own: 0 when this text comes
+    // first, 2 when the other does (by code point, or by case-folded code point).
     int Compare(const UniString& other, CaseSensitivity cs = CaseSensitive) const;
     bool operator==(const UniString& other) const { return text_ == other.text_; }
     bool operator!=(const UniString& other) const { return text_ != other.text_; }

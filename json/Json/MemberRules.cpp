@@ -95,7 +95,7 @@ bool IsAscii(std::string_view text) noexcept {
 
 // `slice(from, to)` answers characters [from, to) of a text of `length` characters.
 template <typename Slice>
-bool ParseDateFields(std::size_t length, Slice slice, GSTime& out) {
+bool ParseDateFields(std::size_t length, Slice slice, DateTime& out) {
     if (length < 19) return false;
     GSTimeRecord record{};
     if (!Field(slice(0, 4), record.year) || !Field(slice(5, 7), record.month) ||
@@ -107,7 +107,7 @@ bool ParseDateFields(std::size_t length, Slice slice, GSTime& out) {
     if (length >= 21 && !Fraction(slice(20, length - 1), record.millisecond)) return false;
     GSTime time = 0;
     if (TIGetGSTime(&record, &time, 0) != NoError) return false;
-    out = time;
+    out = DateTime(time);
     return true;
 }
 
@@ -115,7 +115,7 @@ bool ParseDateFields(std::size_t length, Slice slice, GSTime& out) {
 // without the general reader's steps; false when the text is not in that form (the general
 // reader then decides, and answers alike for this form). Dates are read by the thousand: the
 // text is looked at a word at a time, and its digits without a branch each.
-bool ParseUsualDateTime(std::string_view utf8, GSTime& out) {
+bool ParseUsualDateTime(std::string_view utf8, DateTime& out) {
     const std::size_t size = utf8.size();
     if (size != 19 && size != 20) return false;
     const char* t = utf8.data();
@@ -154,11 +154,11 @@ bool ParseUsualDateTime(std::string_view utf8, GSTime& out) {
     record.second = static_cast<UInt16>(second);
     GSTime time = 0;
     if (TIGetGSTime(&record, &time, 0) != NoError) return false;
-    out = time;
+    out = DateTime(time);
     return true;
 }
 
-bool ParseDateTime(std::string_view utf8, GSTime& out) {
+bool ParseDateTime(std::string_view utf8, DateTime& out) {
     if (ParseUsualDateTime(utf8, out)) return true;
     if (IsAscii(utf8)) {
         // Characters are bytes: the fields are read straight from the text.
@@ -235,7 +235,7 @@ bool Take(const rapidjson::Value& value, GS::UniString& out) {
     return true;
 }
 
-bool Take(const rapidjson::Value& value, GSTime& out) {
+bool Take(const rapidjson::Value& value, DateTime& out) {
     if (!value.IsString()) return false;
     return ReadDateTime(std::string_view(value.GetString(), value.GetStringLength()), out);
 }
@@ -246,11 +246,11 @@ bool Take(const rapidjson::Value& value, GS::Guid& out) {
     return true;
 }
 
-bool ReadDateTime(const GS::UniString& text, GSTime& out) {
+bool ReadDateTime(const GS::UniString& text, DateTime& out) {
     return ReadDateTime(std::string_view(text.ToUtf8()), out);
 }
 
-bool ReadDateTime(std::string_view utf8, GSTime& out) {
+bool ReadDateTime(std::string_view utf8, DateTime& out) {
     try {
         return ParseDateTime(utf8, out);
     } catch (const GS::GeneralException& e) {
@@ -286,7 +286,7 @@ bool Make(const GS::UniString& value, Allocator& allocator, rapidjson::Value& ou
     return true;
 }
 
-bool Make(GSTime value, Allocator& allocator, rapidjson::Value& out) {
+bool Make(DateTime value, Allocator& allocator, rapidjson::Value& out) {
     const GS::UniString text = WriteDateTime(value);
     if (text.IsEmpty()) return false;
     out = MakeString(text.ToUtf8(), allocator);
@@ -298,8 +298,8 @@ bool Make(const GS::Guid& value, Allocator& allocator, rapidjson::Value& out) {
     return true;
 }
 
-GS::UniString WriteDateTime(GSTime value) {
-    GS::UniString text = TIGetISO8601TimeString(value, false);
+GS::UniString WriteDateTime(DateTime value) {
+    GS::UniString text = TIGetISO8601TimeString(value.Time(), false);
     // A time the host cannot express has no text; "Z" alone would not be a date.
     if (text.IsEmpty()) return text;
     text += "Z";
@@ -377,8 +377,8 @@ bool StreamValue(TextWriter& writer, StreamedKey key, const GS::UniString& value
     return true;
 }
 
-bool StreamValue(TextWriter& writer, StreamedKey key, GSTime value) {
-    const GS::UniString text = TIGetISO8601TimeString(value, false);
+bool StreamValue(TextWriter& writer, StreamedKey key, DateTime value) {
+    const GS::UniString text = TIGetISO8601TimeString(value.Time(), false);
     if (text.IsEmpty()) return false;
     const std::string& utf8 = text.ToUtf8();
     StreamKey(writer, key);

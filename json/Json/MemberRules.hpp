@@ -16,6 +16,7 @@
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/UniString.hpp"
 #include "Json/BaseObject.hpp"
+#include "Json/DateTime.hpp"
 #include "Json/Key.hpp"
 
 // The name comparisons run once per member read: inlined where the compiler takes the request,
@@ -94,14 +95,15 @@ bool Take(const rapidjson::Value& value, UInt32& out);         // integer from 0
 bool Take(const rapidjson::Value& value, double& out);         // any number
 bool Take(const rapidjson::Value& value, bool& out);           // true or false
 bool Take(const rapidjson::Value& value, GS::UniString& out);  // string
-bool Take(const rapidjson::Value& value, GSTime& out);         // date-time text (ReadDateTime)
+bool Take(const rapidjson::Value& value, DateTime& out);       // date-time text (ReadDateTime)
 bool Take(const rapidjson::Value& value, GS::Guid& out);       // string, by GS::Guid's reading
 
 // The date-time text reader: fields at fixed positions ("YYYY-MM-DDTHH:MM:SS", then an optional
 // fraction of a second and a last character such as "Z" that is not looked at). Answers false
-// when the text is not a date; a host exception on the way is reported and answers false.
-bool ReadDateTime(const GS::UniString& text, GSTime& out);
-bool ReadDateTime(std::string_view utf8, GSTime& out);
+// when the text is not a date, also a date the host's time value cannot hold; a host exception on
+// the way is reported and answers false.
+bool ReadDateTime(const GS::UniString& text, DateTime& out);
+bool ReadDateTime(std::string_view utf8, DateTime& out);
 
 // --- Making a value: false when the value cannot be written (then it counts as unset) ---------
 
@@ -110,12 +112,12 @@ bool Make(UInt32 value, Allocator& allocator, rapidjson::Value& out);
 bool Make(double value, Allocator& allocator, rapidjson::Value& out);  // false when not finite
 bool Make(bool value, Allocator& allocator, rapidjson::Value& out);
 bool Make(const GS::UniString& value, Allocator& allocator, rapidjson::Value& out);
-bool Make(GSTime value, Allocator& allocator, rapidjson::Value& out);  // ISO 8601 text + "Z"
+bool Make(DateTime value, Allocator& allocator, rapidjson::Value& out);  // ISO 8601 text + "Z"
 bool Make(const GS::Guid& value, Allocator& allocator, rapidjson::Value& out);
 
 // The date-time text written for a time value: the host's ISO 8601 text followed by "Z", or an
 // empty text when the host cannot express the time.
-GS::UniString WriteDateTime(GSTime value);
+GS::UniString WriteDateTime(DateTime value);
 
 // A JSON string holding the key (keys live as long as the program, so it is referenced).
 rapidjson::Value MakeName(const Key& key, Allocator& allocator);
@@ -147,7 +149,7 @@ bool StreamValue(TextWriter& writer, StreamedKey key, UInt32 value);
 bool StreamValue(TextWriter& writer, StreamedKey key, double value);
 bool StreamValue(TextWriter& writer, StreamedKey key, bool value);
 bool StreamValue(TextWriter& writer, StreamedKey key, const GS::UniString& value);
-bool StreamValue(TextWriter& writer, StreamedKey key, GSTime value);
+bool StreamValue(TextWriter& writer, StreamedKey key, DateTime value);
 bool StreamValue(TextWriter& writer, StreamedKey key, const GS::Guid& value);
 
 // A string value (an array element).

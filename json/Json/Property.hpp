@@ -14,16 +14,17 @@
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/UniString.hpp"
 #include "Json/BaseObject.hpp"
+#include "Json/DateTime.hpp"
 #include "Json/Key.hpp"
 #include "Json/MemberRules.hpp"
 
 namespace Mirlec::Json {
 
-// The kinds a single member can hold. The system's "int" and "long" are both Int32; GSTime is the
-// host's date-time; a record kind holds a whole nested record.
+// The kinds a single member can hold. The system's "int" and "long" are both Int32; DateTime is
+// the date-time (a host time value); a record kind holds a whole nested record.
 template <typename T>
 concept ScalarKind = std::same_as<T, Int32> || std::same_as<T, UInt32> || std::same_as<T, double> ||
-    std::same_as<T, bool> || std::same_as<T, GS::UniString> || std::same_as<T, GSTime> ||
+    std::same_as<T, bool> || std::same_as<T, GS::UniString> || std::same_as<T, DateTime> ||
     std::same_as<T, GS::Guid>;
 
 template <typename T>

@@ -12,6 +12,7 @@
 namespace pellaro::models {
 
 using Mirlec::Json::ArrayProperty;
+using Mirlec::Json::DateTime;
 using Mirlec::Json::Property;
 
 class ShortUser : public Mirlec::Json::BaseObject {
@@ -71,13 +72,13 @@ public:
 class Image : public Mirlec::Json::BaseObject {
 public:
     Property<GS::UniString> ThumbnailUrl{"ThumbnailUrl"};
-    Property<GSTime> ThumbnailUrlExpiration{"ThumbnailUrlExpiration"};
+    Property<DateTime> ThumbnailUrlExpiration{"ThumbnailUrlExpiration"};
     Property<GS::UniString> Id{"Id"};
     Property<GS::UniString> Name{"Name"};
     Property<Int32> Size{"Size"};
-    Property<GSTime> Date{"Date"};
+    Property<DateTime> Date{"Date"};
     Property<GS::UniString> Url{"Url"};
-    Property<GSTime> UrlExpiration{"UrlExpiration"};
+    Property<DateTime> UrlExpiration{"UrlExpiration"};
 
     // The service often gives only the full picture's address; the pages then show that as the
     // thumbnail. An empty "ThumbnailUrl" text is a value and stays.
@@ -91,7 +92,7 @@ class Hub : public Mirlec::Json::BaseObject {
 public:
     Property<GS::UniString> Id{"Id"};
     Property<GS::UniString> Name{"Name"};
-    Property<GSTime> CreationDate{"CreationDate"};
+    Property<DateTime> CreationDate{"CreationDate"};
     Property<ShortUser> Author{"Author"};
     Property<pellaro::models::Image> Image{"Image"};
 
@@ -106,7 +107,7 @@ class ShortProject : public Mirlec::Json::BaseObject {
 public:
     Property<Int32> Id{"Id"};
     Property<GS::UniString> Name{"Name"};
-    Property<GSTime> CreationDate{"CreationDate"};
+    Property<DateTime> CreationDate{"CreationDate"};
     Property<ShortUser> Author{"Author"};
     Property<pellaro::models::Image> Image{"Image"};
 
@@ -201,7 +202,7 @@ public:
     // Set by the client to the hub it asked with; the service does not send it.
     Property<GS::UniString> Hub{"Hub"};
     Property<GS::UniString> Name{"Name"};
-    Property<GSTime> CreationDate{"CreationDate"};
+    Property<DateTime> CreationDate{"CreationDate"};
     Property<ShortUser> Author{"Author"};
     Property<pellaro::models::Image> Image{"Image"};
     Property<Int32> TotalIssues{"TotalIssues"};
@@ -231,9 +232,9 @@ class HubUser : public Mirlec::Json::BaseObject {
 public:
     Property<ShortUser> User{"User"};
     Property<GS::UniString> Role{"Role"};
-    Property<GSTime> LastWebLogin{"LastWebLogin"};
-    Property<GSTime> LastAddinLogin{"LastAddinLogin"};
-    Property<GSTime> LastHubProjectActivity{"LastHubProjectActivity"};
+    Property<DateTime> LastWebLogin{"LastWebLogin"};
+    Property<DateTime> LastAddinLogin{"LastAddinLogin"};
+    Property<DateTime> LastHubProjectActivity{"LastHubProjectActivity"};
     Property<bool> IsActivated{"IsActivated"};
 
     MIRLEC_JSON_MEMBERS(User, Role, LastWebLogin, LastAddinLogin, LastHubProjectActivity,
@@ -254,7 +255,7 @@ public:
 
 class Model : public Mirlec::Json::BaseObject {
 public:
-    Property<GSTime> LastModificationDate{"LastModificationDate"};
+    Property<DateTime> LastModificationDate{"LastModificationDate"};
     Property<Int32> CurrentRevisionNumber{"CurrentRevisionNumber"};
     ArrayProperty<IdName> Disciplines{"Disciplines"};
     Property<Int32> Id{"Id"};

@@ -49,10 +49,10 @@ public:
     Property<ShortUser> Author{"Author"};
     Property<ShortUser> AssignedTo{"AssignedTo"};
     Property<ShortUser> LastModificationAuthor{"LastModificationAuthor"};
-    Property<GSTime> LastModificationDate{"LastModificationDate"};
-    Property<GSTime> DueDate{"DueDate"};
-    Property<GSTime> CreationDate{"CreationDate"};
-    Property<GSTime> ClosingDate{"ClosingDate"};
+    Property<DateTime> LastModificationDate{"LastModificationDate"};
+    Property<DateTime> DueDate{"DueDate"};
+    Property<DateTime> CreationDate{"CreationDate"};
+    Property<DateTime> ClosingDate{"ClosingDate"};
     Property<Int32> DefaultViewpointId{"DefaultViewpointId"};
     ArrayProperty<IdName> Disciplines{"Disciplines"};
     Property<ColorItem> ProjectPhase{"ProjectPhase"};
@@ -98,7 +98,7 @@ public:
 class ChangeSet : public Mirlec::Json::BaseObject {
 public:
     Property<ShortUser> Author{"Author"};
-    Property<GSTime> CreationDate{"CreationDate"};
+    Property<DateTime> CreationDate{"CreationDate"};
     Property<GS::UniString> ChangeType{"ChangeType"};
     ArrayProperty<Change> Changes{"Changes"};
 

@@ -139,7 +139,7 @@ class Comment : public Mirlec::Json::BaseObject {
 public:
     Property<Int32> Id{"Id"};
     Property<ShortUser> Author{"Author"};
-    Property<GSTime> CreationDate{"CreationDate"};
+    Property<DateTime> CreationDate{"CreationDate"};
     Property<GS::UniString> Comment{"Comment"};
     Property<GS::UniString> UniqueId{"UniqueId"};
 

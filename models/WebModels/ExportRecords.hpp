@@ -10,6 +10,7 @@
 namespace mirlec::services::RawExporterns::Web {
 
 using Mirlec::Json::ArrayProperty;
+using Mirlec::Json::DateTime;
 using Mirlec::Json::Property;
 
 // What the "Export" page asks to publish; any member may be absent.
@@ -42,7 +43,7 @@ public:
     Property<Int32> Id{"Id"};
     Property<GS::UniString> Name{"Name"};
     Property<Int32> FolderId{"FolderId"};
-    Property<GSTime> LastUpdated{"LastUpdated"};
+    Property<DateTime> LastUpdated{"LastUpdated"};
 
     MIRLEC_JSON_MEMBERS(Id, Name, LastUpdated, FolderId)
 };

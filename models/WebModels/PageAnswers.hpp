@@ -12,6 +12,7 @@
 namespace mirlec::webmodels::response {
 
 using Mirlec::Json::ArrayProperty;
+using Mirlec::Json::DateTime;
 using Mirlec::Json::Property;
 
 // The host and the operating system the add-on runs in.
@@ -37,7 +38,7 @@ class AuthenticationTokenInfo : public Mirlec::Json::BaseObject {
 public:
     Property<GS::UniString> Token{"Token"};
     Property<GS::UniString> RefreshToken{"RefreshToken"};
-    Property<GSTime> Expiration{"Expiration"};
+    Property<DateTime> Expiration{"Expiration"};
 
     MIRLEC_JSON_MEMBERS(Token, RefreshToken, Expiration)
 };

@@ -13,6 +13,7 @@
 namespace mirlec::webmodels::requests {
 
 using Mirlec::Json::ArrayProperty;
+using Mirlec::Json::DateTime;
 using Mirlec::Json::Property;
 
 // A file to attach to an issue.
@@ -93,7 +94,7 @@ public:
     Property<GS::UniString> Description{"Description"};
     Property<GS::UniString> Group{"Group"};
     Property<Int32> AssignedToUserId{"AssignedToUserId"};
-    Property<GSTime> DueDate{"DueDate"};
+    Property<DateTime> DueDate{"DueDate"};
     Property<Int32> DefaultViewpointId{"DefaultViewpointId"};
     Property<Int32> ProjectPhaseId{"ProjectPhaseId"};
     Property<Int32> ProjectZoneId{"ProjectZoneId"};
@@ -123,7 +124,7 @@ public:
     Property<GS::UniString> Description{"Description"};
     Property<GS::UniString> Group{"Group"};
     Property<Int32> AssignedToUserId{"AssignedToUserId"};
-    Property<GSTime> DueDate{"DueDate"};
+    Property<DateTime> DueDate{"DueDate"};
     Property<Int32> DefaultViewpointId{"DefaultViewpointId"};
     Property<Int32> ProjectPhaseId{"ProjectPhaseId"};
     Property<Int32> ProjectZoneId{"ProjectZoneId"};
@@ -160,10 +161,10 @@ public:
     Property<pellaro::models::ShortUser> Author{"Author"};
     Property<pellaro::models::ShortUser> AssignedTo{"AssignedTo"};
     Property<pellaro::models::ShortUser> LastModificationAuthor{"LastModificationAuthor"};
-    Property<GSTime> LastModificationDate{"LastModificationDate"};
-    Property<GSTime> DueDate{"DueDate"};
-    Property<GSTime> CreationDate{"CreationDate"};
-    Property<GSTime> ClosingDate{"ClosingDate"};
+    Property<DateTime> LastModificationDate{"LastModificationDate"};
+    Property<DateTime> DueDate{"DueDate"};
+    Property<DateTime> CreationDate{"CreationDate"};
+    Property<DateTime> ClosingDate{"ClosingDate"};
     Property<Int32> DefaultViewpointId{"DefaultViewpointId"};
     ArrayProperty<Int32> Disciplines{"Disciplines"};
     Property<pellaro::models::ColorItem> ProjectPhase{"ProjectPhase"};
@@ -194,6 +195,7 @@ public:
 namespace mirlec::webRequestModels {
 
 using Mirlec::Json::ArrayProperty;
+using Mirlec::Json::DateTime;
 using Mirlec::Json::Property;
 
 class GetProject : public Mirlec::Json::BaseObject {
@@ -238,10 +240,10 @@ public:
     ArrayProperty<Int32> Filters_StatusIds{"Filters_StatusIds"};
     ArrayProperty<Int32> Filters_DisciplineIds{"Filters_DisciplineIds"};
     ArrayProperty<Int32> Filters_TypeIds{"Filters_TypeIds"};
-    Property<GSTime> Filters_CreationDateStart{"Filters_CreationDateStart"};
-    Property<GSTime> Filters_CreationDateEnd{"Filters_CreationDateEnd"};
-    Property<GSTime> Filters_DueDateStart{"Filters_DueDateStart"};
-    Property<GSTime> Filters_DueDateEnd{"Filters_DueDateEnd"};
+    Property<DateTime> Filters_CreationDateStart{"Filters_CreationDateStart"};
+    Property<DateTime> Filters_CreationDateEnd{"Filters_CreationDateEnd"};
+    Property<DateTime> Filters_DueDateStart{"Filters_DueDateStart"};
+    Property<DateTime> Filters_DueDateEnd{"Filters_DueDateEnd"};
     ArrayProperty<Int32> Filters_CustomAttributes{"Filters_CustomAttributes"};
 
     MIRLEC_JSON_MEMBERS(Hub, ProjectId, Sort, Page, AssignedToUserId, PriorityId, StatusId,

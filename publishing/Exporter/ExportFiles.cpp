@@ -37,6 +37,12 @@ bool IsDeviceName(std::string_view name) {
            number == "\xc2\xb2" || number == "\xc2\xb3";
 }
 
+// Windows drops trailing dots and blanks; a name of nothing but them would vanish.
+void DropTrailingDotsAndBlanks(std::string& name) {
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    if (name.empty()) name = "_";
+}
+
 std::string SafeStem(const std::string& name) {
     std::string safe;
     safe.reserve(name.size());
@@ -48,11 +54,53 @@ std::string SafeStem(const std::string& name) {
     }
     for (std::size_t at = safe.find(".."); at != std::string::npos; at = safe.find(".."))
         safe[at] = '_';
-    // Windows drops trailing dots and blanks; a name of nothing but them would vanish.
-    while (!safe.empty() && (safe.back() == '.' || safe.back() == ' ')) safe.pop_back();
-    if (safe.empty()) safe = "_";
-    if (IsDeviceName(safe)) safe.insert(0, "_");
+    DropTrailingDotsAndBlanks(safe);
     return safe;
+}
+
+// UTF-16 units of one UTF-8 sequence by its lead byte: two for a character past U+FFFF.
+std::size_t Utf16Units(unsigned char lead) {
+    return lead >= 0xF0 ? 2 : 1;
+}
+
+std::size_t Utf16Length(std::string_view utf8) {
+    std::size_t units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) units += Utf16Units(byte);
+    }
+    return units;
+}
+
+// The longest start of `utf8` that ends at a character's end and takes at most `units` UTF-16
+// units.
+std::string_view CutToUnits(std::string_view utf8, std::size_t units) {
+    std::size_t used = 0;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        std::size_t next = at + 1;
+        while (next < utf8.size() && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80)
+            ++next;
+        if (used + Utf16Units(lead) > units) break;
+        used += Utf16Units(lead);
+        at = next;
+    }
+    return utf8.substr(0, at);
+}
+
+// `stem`, cut so that it and `rest` make a name of MaxFileNameUnits at most, and still a name
+// Windows keeps as it is.
+std::string FittedName(const std::string& stem, const std::string& rest) {
+    const std::size_t restUnits = Utf16Length(rest);
+    const std::size_t room = ExportFileNames::MaxFileNameUnits > restUnits
+                                 ? ExportFileNames::MaxFileNameUnits - restUnits
+                                 : 1;
+    std::string fitted(CutToUnits(stem, room));
+    if (fitted.size() != stem.size()) DropTrailingDotsAndBlanks(fitted);
+    // A device name is shorter than any room a real extension leaves; its mark goes first.
+    if (IsDeviceName(fitted)) fitted.insert(0, "_");
+    return fitted + rest;
 }
 
 }  // namespace
@@ -85,13 +133,23 @@ std::optional<IO::Location> CreatePrivateExportFolder(const IO::Location& parent
     return std::nullopt;
 }
 
+bool ExportFileNames::IsTaken(const GS::UniString& name) const {
+    return std::any_of(taken.begin(), taken.end(), [&name](const GS::UniString& other) {
+        return name.Compare(other, GS::CaseInsensitive) == 1;
+    });
+}
+
 GS::UniString ExportFileNames::Take(const GS::UniString& displayName,
                                     const GS::UniString& extension) {
     const std::string stem = SafeStem(displayName.ToUtf8());
     const std::string ext = extension.ToUtf8();
-    GS::UniString candidate(stem + ext, CC_UTF8);
-    for (int n = 2; !taken.insert(candidate).second; ++n)
-        candidate = GS::UniString(stem + " (" + std::to_string(n) + ")" + ext, CC_UTF8);
+    GS::UniString candidate(FittedName(stem, ext), CC_UTF8);
+    // Each name taken blocks one numbered name at most, so one of these is free.
+    for (std::size_t n = 2; IsTaken(candidate); ++n) {
+        if (n > taken.size() + 2) throw GS::GeneralException("no free name for an exported file");
+        candidate = GS::UniString(FittedName(stem, " (" + std::to_string(n) + ")" + ext), CC_UTF8);
+    }
+    taken.push_back(candidate);
     return candidate;
 }
 

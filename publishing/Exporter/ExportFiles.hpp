@@ -1,7 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
-#include <set>
+#include <vector>
 
 #include "GSRoot/UniString.hpp"
 #include "InputOutput/Location.hpp"
@@ -15,22 +16,25 @@ std::optional<IO::Location> CreatePrivateExportFolder(const IO::Location& parent
 // The file names of one publication. A display name goes to the service as it is, but on disk it
 // becomes a single plain name: separators, drive colons, characters the platforms refuse and
 // control characters turn into "_", and no ".." remains; a name Windows keeps for a device (CON,
-// PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, with any extension, in any case) gets a leading "_". Two
-// items whose names differ in case only get two files, as on Windows' case-blind disks.
+// PRN, AUX, NUL, CONIN$, CONOUT$, COM0-COM9, LPT0-LPT9, with any extension, in any case) gets a
+// leading "_"; a name too long for a disk is cut, at a character's end, so that the whole file
+// name fits MaxFileNameUnits UTF-16 units. Two items whose names differ in case only get two
+// files, as on Windows' case-blind disks.
 class ExportFileNames {
 public:
+    // What Windows' disks take for one name, counter and extension included.
+    static constexpr std::size_t MaxFileNameUnits = 255;
+
     // `displayName` made safe, followed by `extension` (".ifc", ".pdf"), not handed out before in
     // this publication (compared as the host compares text without regard to case: over all of
-    // Unicode).
+    // Unicode). A name taken before gets a counter, " (2)", " (3)", ..., before the extension.
     GS::UniString Take(const GS::UniString& displayName, const GS::UniString& extension);
 
 private:
-    struct CaseBlindLess {
-        bool operator()(const GS::UniString& a, const GS::UniString& b) const {
-            return a.Compare(b, GS::CaseInsensitive) < 0;
-        }
-    };
-    std::set<GS::UniString, CaseBlindLess> taken;
+    bool IsTaken(const GS::UniString& name) const;
+
+    // Found by equality alone: the host's comparison promises nothing about an order.
+    std::vector<GS::UniString> taken;
 };
 
 }  // namespace mirlec::publishing

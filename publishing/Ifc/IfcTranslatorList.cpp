@@ -3,7 +3,8 @@
 #include "GSRoot/MemoryManager.hpp"
 
 bool IsGeneralExportTranslator(const API_IFCTranslatorIdentifier& translator) {
-    return translator.name.Compare("General Export") == 0;
+    // Equality is all the host's comparison promises a meaning for; the name is matched exactly.
+    return translator.name.IsEqual("General Export");
 }
 
 namespace mirlec::publishing {

@@ -40,18 +40,18 @@ std::string AddressTried(const IO::URI::URI& address) {
     return address.IsValid() && address.GetPort() == 0 ? host + ":443" : host;
 }
 
+// The host clock is 32 bits wide and counts on from 0 past its last second. Times on it are
+// compared by their distance, a signed 32-bit difference, so the comparison holds across the wrap
+// (as it does for any two times less than 68 years apart).
+Int32 ClockDistance(UInt32 from, UInt32 to) {
+    return static_cast<Int32>(to - from);
+}
+
 // The host time the access token stops being used: now plus its lifetime (a missing lifetime
-// counts as 0), held within the 32-bit range.
+// counts as 0), as 32-bit clock arithmetic adds them.
 Int32 ValidityOf(const tokenResponse& answer) {
-    const Int64 now = TIGetTime();
-    const Int64 lifetime = answer.expires_in.ValueOr(0);
-    constexpr Int64 highest = std::numeric_limits<Int64>::max();
-    constexpr Int64 lowest = std::numeric_limits<Int64>::min();
-    const Int64 sum = lifetime > 0 && now > highest - lifetime  ? highest
-                      : lifetime < 0 && now < lowest - lifetime ? lowest
-                                                                : now + lifetime;
-    return static_cast<Int32>(std::clamp<Int64>(sum, std::numeric_limits<Int32>::min(),
-                                                std::numeric_limits<Int32>::max()));
+    const UInt32 now = static_cast<UInt32>(TIGetTime());
+    return static_cast<Int32>(now + static_cast<UInt32>(answer.expires_in.ValueOr(0)));
 }
 
 // The token of a 200 answer; an answer without an access token gives none. A refresh answer
@@ -80,8 +80,11 @@ std::optional<AuthToken> TokenOf(const TokenRequestResult& result,
     return token;
 }
 
+// Used only while the clock is before its validity.
 bool IsUnexpired(const AuthToken& token) {
-    return token.validity.HasValue() && TIGetTime() < token.validity.Get();
+    return token.validity.HasValue() &&
+           ClockDistance(static_cast<UInt32>(TIGetTime()),
+                         static_cast<UInt32>(token.validity.Get())) > 0;
 }
 
 // The cause of a failed exchange with the provider at `tried` in the words of its user, from the

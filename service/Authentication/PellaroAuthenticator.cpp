@@ -5,6 +5,7 @@
 #include "Authentication/Authenticator.hpp"
 #include "Configuration/ConfigService.hpp"
 #include "Configuration/DeploymentSettings.hpp"
+#include "GSRoot/TimeFunctions.hpp"
 #include "Https/HttpsRequest.hpp"
 #include "Shared/Singleton.hpp"
 
@@ -48,7 +49,9 @@ void PellaroAuthenticator::SetAccessTokenForTesting(const GS::UniString& accessT
     if (!accessToken.IsEmpty()) {
         token.emplace();
         token->bearerToken.Set(accessToken);
-        token->validity.Set(std::numeric_limits<Int32>::max());
+        // The furthest validity the 32-bit clock can tell from the past.
+        token->validity.Set(static_cast<Int32>(static_cast<UInt32>(TIGetTime()) +
+                                               UInt32{std::numeric_limits<Int32>::max()}));
     }
     Authenticator::GetInstance()->SetTokenForTesting(std::move(token));
 }

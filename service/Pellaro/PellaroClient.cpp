@@ -38,9 +38,9 @@ void AddIds(httpclient::NameValueList& query, const char* name,
 }
 
 void AddDate(httpclient::NameValueList& query, const char* name,
-             const Mirlec::Json::Property<GSTime>& date) {
+             const Mirlec::Json::Property<Mirlec::Json::DateTime>& date) {
     if (date.HasValue())
-        query.PushNew(GS::UniString(name), TIGetISO8601TimeString(date.Get(), false));
+        query.PushNew(GS::UniString(name), TIGetISO8601TimeString(date.Get().Time(), false));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace {
 
 using jsontest::Parse;
 using Mirlec::Json::ArrayProperty;
+using Mirlec::Json::DateTime;
 using Mirlec::Json::Property;
 using testrecords::IdName;
 
@@ -145,11 +146,11 @@ TEST(MemberRead, TextKeepsEmbeddedNul) {
     EXPECT_EQ(property.Get().ToUtf8(), std::string("a\0b", 3));
 }
 
-constexpr GSTime Leap = 1709212455;  // 2024-02-29T13:14:15Z
-constexpr GSTime Before = 86400;
+constexpr DateTime Leap{1709212455};  // 2024-02-29T13:14:15Z
+constexpr DateTime Before{86400};
 
 TEST(MemberRead, DateTime) {
-    CheckReads<GSTime>(
+    CheckReads<DateTime>(
         Before,
         {
             {R"({"V":"2024-02-29T13:14:15"})", Outcome::Taken, Leap},
@@ -164,8 +165,13 @@ TEST(MemberRead, DateTime) {
             // separators are not looked at; positions count characters
             {R"({"V":"2024/02/29 13.14.15Z"})", Outcome::Taken, Leap},
             {R"({"V":"2024\u00e902-29T13:14:15Z"})", Outcome::Taken, Leap},
-            {R"({"V":"1970-01-01T00:00:00Z"})", Outcome::Taken, 0},
-            {R"({"V":"9999-12-31T23:59:59"})", Outcome::Taken, 253402300799},
+            // the host's time value holds 1970 to 2106; a date outside is left unset
+            {R"({"V":"1970-01-01T00:00:00Z"})", Outcome::Taken, DateTime(0)},
+            {R"({"V":"2100-12-31T23:59:59Z"})", Outcome::Taken, DateTime(4133980799)},
+            {R"({"V":"2106-02-07T06:28:15Z"})", Outcome::Taken, DateTime(4294967295)},
+            {R"({"V":"2106-02-07T06:28:16Z"})", Outcome::Kept},
+            {R"({"V":"1969-12-31T23:59:59Z"})", Outcome::Kept},
+            {R"({"V":"9999-12-31T23:59:59"})", Outcome::Kept},
             {R"({"V":"0000-01-01T00:00:00Z"})", Outcome::Kept},
             // a character next to the digits in a field is no digit
             {R"({"V":"2024-02-2xT13:14:15Z"})", Outcome::Kept},
@@ -173,7 +179,7 @@ TEST(MemberRead, DateTime) {
             {R"({"V":"2024-02-29T13:14::5Z"})", Outcome::Kept},
             {R"({"V":"2024-02-29T13:14:1\u00e9"})", Outcome::Kept},
             // a field with a leading blank is read as the host reads numbers
-            {R"({"V":"2024-02-29T 3:14:15Z"})", Outcome::Taken, Leap - 10 * 3600},
+            {R"({"V":"2024-02-29T 3:14:15Z"})", Outcome::Taken, DateTime(Leap.Time() - 10 * 3600)},
             {R"({"V":"2024-02-29T13:14:1"})", Outcome::Kept},
             {R"({"V":"2024-02-29T13:14:15.Z"})", Outcome::Kept},
             {R"({"V":"2024-02-29T13:14:15.12a4Z"})", Outcome::Kept},
@@ -347,6 +353,24 @@ TEST(MemberRead, MembersOfAnythingButAnObjectAreAbsent) {
     EXPECT_EQ(number.Get(), 1);
     EXPECT_FALSE(text.HasValue());
     EXPECT_EQ(array.GetSize(), 1u);
+}
+
+// The date-time kind is a type of its own: a date never reads as an integer, an integer never as
+// a date, whatever C++ type the host's time value is.
+TEST(MemberRead, IntegersAndDatesEachReadAsTheirKind) {
+    const auto record = Mirlec::Json::Deserialize<testrecords::AllKinds>(
+        R"({"Int":-7,"Port":1709212455,"Date":"2024-02-29T13:14:15Z"})");
+    EXPECT_EQ(record.Int.Get(), -7);
+    EXPECT_EQ(record.Port.Get(), 1709212455u);
+    EXPECT_EQ(record.Date.Get(), Leap);
+    EXPECT_EQ(Mirlec::Json::Serialize(record, true).ToUtf8(),
+              R"({"Int":-7,"Port":1709212455,"Date":"2024-02-29T13:14:15Z"})");
+
+    const auto swapped = Mirlec::Json::Deserialize<testrecords::AllKinds>(
+        R"({"Int":"2024-02-29T13:14:15Z","Port":"2024-02-29T13:14:15Z","Date":1709212455})");
+    EXPECT_FALSE(swapped.Int.HasValue());
+    EXPECT_FALSE(swapped.Port.HasValue());
+    EXPECT_FALSE(swapped.Date.HasValue());
 }
 
 TEST(MemberRead, ReadingReportsNothing) {

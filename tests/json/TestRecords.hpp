@@ -47,7 +47,7 @@ public:
     Property<double> Real{"Real"};
     Property<bool> Flag{"Flag"};
     Property<GS::UniString> Text{"Text"};
-    Property<GSTime> Date{"Date"};
+    Property<Mirlec::Json::DateTime> Date{"Date"};
     Property<GS::Guid> Tag{"Tag"};
     Property<IdName> Nested{"Nested"};
     ArrayProperty<Int32> Ids{"Ids"};

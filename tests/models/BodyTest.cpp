@@ -150,14 +150,14 @@ patch::CustomAttribute PredefinedAttribute(Int32 id, Int32 valueId) {
     return attribute;
 }
 
-GSTime Date(UInt16 year, UInt16 month, UInt16 day) {
+Mirlec::Json::DateTime Date(UInt16 year, UInt16 month, UInt16 day) {
     GSTimeRecord record;
     record.year = year;
     record.month = month;
     record.day = day;
     GSTime time = 0;
     EXPECT_EQ(TIGetGSTime(&record, &time, 0), NoError);
-    return time;
+    return Mirlec::Json::DateTime(time);
 }
 
 const PatchCase kPatchCases[] = {

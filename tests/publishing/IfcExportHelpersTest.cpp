@@ -52,6 +52,7 @@ TEST_F(IfcExportHelpersTest, TheGeneralExportIsTheFirstEntryNamedExactlySo) {
         if (c.expected < 0) {
             EXPECT_EQ(found, nullptr);
         } else {
+            ASSERT_NE(found, nullptr);
             EXPECT_EQ(found, &list.Entries()[static_cast<UIndex>(c.expected)]);
             EXPECT_TRUE(IsGeneralExportTranslator(*found));
         }

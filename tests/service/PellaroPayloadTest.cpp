@@ -198,8 +198,9 @@ TEST_F(PellaroPayloadTest, IssueListQueryFollowsTheFilterMembers) {
     record.month = 3;
     record.day = 1;
     record.hour = 12;
-    GSTime date = 0;
-    TIGetGSTime(&record, &date, 0);
+    GSTime time = 0;
+    TIGetGSTime(&record, &time, 0);
+    const Mirlec::Json::DateTime date(time);
 
     struct Row {
         const char* name;

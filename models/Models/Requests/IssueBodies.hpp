@@ -12,6 +12,7 @@
 namespace pellaro::models::requests::put {
 
 using Mirlec::Json::ArrayProperty;
+using Mirlec::Json::DateTime;
 using Mirlec::Json::Property;
 
 class Confidentiality : public Mirlec::Json::BaseObject {
@@ -54,7 +55,7 @@ public:
     Property<GS::UniString> Description{"Description"};
     Property<GS::UniString> Group{"Group"};
     Property<Int32> AssignedToUserId{"AssignedToUserId"};
-    Property<GSTime> DueDate{"DueDate"};
+    Property<DateTime> DueDate{"DueDate"};
     Property<Int32> DefaultViewpointId{"DefaultViewpointId"};
     Property<Int32> ProjectPhaseId{"ProjectPhaseId"};
     Property<Int32> ProjectZoneId{"ProjectZoneId"};

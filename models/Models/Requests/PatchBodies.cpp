@@ -22,7 +22,7 @@ public:
     }
 
     // The service takes the due date as the text the record layer writes for a date.
-    void AddDate(const Mirlec::Json::Property<GSTime>& member) {
+    void AddDate(const Mirlec::Json::Property<DateTime>& member) {
         if (!member.HasValue()) return;
         PatchRequest<GS::UniString> operation = Start<GS::UniString>(member.GetKey());
         operation.value.Set(Mirlec::Json::detail::WriteDateTime(member.Get()));

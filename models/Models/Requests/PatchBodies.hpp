@@ -12,6 +12,7 @@
 namespace pellaro::models::requests::patch {
 
 using Mirlec::Json::ArrayProperty;
+using Mirlec::Json::DateTime;
 using Mirlec::Json::Property;
 
 // One custom-attribute value: a text for "text" attributes, a predefined value's identifier for
@@ -52,7 +53,7 @@ namespace pellaro::models::requests::patch {
 class PatchIssuesOperations : public Mirlec::Json::BaseObject {
 public:
     Property<Int32> AssignedToUserId{"/AssignedToUserId"};
-    Property<GSTime> DueDate{"/DueDate"};
+    Property<DateTime> DueDate{"/DueDate"};
     Property<GS::UniString> Group{"/Group"};
     ArrayProperty<Int32> LabelIds{"/LabelIds"};
     Property<Int32> PriorityId{"/PriorityId"};

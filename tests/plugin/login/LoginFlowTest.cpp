@@ -608,10 +608,10 @@ TEST_F(LoginTest, TokenAnswersThatGiveNoTokenSayWhy) {
     EXPECT_EQ(failure, "the identity provider at " + address + " refused the connection");
 }
 
-TEST_F(LoginTest, TokenLifetimeIsBounded) {
+TEST_F(LoginTest, TokenLifetimeIsAddedOnTheThirtyTwoBitClock) {
     struct Row {
         const char* body;
-        Int64 lifetime;  // the validity is now plus this, within 32 bits
+        UInt32 lifetime;  // the validity is now plus this, as the 32-bit clock counts
     };
     const Row rows[] = {
         {R"({"access_token":"a"})", 0},
@@ -622,15 +622,47 @@ TEST_F(LoginTest, TokenLifetimeIsBounded) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.body);
         cloud->Misbehave({"POST", "/connect/token", {}}, Misbehaviour::WithStatus(200, row.body));
-        const Int64 before = TIGetTime();
+        const UInt32 before = TIGetTime();
         const auto token = Auth().ExchangeCode("code", "verifier", "");
-        const Int64 after = TIGetTime();
+        const UInt32 after = TIGetTime();
         ASSERT_TRUE(token.has_value());
         EXPECT_EQ(token->bearerToken.Get(), "a");
         EXPECT_FALSE(token->refreshToken.HasValue());
-        const Int64 max = std::numeric_limits<Int32>::max();
-        EXPECT_GE(token->validity.Get(), std::min(before + row.lifetime, max));
-        EXPECT_LE(token->validity.Get(), std::min(after + row.lifetime, max));
+        const UInt32 fromBefore = static_cast<UInt32>(token->validity.Get()) - before;
+        EXPECT_GE(fromBefore, row.lifetime);
+        EXPECT_LE(fromBefore, row.lifetime + (after - before));
+    }
+}
+
+// The host clock is 32 bits wide. A token is used until its validity and refreshed then, also
+// when its hour spans the clock's second 2^31 (in 2038, where a signed reading turns negative)
+// or its last second (in 2106, after which it counts from 0).
+TEST_F(LoginTest, TokensExpireOnTimeWhereTheClockWraps) {
+    for (const UInt32 wrap : {UInt32{1} << 31, UInt32{0}}) {
+        SCOPED_TRACE(wrap);
+        SetClockTo(static_cast<UInt32>(wrap - 1800u));
+        LogIn();
+        RunQueuedCommands();  // the login's, which opens the main window
+        const UInt32 validity = static_cast<UInt32>(*Tokens().GetValidity());
+        const GS::UniString oldAccess = Tokens().GetAccessToken();
+        cloud->ClearRequests();
+
+        // Valid on both sides of the wrap: no request.
+        for (const UInt32 now :
+             {static_cast<UInt32>(wrap - 1000u), static_cast<UInt32>(wrap + 1000u),
+              static_cast<UInt32>(validity - 30u)}) {
+            SetClockTo(now);
+            EXPECT_TRUE(IsLoggedIn()) << now;
+            EXPECT_EQ(Tokens().GetAccessToken().ToUtf8(), oldAccess.ToUtf8()) << now;
+        }
+        EXPECT_EQ(cloud->RequestCount(), 0u);
+
+        SetClockTo(validity);
+        EXPECT_NE(Tokens().GetAccessToken(), oldAccess);
+        EXPECT_EQ(TokenRequests().size(), 1u);
+        const UInt32 renewed = static_cast<UInt32>(*Tokens().GetValidity()) - validity;
+        EXPECT_GE(renewed, 3600u);
+        EXPECT_LE(renewed, 3602u);  // the clock may tick meanwhile
     }
 }
 

@@ -257,6 +257,30 @@ TEST_F(PublishCloudTest, ASecondPublicationInTheSessionUploadsAsTheFirstDid) {
     }
 }
 
+TEST_F(PublishCloudTest, LongNamesAreCutOnDiskAndGoToTheServiceWhole) {
+    Build({});
+    // Longer than any disk takes for one name: uncut, neither file could be written.
+    const std::string viewName(300, 'V');
+    const std::string layoutName(300, 'L');
+    const GS::Guid view = vhost::AddView(Project(), API_PerspectiveNavItem, viewName.c_str());
+    const GS::Guid layout = vhost::AddLayout(Project(), {layoutName.c_str(), "A-03"});
+    vhost::ClearAllRecorded();
+    cloud->ClearRequests();
+    EXPECT_EQ(PublishAndPoll(R"({"IfcId":")" + view.ToUniString().ToUtf8() +
+                             R"(","ModelName":"Tower","Pdfs":[")" + layout.ToUniString().ToUtf8() +
+                             R"("]})"),
+              1);
+    EXPECT_EQ(Reports(), std::vector<std::string>{});
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{viewName + "|.ifc|Synchronised",
+                                                    "A-03 " + layoutName + "|.pdf|Synchronised"}));
+    const std::vector<cloud::LoggedRequest> writes = Writes();
+    ASSERT_EQ(writes.size(), 2u);
+    const cloud::MultipartPart* sheet = FilePart(writes[1], "sheetInformation");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->filename.value_or(""), "A-03 " + layoutName + ".pdf");
+    EXPECT_TRUE(sheet->body.starts_with("%PDF"));
+}
+
 TEST_F(PublishCloudTest, AnUnknownTranslatorNameUsesTheHostsFirstTranslator) {
     Build({});
     vhost::ClearAllRecorded();
