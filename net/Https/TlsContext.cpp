@@ -78,20 +78,31 @@ int LazySystemStoreBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X
     return found;
 }
 
+void CountLazyLookups(int change);
+
 void LazySystemStoreFree(X509_LOOKUP* lookup) {
     delete static_cast<LazySystemStore*>(X509_LOOKUP_get_method_data(lookup));
+    CountLazyLookups(-1);
 }
 
 // The deferred lookup's method, made on first need; every store that uses it refers to it, so it
-// is freed only once no context is left (ReleaseTlsState).
+// is freed only once no lookup made from it is left (ReleaseTlsState). A context can outlive the
+// table that made it (a kept connection holds one), so the lookups are counted, not the table.
 struct LazyMethod {
     std::mutex mutex;
     X509_LOOKUP_METHOD* method = nullptr;
+    int lookups = 0;
 };
 
 LazyMethod& LazySystemStoreMethodHolder() {
     static LazyMethod holder;
     return holder;
+}
+
+void CountLazyLookups(int change) {
+    LazyMethod& holder = LazySystemStoreMethodHolder();
+    std::lock_guard lock(holder.mutex);
+    holder.lookups += change;
 }
 
 X509_LOOKUP_METHOD* LazySystemStoreMethod() {
@@ -212,6 +223,7 @@ void TrustSystemAuthorities(SSL_CTX* context) {
         return;
     }
     X509_LOOKUP_set_method_data(lookup, new LazySystemStore);
+    CountLazyLookups(1);
 }
 
 std::string SessionOrigin(const std::string& extraCaFile, const std::string& host,
@@ -246,20 +258,18 @@ void ForgetTlsSessions() {
 }
 
 void ReleaseTlsState() {
-    std::vector<std::weak_ptr<ssl::context>> released;
     {
         ContextTable& table = Contexts();
         std::lock_guard lock(table.mutex);
-        for (const auto& [key, context] : table.contexts) released.emplace_back(context);
         table.contexts.clear();
     }
     ForgetTlsSessions();
     // The method goes only when no store can refer to it any more; a context still held elsewhere
-    // keeps it (a small leak is better than a store calling freed code).
-    for (const auto& context : released)
-        if (!context.expired()) return;
+    // (by a kept connection, or one a table before this one made) keeps it: a small leak is better
+    // than a store calling freed code.
     LazyMethod& holder = LazySystemStoreMethodHolder();
     std::lock_guard lock(holder.mutex);
+    if (holder.lookups > 0) return;
     X509_LOOKUP_meth_free(holder.method);
     holder.method = nullptr;
 }
