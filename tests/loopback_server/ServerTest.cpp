@@ -672,12 +672,22 @@ struct Child {
     }
 };
 
+// The port the child's server listens on, from its first line; 0, with the failure recorded,
+// when that line says something else.
+std::uint16_t ServerPortOf(Child& child) {
+    const std::string portLine = child.ReadLine(bounded);
+    if (portLine.rfind("port ", 0) != 0) {
+        ADD_FAILURE() << portLine << " exit " << child.Finish();
+        return 0;
+    }
+    return static_cast<std::uint16_t>(std::stoi(portLine.substr(5)));
+}
+
 TEST(LoopbackServerDescriptors, AcceptBacksOffWhileOutOfDescriptorsAndServesOnceFreed) {
     Child child(VK_DESCRIPTOR_CHILD);
     ASSERT_GT(child.pid, 0);
-    const std::string portLine = child.ReadLine(bounded);
-    ASSERT_EQ(portLine.rfind("port ", 0), 0u) << portLine << " exit " << child.Finish();
-    const auto childPort = static_cast<std::uint16_t>(std::stoi(portLine.substr(5)));
+    const std::uint16_t childPort = ServerPortOf(child);
+    ASSERT_NE(childPort, 0);
 
     // The connection waits in the backlog while every accept fails; once the child frees its
     // descriptors the next accept takes it and it gets its page.
@@ -734,9 +744,8 @@ TEST(LoopbackServerDescriptors, ServesTheRedirectOutOfDescriptorsBehindAThousand
     Child child(VK_DESCRIPTOR_CHILD,
                 {"exhausted", std::to_string(exchange.local_endpoint().port())});
     ASSERT_GT(child.pid, 0);
-    const std::string portLine = child.ReadLine(bounded);
-    ASSERT_EQ(portLine.rfind("port ", 0), 0u) << portLine << " exit " << child.Finish();
-    const auto childPort = static_cast<std::uint16_t>(std::stoi(portLine.substr(5)));
+    const std::uint16_t childPort = ServerPortOf(child);
+    ASSERT_NE(childPort, 0);
 
     std::vector<boost::asio::ip::tcp::socket> idle;
     idle.reserve(idleCount);
@@ -829,9 +838,8 @@ TEST(LoopbackServerDescriptors, KeepsTheRedirectThatTookTheLastDescriptorUntilIt
     Child child(VK_DESCRIPTOR_CHILD,
                 {"exhausted", std::to_string(exchange.local_endpoint().port())});
     ASSERT_GT(child.pid, 0);
-    const std::string portLine = child.ReadLine(bounded);
-    ASSERT_EQ(portLine.rfind("port ", 0), 0u) << portLine << " exit " << child.Finish();
-    const auto childPort = static_cast<std::uint16_t>(std::stoi(portLine.substr(5)));
+    const std::uint16_t childPort = ServerPortOf(child);
+    ASSERT_NE(childPort, 0);
 
     LoopbackClient redirect(childPort, bounded);
     ASSERT_FALSE(redirect.error()) << redirect.error().message();
@@ -864,9 +872,8 @@ TEST(LoopbackServerDescriptors, TakesItsSpareDescriptorsBackForTheNextRedirect) 
     Child child(VK_DESCRIPTOR_CHILD,
                 {"exhausted", std::to_string(exchange.local_endpoint().port()), "2"});
     ASSERT_GT(child.pid, 0);
-    const std::string portLine = child.ReadLine(bounded);
-    ASSERT_EQ(portLine.rfind("port ", 0), 0u) << portLine << " exit " << child.Finish();
-    const auto childPort = static_cast<std::uint16_t>(std::stoi(portLine.substr(5)));
+    const std::uint16_t childPort = ServerPortOf(child);
+    ASSERT_NE(childPort, 0);
 
     for (const char* name : {"first", "second"}) {
         const std::string code = name;
