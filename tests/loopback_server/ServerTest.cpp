@@ -312,7 +312,10 @@ TEST_F(LoopbackServer, AnswersHeadWithTheFieldsOfGetAndNoBodyOnAKeptConnection) 
     EXPECT_TRUE(head->keep_alive());
 
     ASSERT_TRUE(client.Write(Get("/after")));
-    ExpectFixedPage(client.ReadResponse());
+    const auto after = client.ReadResponse();
+    ASSERT_TRUE(after.has_value())
+        << "the GET's answer does not start with its status line: " << client.error().message();
+    ExpectFixedPage(after);
 
     const auto seen = Requests();
     ASSERT_EQ(seen.size(), 2u);
