@@ -219,6 +219,7 @@ CloudResponse CloudCore::Serve(const LoggedRequest& request) {
     if (path == IdentityProvider::kAuthorizePath) return identity_.Authorize(request);
     if (path == IdentityProvider::kTokenPath) return identity_.Token(request, BaseUrl());
     if (path == IdentityProvider::kEndSessionPath) return identity_.EndSession(request);
+    if (path == IdentityProvider::kLoggedInPath) return identity_.LoggedIn(request);
     if (Under(path, "/v3")) return Service(request);
     if (path.starts_with("/files/")) {
         if (request.method != "GET") return CloudResponse::Error(405, "method not allowed");
