@@ -21,6 +21,7 @@
 #include "Https/HttpsRequest.hpp"
 #include "Https/TlsContext.hpp"
 #include "Pellaro/PellaroClient.hpp"
+#include "ScriptedTlsServer.hpp"
 
 namespace {
 
@@ -205,6 +206,67 @@ TEST_F(ConnectionReuseTest, ARequestLostAfterItWasSentIsNotSentAgain) {
         EXPECT_EQ(client.post(Url(target), target), -1);
         EXPECT_EQ(cloud->RequestCount(), 2u);
         EXPECT_EQ(client.get(Url(target), target), 401);  // and the next one reconnects
+    }
+}
+
+TEST_F(ConnectionReuseTest, OnlyARequestSafeToRepeatIsSentAgainWhenItsWriteFailsOnAKeptConnection) {
+    // The server takes the second request's head on the kept connection and resets it while
+    // the body is still being written (a small receive buffer, a body many times the kernel's
+    // buffers). GET and PUT go out once more on a new connection and get its answer; POST may
+    // have had its effect: the failure reaches the caller.
+    using vessik::servicetest::ScriptedTlsServer;
+    const std::string body(16 * 1024 * 1024, 'b');
+    struct Row {
+        Method::Id method;
+        const char* name;
+        bool sentAgain;
+    };
+    const Row rows[] = {
+        {Method::Get, "GET", true}, {Method::Put, "PUT", true}, {Method::Post, "POST", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::mutex mutex;
+        std::vector<std::pair<int, std::string>> seen;  // (connection, request line)
+        ScriptedTlsServer server(
+            cloud->Ca().Leaf(vessik::cloud::LeafKind::Good),
+            [&](ScriptedTlsServer::Connection& connection) {
+                const auto take = [&] {
+                    const std::string head = connection.ReadHead();
+                    std::lock_guard lock(mutex);
+                    seen.emplace_back(connection.Index(), vessik::servicetest::RequestLine(head));
+                    return head;
+                };
+                if (connection.Index() == 0) {
+                    connection.DropBody(vessik::servicetest::DeclaredLength(take()));
+                    connection.Write("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nkept");
+                    take();
+                    connection.Reset();
+                    return;
+                }
+                connection.DropBody(vessik::servicetest::DeclaredLength(take()));
+                connection.Write(
+                    "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 3\r\n\r\nnew");
+            },
+            64 * 1024);
+        const std::string url = "https://127.0.0.1:" + std::to_string(server.Port());
+        SimpleClient client;
+        EXPECT_EQ(client.Request(GS::UniString(url + "/first", CC_UTF8), Method::Get).body, "kept");
+        std::string outcome;
+        try {
+            outcome = client
+                          .SendPieces(GS::UniString(url + "/second", CC_UTF8),
+                                      {{body.data(), body.size()}}, "application/octet-stream",
+                                      row.method)
+                          .body.ToUtf8();
+        } catch (const mirlec::network::HttpsException&) {
+            outcome = "failed";
+        }
+        EXPECT_EQ(outcome, row.sentAgain ? "new" : "failed");
+        const std::string second = std::string(row.name) + " /second HTTP/1.1";
+        std::vector<std::pair<int, std::string>> expected{{0, "GET /first HTTP/1.1"}, {0, second}};
+        if (row.sentAgain) expected.emplace_back(1, second);
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(seen, expected);
     }
 }
 
