@@ -3,14 +3,12 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
-#include <fstream>
 
 #include "CloudFixture.hpp"
 #include "Https/HttpsExceptions.hpp"
 #include "Https/HttpsRequest.hpp"
 #include "Https/TlsContext.hpp"
 #include "LoopbackListeners.hpp"
-#include "ScriptedTlsServer.hpp"
 #include "Windows/detail/CertificateStoreTesting.hpp"
 
 namespace {
@@ -169,42 +167,6 @@ TEST_F(HttpsRequestTest, FailedExchangesAreStatusMinusOneWithTheStepsText) {
         HttpsRequest("127.0.0.1:" + std::to_string(closed.Port()), "/", "443", 11).Get();
     EXPECT_EQ(refused.status, -1);
     EXPECT_EQ(refused.body.rfind("failed to connect url", 0), 0u) << refused.body;
-}
-
-TEST_F(HttpsRequestTest, ALargeBodyIsWrittenBlockByBlockEachWithinTheReadTimeout) {
-    // The server takes the body steadily, 8 MiB a second: a 256 KiB block (or, once the
-    // kernel's buffers are full, the half of the send buffer whose room wakes the writer) takes a
-    // fraction of the read time-out, the whole upload several time-outs more than the buffers
-    // hold.
-    using vessik::servicetest::ScriptedTlsServer;
-    const auto timeout = vhost::testing::Scaled(std::chrono::milliseconds(1000));
-    setenv("VESSIK_READ_TIMEOUT_MS", std::to_string(timeout.count()).c_str(), 1);
-    mirlec::services::configuration::DeploymentSettings::Reload();
-    constexpr std::size_t piece = 64 * 1024;
-    constexpr std::chrono::milliseconds pause(8);
-    constexpr int receiveBuffer = 256 * 1024;
-    std::size_t sendBuffer = 4 * 1024 * 1024;  // the kernel's largest, tcp_wmem's third figure
-    std::ifstream("/proc/sys/net/ipv4/tcp_wmem") >> sendBuffer >> sendBuffer >> sendBuffer;
-    const std::size_t perMillisecond = piece / static_cast<std::size_t>(pause.count());
-    const std::string body(sendBuffer + 2 * receiveBuffer +
-                               2 * perMillisecond * static_cast<std::size_t>(timeout.count()),
-                           'u');
-    ScriptedTlsServer server(
-        cloud->Ca().Leaf(LeafKind::Good),
-        [&](ScriptedTlsServer::Connection& connection) {
-            const std::size_t length = vessik::servicetest::DeclaredLength(connection.ReadHead());
-            connection.DropBody(length, piece, pause);
-            connection.Write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
-                             std::to_string(std::to_string(length).size()) + "\r\n\r\n" +
-                             std::to_string(length));
-        },
-        receiveBuffer);
-    const auto start = std::chrono::steady_clock::now();
-    const HttpsResult result =
-        HttpsRequest("127.0.0.1:" + std::to_string(server.Port()), "/upload", "443", 11).Post(body);
-    EXPECT_EQ(result.status, 200) << result.body;
-    EXPECT_EQ(result.body, std::to_string(body.size()));
-    EXPECT_GT(std::chrono::steady_clock::now() - start, 2 * timeout);
 }
 
 TEST_F(HttpsRequestTest, RootCertificatesComeFromTheSystemAndTheExtraFile) {

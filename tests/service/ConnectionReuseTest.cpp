@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -312,6 +313,53 @@ protected:
     }
     std::string token;
 };
+
+TEST_F(StreamedUploadTest, ABodyTakenSlowlyIsWrittenBlockByBlockEachWithinTheReadTimeout) {
+    // The server takes the body steadily, 8 MiB a second: a 256 KiB block (or, once the
+    // kernel's buffers are full, the part of the send buffer whose room wakes the writer) takes
+    // a fraction of the read time-out, the whole upload twice the time-out more than the buffers
+    // hold. The body is one piece of memory sent over and over.
+    using vessik::servicetest::ScriptedTlsServer;
+    const auto timeout = vhost::testing::Scaled(std::chrono::milliseconds(1000));
+    setenv("VESSIK_READ_TIMEOUT_MS", std::to_string(timeout.count()).c_str(), 1);
+    mirlec::services::configuration::DeploymentSettings::Reload();
+    constexpr std::size_t piece = 64 * 1024;
+    constexpr std::chrono::milliseconds pause(8);
+    constexpr int receiveBuffer = 256 * 1024;
+    std::size_t sendBuffer = 4 * 1024 * 1024;  // the kernel's largest, tcp_wmem's third figure
+    std::ifstream("/proc/sys/net/ipv4/tcp_wmem") >> sendBuffer >> sendBuffer >> sendBuffer;
+    const std::size_t perMillisecond = piece / static_cast<std::size_t>(pause.count());
+    const std::size_t length = sendBuffer + 2 * receiveBuffer +
+                               2 * perMillisecond * static_cast<std::size_t>(timeout.count());
+    const std::string block(1024 * 1024, 'u');
+    std::vector<SimpleClient::BodyPiece> body(length / block.size(), {block.data(), block.size()});
+    ScriptedTlsServer server(
+        cloud->Ca().Leaf(vessik::cloud::LeafKind::Good),
+        [&](ScriptedTlsServer::Connection& connection) {
+            const std::size_t declared = vessik::servicetest::DeclaredLength(connection.ReadHead());
+            connection.DropBody(declared, piece, pause);
+            const std::string text = std::to_string(declared);
+            connection.Write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                             std::to_string(text.size()) + "\r\n\r\n" + text);
+        },
+        receiveBuffer);
+    SimpleClient client;
+    const auto start = std::chrono::steady_clock::now();
+    std::string answer;
+    try {
+        answer =
+            client
+                .SendPieces(
+                    GS::UniString("https://127.0.0.1:" + std::to_string(server.Port()) + "/upload",
+                                  CC_UTF8),
+                    body, "application/octet-stream", Method::Post)
+                .body.ToUtf8();
+    } catch (const mirlec::network::HttpsException& e) {
+        answer = e.GetMessage().ToUtf8();
+    }
+    EXPECT_EQ(answer, std::to_string(body.size() * block.size()));
+    EXPECT_GT(std::chrono::steady_clock::now() - start, 2 * timeout);
+}
 
 TEST_F(StreamedUploadTest, ALargeFileGoesOutByteForByte) {
     // Larger than one write block and not a multiple of it.
