@@ -212,11 +212,15 @@ TEST_F(ConnectionReuseTest, ARequestLostAfterItWasSentIsNotSentAgain) {
 
 TEST_F(ConnectionReuseTest, OnlyARequestSafeToRepeatIsSentAgainWhenItsWriteFailsOnAKeptConnection) {
     // The server takes the second request's head on the kept connection and resets it while
-    // the body is still being written (a small receive buffer, a body many times the kernel's
-    // buffers). GET and PUT go out once more on a new connection and get its answer; POST may
+    // the body is still being written (a small receive buffer, a body four times the largest send
+    // buffer). GET and PUT go out once more on a new connection and get its answer; POST may
     // have had its effect: the failure reaches the caller.
     using vessik::servicetest::ScriptedTlsServer;
-    const std::string body(16 * 1024 * 1024, 'b');
+    std::size_t sendBuffer = 4 * 1024 * 1024;  // the kernel's largest, tcp_wmem's third figure
+    std::ifstream("/proc/sys/net/ipv4/tcp_wmem") >> sendBuffer >> sendBuffer >> sendBuffer;
+    const std::string block(1024 * 1024, 'b');
+    const std::vector<SimpleClient::BodyPiece> body(4 * sendBuffer / block.size(),
+                                                    {block.data(), block.size()});
     struct Row {
         Method::Id method;
         const char* name;
@@ -255,9 +259,8 @@ TEST_F(ConnectionReuseTest, OnlyARequestSafeToRepeatIsSentAgainWhenItsWriteFails
         std::string outcome;
         try {
             outcome = client
-                          .SendPieces(GS::UniString(url + "/second", CC_UTF8),
-                                      {{body.data(), body.size()}}, "application/octet-stream",
-                                      row.method)
+                          .SendPieces(GS::UniString(url + "/second", CC_UTF8), body,
+                                      "application/octet-stream", row.method)
                           .body.ToUtf8();
         } catch (const mirlec::network::HttpsException&) {
             outcome = "failed";
