@@ -142,6 +142,7 @@ Plan CloudCore::Decide(LoggedRequest request) {
             plan.action = Plan::Action::ExtraAnswer;
             plan.response = Serve(request);
             plan.extra = CloudResponse::Text(what->status, what->body, what->contentType);
+            plan.extraInSameRecord = what->sameRecord;
             break;
         case Misbehaviour::Kind::ExtraHeaders:
             plan.response = Serve(request);
