@@ -331,6 +331,39 @@ TEST_F(SimpleClientTest, FetchKeepsTheAuthorizationFieldToItsOrigin) {
     EXPECT_EQ(cloud->RequestCount(), 1u);
 }
 
+TEST_F(SimpleClientTest, FetchGoesToNoRedirectTargetItDoesNotTakeAndNamesIt) {
+    // Each Location has a scheme, so it stands as it is: never a path of the server that sent it.
+    const std::string here = "127.0.0.1:" + std::to_string(cloud->Port());
+    const std::string refused =
+        "redirect to an https address that is not well-formed or carries "
+        "user information: ";
+    const std::string notHttps = "redirect to an address that is not https: ";
+    const std::pair<std::string, std::string> rows[] = {
+        {"https://user:pw@" + here + "/v3/hubs", refused},
+        {"https://127.0.0.1:99999/v3/hubs", refused},
+        {"https:v3/hubs", refused},
+        {"javascript:alert(1)", notHttps},
+        {"data:text/html,<b>x</b>", notHttps},
+        {"mailto:x", notHttps},
+    };
+    for (const auto& [location, cause] : rows) {
+        SCOPED_TRACE(location);
+        cloud->ClearRequests();
+        Misbehaviour away = Misbehaviour::WithStatus(302, "");
+        away.headers = {{"Location", location}};
+        cloud->Misbehave(RouteMatch{"GET", "/v3/x"}, away);
+        NameValueList headers{{"Authorization", "Bearer page"}};
+        try {
+            const auto result = client.Fetch(GS::UniString(Url("/v3/x")), {}, headers,
+                                             GS::UniString(), Method::Get);
+            ADD_FAILURE() << "followed, answered " << result.status;
+        } catch (const mirlec::network::ProtocolException& e) {
+            EXPECT_EQ(e.GetMessage().ToUtf8(), cause + location);
+        }
+        EXPECT_EQ(cloud->RequestCount(), 1u);
+    }
+}
+
 TEST_F(SimpleClientTest, APagesFramingFieldsAreReplacedByTheConnections) {
     // A page may name Host or Content-Length in its fetch; the request carries each once, as
     // the connection writes it.
