@@ -19,6 +19,7 @@
 #include "JS/Base.hpp"
 #include "JS/Value.hpp"
 #include "Json/Serialization.hpp"
+#include "Json/UnheldDates.hpp"
 #include "PageObject/PageContext.hpp"
 
 namespace mirlec::controllers {
@@ -66,10 +67,21 @@ public:
     using GS::IllegalArgumentException::IllegalArgumentException;
 };
 
+// A page request record whose text gives a date the host's time value cannot hold. A date
+// member reads such a date as none, and every page record's date is one to save or to filter by:
+// acting without it would drop what the person gave and answer as if it had been done. The
+// handler is not run: the page gets the function's failure answer, and the person a report
+// naming the date and the dates the host holds.
+class DateNotHeld : public GS::IllegalArgumentException {
+public:
+    using GS::IllegalArgumentException::IllegalArgumentException;
+};
+
 // The argument as a handler parameter of type T: text, integer, identifier array, or a page
 // request record read from the argument's text. A text or integer parameter takes a value of
 // another kind as "" or 0 (a text-only one refuses it); an argument that is no plain value (or, for
-// identifiers, no array) and a record's text that is not a JSON object raise UnreadableArgument.
+// identifiers, no array) and a record's text that is not a JSON object raise UnreadableArgument;
+// a record's text with a date the host cannot hold raises DateNotHeld.
 template <typename T, ArgumentForm Read = ArgumentForm{}>
 T ReadArgument(Answer argument) {
     using B = BrowserCallbacksJS;
@@ -87,9 +99,17 @@ T ReadArgument(Answer argument) {
         } else if constexpr (std::is_same_v<T, GS::Array<Int32>>) {
             return B::ArgToIdArray(std::move(argument));
         } else if constexpr (Mirlec::Json::Record<T>) {
+            const Mirlec::Json::UnheldDates unheld;
             std::optional<T> record =
                 Mirlec::Json::TryDeserialize<T>(B::ArgToString(std::move(argument)));
             if (!record) throw UnreadableArgument("the argument is not the JSON text of a record");
+            if (!unheld.IsEmpty()) {
+                throw DateNotHeld(GS::UniString("the date ") +
+                                  GS::UniString(unheld.Dates().front().c_str(), CC_UTF8) +
+                                  " is outside the dates that can be used here, " +
+                                  Mirlec::Json::UnheldDates::FirstHeld() + " to " +
+                                  Mirlec::Json::UnheldDates::LastHeld() + "; nothing was done");
+            }
             return std::move(*record);
         } else {
             static_assert(Unsupported<T>,

@@ -6,6 +6,7 @@
 #include "ACAPI/Reporting.hpp"
 #include "Callbacks/BrowserCallbacksJS.hpp"
 #include "GSRoot/GSException.hpp"
+#include "Json/Report.hpp"
 #include "Shared/Boundary.hpp"
 
 namespace mirlec::controllers {
@@ -24,6 +25,13 @@ GS::Ref<JS::Base> PageFunctionRow::Invoke(const PageContext& page,
             // The debug output, not the user: a page that keeps passing what cannot be read
             // would raise a dialog per call.
             DBPrintf("%s refused: %s\n", name, refusal.GetMessage().ToUtf8().c_str());
+            return Answered(refused());
+        } catch (const page::DateNotHeld& refusal) {
+            const GS::UniString message = GS::UniString(name) + ": " + refusal.GetMessage();
+            if (refused == nullptr) throw GS::IllegalArgumentException(message);
+            // The person, not only the debug output: the date is one they gave, and the page
+            // would otherwise go on as if it had been used.
+            ReportMessage("%s", message.ToUtf8().c_str());
             return Answered(refused());
         }
     });

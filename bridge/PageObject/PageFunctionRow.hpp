@@ -20,8 +20,9 @@ struct PageFunctionRow {
     // Runs `call` as the page's call. Nothing leaves it: the browser control cannot act on an
     // exception. An argument that cannot be read is refused before anything is done: the page
     // gets `refused()` and the host's debug output the reason (without `refused`, it is a failure
-    // as below, "<name> refused: <reason>"). Any other failure is reported once to the user as
-    // "failed\n <message>" and answered with an empty value.
+    // as below, "<name> refused: <reason>"). A record argument with a date the host cannot hold
+    // is refused alike, but reported to the user, "<name>: the date ... ". Any other failure is
+    // reported once to the user as "failed\n <message>" and answered with an empty value.
     GS::Ref<JS::Base> Invoke(const PageContext& page, GS::Ref<JS::Base> argument) const noexcept;
 };
 

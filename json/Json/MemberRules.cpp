@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "GSRoot/TimeFunctions.hpp"
 #include "Json/NumberText.hpp"
 #include "Json/Report.hpp"
+#include "Json/UnheldDates.hpp"
 #include "Json/Utf8Repair.hpp"
 
 namespace Mirlec::Json::detail {
@@ -93,6 +95,27 @@ bool IsAscii(std::string_view text) noexcept {
     return true;
 }
 
+bool IsLeapYear(unsigned year) noexcept {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// The host's time value of a date's fields. A date the host refuses only for its range (it takes
+// the same day and time in a year of the same length that it holds) is noted where a reader
+// keeps a note (UnheldDates).
+bool HostTime(const GSTimeRecord& record, DateTime& out) {
+    GSTime time = 0;
+    if (TIGetGSTime(&record, &time, 0) == NoError) {
+        out = DateTime(time);
+        return true;
+    }
+    if (UnheldDates::Noting()) {
+        GSTimeRecord held = record;
+        held.year = IsLeapYear(record.year) ? 2000 : 2001;
+        if (TIGetGSTime(&held, &time, 0) == NoError) UnheldDates::Note(record);
+    }
+    return false;
+}
+
 // `slice(from, to)` answers characters [from, to) of a text of `length` characters.
 template <typename Slice>
 bool ParseDateFields(std::size_t length, Slice slice, DateTime& out) {
@@ -105,19 +128,17 @@ bool ParseDateFields(std::size_t length, Slice slice, DateTime& out) {
     }
     // Position 19 (the point) and the last character (the zone letter) are not looked at.
     if (length >= 21 && !Fraction(slice(20, length - 1), record.millisecond)) return false;
-    GSTime time = 0;
-    if (TIGetGSTime(&record, &time, 0) != NoError) return false;
-    out = DateTime(time);
-    return true;
+    return HostTime(record, out);
 }
 
 // The form the service writes, "YYYY-MM-DDTHH:MM:SS" and one more ASCII character at most, read
-// without the general reader's steps; false when the text is not in that form (the general
-// reader then decides, and answers alike for this form). Dates are read by the thousand: the
-// text is looked at a word at a time, and its digits without a branch each.
-bool ParseUsualDateTime(std::string_view utf8, DateTime& out) {
+// without the general reader's steps; nothing when the text is not in that form (the general
+// reader then decides; for this form it would answer alike, so the answer here is final). Dates
+// are read by the thousand: the text is looked at a word at a time, and its digits without a
+// branch each.
+std::optional<bool> ParseUsualDateTime(std::string_view utf8, DateTime& out) {
     const std::size_t size = utf8.size();
-    if (size != 19 && size != 20) return false;
+    if (size != 19 && size != 20) return std::nullopt;
     const char* t = utf8.data();
     // Bytes 0-7, 8-15 and the last four: every byte, some twice.
     std::uint64_t head;
@@ -126,7 +147,8 @@ bool ParseUsualDateTime(std::string_view utf8, DateTime& out) {
     std::memcpy(&head, t, sizeof head);
     std::memcpy(&middle, t + 8, sizeof middle);
     std::memcpy(&tail, t + size - 4, sizeof tail);
-    if (((head | middle) & 0x8080808080808080u) != 0 || (tail & 0x80808080u) != 0) return false;
+    if (((head | middle) & 0x8080808080808080u) != 0 || (tail & 0x80808080u) != 0)
+        return std::nullopt;
     const auto digit = [t](std::size_t i) {
         return static_cast<unsigned>(static_cast<unsigned char>(t[i])) - unsigned{'0'};
     };
@@ -144,7 +166,7 @@ bool ParseUsualDateTime(std::string_view utf8, DateTime& out) {
     const unsigned hour = two(11, bad);
     const unsigned minute = two(14, bad);
     const unsigned second = two(17, bad);
-    if (bad != 0) return false;
+    if (bad != 0) return std::nullopt;
     GSTimeRecord record{};
     record.year = static_cast<UInt16>(century * 100 + year);
     record.month = static_cast<UInt16>(month);
@@ -152,14 +174,11 @@ bool ParseUsualDateTime(std::string_view utf8, DateTime& out) {
     record.hour = static_cast<UInt16>(hour);
     record.minute = static_cast<UInt16>(minute);
     record.second = static_cast<UInt16>(second);
-    GSTime time = 0;
-    if (TIGetGSTime(&record, &time, 0) != NoError) return false;
-    out = DateTime(time);
-    return true;
+    return HostTime(record, out);
 }
 
 bool ParseDateTime(std::string_view utf8, DateTime& out) {
-    if (ParseUsualDateTime(utf8, out)) return true;
+    if (const std::optional<bool> usual = ParseUsualDateTime(utf8, out)) return *usual;
     if (IsAscii(utf8)) {
         // Characters are bytes: the fields are read straight from the text.
         return ParseDateFields(

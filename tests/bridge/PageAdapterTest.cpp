@@ -13,6 +13,7 @@
 #include "BridgeTestSupport.hpp"
 #include "GSRoot/GSException.hpp"
 #include "JS/Array.hpp"
+#include "Json/MemberRules.hpp"
 #include "Models/HubProjectUser.hpp"
 #include "PageObject/BridgePageFunctions.hpp"
 #include "WebModels/PageRequests.hpp"
@@ -123,6 +124,21 @@ GS::UniString TextOnlyGiven(const GS::UniString& text) {
     return "[" + text + "]";
 }
 
+// Handlers of records with dates to save or filter by: the due date given, or "none".
+GS::UniString DueGiven(const mirlec::webmodels::requests::UpdateIssue& request) {
+    ++runs;
+    if (!request.DueDate.HasValue()) return "none";
+    return Mirlec::Json::detail::WriteDateTime(request.DueDate.Get());
+}
+std::optional<IdName> FilteredFor(const mirlec::webRequestModels::GetIssues&) {
+    ++runs;
+    return Named(1);
+}
+bool CreatedFor(const mirlec::webmodels::requests::CreateIssue&) {
+    ++runs;
+    return true;
+}
+
 constexpr AnswerForm NoValueWhenAbsent{.noValueWhenAbsent = true};
 constexpr AnswerForm UnsetAsNull{.unsetAsNull = true};
 
@@ -154,6 +170,9 @@ constexpr PageFunctionRow TestRows[] = {
     Row<&OptionalFor, NoValueWhenAbsent>(29, "optionalForOrNoValue"),
     Row<&NothingFor>(30, "nothingFor"),
     Row<&TextOnlyGiven, AnswerForm{}, ArgumentForm{.textOnly = true}>(31, "textOnly"),
+    Row<&DueGiven>(32, "dueGiven"),
+    Row<&FilteredFor>(33, "filteredFor"),
+    Row<&CreatedFor, AnswerForm{}, ArgumentForm{.unreadableFails = true}>(34, "createdFor"),
 };
 
 // The reasons a refused argument leaves in the host's debug output.
@@ -278,6 +297,41 @@ TEST_F(PageAdapterTest, ARefusedRecordRunsNothingAndAnswersTheFunctionsFailureVa
     // Any JSON object is read: the members the page left out are the handler's to miss.
     Play({{"boolFor", Text("{}"), "true", ""}, {"recordFor", Text("{}"), R"("{\"Id\":1}")", ""}});
     EXPECT_EQ(runs, 2);
+}
+
+// A date the page gives to save or to filter by that the host cannot hold would be read as none:
+// the handler would act without it and answer as if it had been done. It is not run; the page
+// gets the function's failure answer and the person a report naming the date and the dates held.
+TEST_F(PageAdapterTest, ARecordWithADateTheHostCannotHoldRunsNothingAndIsReported) {
+    const std::string outside =
+        " is outside the dates that can be used here, 1970-01-01T00:00:00Z to "
+        "2106-02-07T06:28:15Z; nothing was done";
+    runs = 0;
+    Play({
+        {"dueGiven", Text(R"({"Title":"t","DueDate":"2107-01-01T00:00:00Z"})"), "\"\"",
+         "dueGiven: the date 2107-01-01T00:00:00Z" + outside},
+        {"dueGiven", Text(R"({"DueDate":"2106-02-07T06:28:16.5Z"})"), "\"\"",
+         "dueGiven: the date 2106-02-07T06:28:16Z" + outside},
+        {"filteredFor", Text(R"({"Page":1,"Filters_DueDateStart":"2107-01-01T00:00:00Z"})"), "\"\"",
+         "filteredFor: the date 2107-01-01T00:00:00Z" + outside},
+        {"filteredFor", Text(R"({"Page":1,"Filters_CreationDateEnd":"1969-12-31T00:00:00Z"})"),
+         "\"\"", "filteredFor: the date 1969-12-31T00:00:00Z" + outside},
+        // A row whose refusals are failures reports it as one.
+        {"createdFor", Text(R"({"DueDate":"2107-01-01T00:00:00Z"})"), "undefined",
+         "failed\n createdFor: the date 2107-01-01T00:00:00Z" + outside},
+    });
+    EXPECT_EQ(runs, 0);
+    // Dates the host holds are used; a text that is no date is read as none, as before.
+    Play({
+        {"dueGiven", Text(R"({"DueDate":"2106-02-07T06:28:15Z"})"), "\"2106-02-07T06:28:15Z\"", ""},
+        {"dueGiven", Text(R"({"DueDate":"1970-01-01T00:00:00Z"})"), "\"1970-01-01T00:00:00Z\"", ""},
+        {"dueGiven", Text(R"({"DueDate":"2024-02-30T00:00:00Z"})"), "\"none\"", ""},
+        {"dueGiven", Text(R"({"DueDate":""})"), "\"none\"", ""},
+        {"filteredFor", Text(R"({"Filters_DueDateStart":"2030-01-01T00:00:00Z"})"),
+         R"("{\"Id\":1}")", ""},
+        {"createdFor", Text(R"({"DueDate":"2030-01-01T00:00:00Z"})"), "true", ""},
+    });
+    EXPECT_EQ(runs, 6);
 }
 
 TEST_F(PageAdapterTest, EachAnswerKindIsWrittenFromItsHandlersResult) {

@@ -11,6 +11,7 @@
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/TimeFunctions.hpp"
 #include "Host/detail/HostLog.hpp"
+#include "Json/UnheldDates.hpp"
 #include "JsonTestSupport.hpp"
 #include "TestRecords.hpp"
 
@@ -193,6 +194,57 @@ TEST(MemberRead, DateTime) {
             {R"({"V":null})", Outcome::Kept},
             {R"({"v":"2024-02-29T13:14:15Z"})", Outcome::Kept},
         });
+}
+
+// A date the host's time value cannot hold reads as none everywhere; a reader that must not drop
+// it keeps a note, which names it. A text that is no date at all is not noted.
+TEST(MemberRead, ADateTheHostCannotHoldIsNotedWhereTheReaderKeepsANote) {
+    struct Case {
+        const char* json;
+        const char* noted;  // null: nothing noted
+    };
+    const Case cases[] = {
+        {R"({"V":"2107-01-01T00:00:00Z"})", "2107-01-01T00:00:00Z"},
+        {R"({"V":"1969-12-31T23:59:59Z"})", "1969-12-31T23:59:59Z"},
+        {R"({"V":"2106-02-07T06:28:16"})", "2106-02-07T06:28:16Z"},
+        {R"({"V":"0000-01-01T00:00:00Z"})", "0000-01-01T00:00:00Z"},
+        {R"({"V":"9999-12-31T23:59:59.999Z"})", "9999-12-31T23:59:59Z"},
+        {R"({"V":"2107\u00e901-01T00:00:00Z"})", "2107-01-01T00:00:00Z"},
+        // the length of February follows the year given
+        {R"({"V":"2108-02-29T00:00:00Z"})", "2108-02-29T00:00:00Z"},
+        {R"({"V":"2200-02-29T00:00:00Z"})", nullptr},
+        {R"({"V":"1900-02-29T00:00:00Z"})", nullptr},
+        {R"({"V":"2107-13-01T00:00:00Z"})", nullptr},
+        {R"({"V":"2107-01-01T24:00:00Z"})", nullptr},
+        {R"({"V":"2107-01-01T00:00:00.12a4Z"})", nullptr},
+        {R"({"V":"garbage-garbage-garbage"})", nullptr},
+        {R"({"V":""})", nullptr},
+        {R"({"V":21070101})", nullptr},
+        // dates it holds are read, not noted
+        {R"({"V":"2106-02-07T06:28:15Z"})", nullptr},
+        {R"({"V":"2104-02-29T00:00:00Z"})", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const rapidjson::Document object = Parse(c.json);
+        Property<DateTime> property{"V"};
+        property.Set(Before);
+        const Mirlec::Json::UnheldDates outer;
+        {
+            const Mirlec::Json::UnheldDates note;
+            property.Read(object);
+            if (c.noted == nullptr) {
+                EXPECT_TRUE(note.IsEmpty());
+            } else {
+                EXPECT_EQ(note.Dates(), std::vector<std::string>{c.noted});
+                EXPECT_EQ(property.Get(), Before);  // read as no date all the same
+            }
+        }
+        EXPECT_TRUE(outer.IsEmpty());  // only the innermost note notes
+    }
+    EXPECT_FALSE(Mirlec::Json::UnheldDates::Noting());
+    EXPECT_EQ(Mirlec::Json::UnheldDates::FirstHeld().ToUtf8(), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(Mirlec::Json::UnheldDates::LastHeld().ToUtf8(), "2106-02-07T06:28:15Z");
 }
 
 TEST(MemberRead, Guid) {
