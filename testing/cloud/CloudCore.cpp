@@ -46,7 +46,8 @@ CloudCore::CloudCore(const CloudServerOptions& options)
     : publicHost_(options.publicHost),
       logLimit_(options.logLimit),
       pagesDir_(options.pagesDir),
-      data_(options.fixturesDir) {
+      data_(options.fixturesDir, clock_),
+      identity_(clock_) {
     identity_.SetSignedInUser(data_.FirstUserId());
     data_.SetBaseUrl(BaseUrl());
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CloudClock.hpp"
 #include "CloudResponse.hpp"
 #include "CloudServer.hpp"
 #include "IdentityProvider.hpp"
@@ -82,6 +83,7 @@ public:
 
     IdentityProvider& Identity() { return identity_; }
     ServiceData& Data() { return data_; }
+    CloudClock& Clock() { return clock_; }
 
 private:
     struct Rule {
@@ -105,6 +107,7 @@ private:
     std::filesystem::path pagesDir_;
     std::atomic<std::uint16_t> port_{0};
     std::atomic<std::uint64_t> connections_{0};
+    CloudClock clock_;  // before the two that read it
     ServiceData data_;
     IdentityProvider identity_;
 

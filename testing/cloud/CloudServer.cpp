@@ -151,6 +151,10 @@ void CloudServer::SetAccessTokenLifetime(std::chrono::seconds lifetime) {
     impl_->core.Identity().SetAccessTokenLifetime(lifetime);
 }
 
+void CloudServer::SetClock(std::int64_t unixSeconds) {
+    impl_->core.Clock().Set(unixSeconds);
+}
+
 void CloudServer::SetSignedInUser(std::int32_t userId) {
     impl_->core.Identity().SetSignedInUser(userId);
 }

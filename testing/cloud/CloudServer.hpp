@@ -120,6 +120,11 @@ public:
     // error and description and no code, as when the user declines; an empty one signs in again.
     void DeclineAuthorizations(std::string error, std::string description = {});
 
+    // ---- Clock.
+    // From now on the dates the cloud writes (and the times of its ID tokens) start from
+    // `unixSeconds` (seconds since 1970, UTC) and run on from there; the system's time until then.
+    void SetClock(std::int64_t unixSeconds);
+
     // ---- Data and direct calls.
     // Answers a request as the server would, without a connection, the log or misbehaviour.
     CloudResponse Call(std::string method, std::string target,

@@ -1,7 +1,5 @@
 #include "IdentityProvider.hpp"
 
-#include <ctime>
-
 #include <rapidjson/document.h>
 
 #include "JsonHelpers.hpp"
@@ -234,7 +232,7 @@ CloudResponse IdentityProvider::IssueTokens(std::int32_t userId, const std::stri
     access_[accessToken] = {userId, Clock::now() + lifetime_};
     refresh_[refreshToken] = {scope, userId};
 
-    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    const std::int64_t now = clock_.Now();
     rapidjson::Document claims(rapidjson::kObjectType);
     auto& ca = claims.GetAllocator();
     claims.AddMember("iss", json::Text(baseUrl, ca), ca);

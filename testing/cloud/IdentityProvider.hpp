@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "CloudClock.hpp"
 #include "CloudResponse.hpp"
 #include "LoggedRequest.hpp"
 #include "OAuthClient.hpp"
@@ -26,6 +27,9 @@ public:
     static constexpr std::string_view kEndSessionPath = "/connect/endsession";
     static constexpr std::string_view kDiscoveryPath = "/.well-known/openid-configuration";
     static constexpr std::string_view kLoggedInPath = "/Account/LoggedIn";
+
+    // The ID tokens' times are `clock`'s, which must outlive the provider.
+    explicit IdentityProvider(const CloudClock& clock) : clock_(clock) {}
 
     void SetClient(OAuthClient client);
     OAuthClient Client() const;
@@ -67,6 +71,7 @@ private:
     CloudResponse IssueTokens(std::int32_t userId, const std::string& scope,
                               const std::string& baseUrl);
 
+    const CloudClock& clock_;
     mutable std::mutex mutex_;
     OAuthClient client_;
     std::chrono::seconds lifetime_{3600};

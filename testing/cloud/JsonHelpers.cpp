@@ -1,7 +1,6 @@
 #include "JsonHelpers.hpp"
 
 #include <charconv>
-#include <ctime>
 #include <limits>
 #include <vector>
 
@@ -189,19 +188,6 @@ bool LooksLikeDate(std::string_view text) {
         if (dash ? text[i] != '-' : (text[i] < '0' || text[i] > '9')) return false;
     }
     return text.size() == 10 || text[10] == 'T';
-}
-
-std::string NowIso() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
-std::int32_t NowEpoch() {
-    return static_cast<std::int32_t>(std::time(nullptr));
 }
 
 }  // namespace vessik::cloud::json

@@ -57,7 +57,5 @@ std::optional<std::int64_t> ParseInt(std::string_view text);
 // A 32-bit integer, such as an identifier in a path.
 std::optional<std::int32_t> ParseInt32(std::string_view text);
 bool LooksLikeDate(std::string_view text);  // starts with YYYY-MM-DD
-std::string NowIso();                       // "2024-03-01T09:00:00Z"
-std::int32_t NowEpoch();
 
 }  // namespace vessik::cloud::json

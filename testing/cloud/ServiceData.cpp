@@ -12,7 +12,8 @@ constexpr const char* kFarFuture = "2099-01-01T00:00:00Z";
 
 }  // namespace
 
-ServiceData::ServiceData(const std::filesystem::path& fixtures) {
+ServiceData::ServiceData(const std::filesystem::path& fixtures, const CloudClock& clock)
+    : clock_(clock) {
     Load(fixtures);
 }
 
@@ -122,7 +123,7 @@ rapidjson::Value ServiceData::MakeImage(std::int32_t viewpointId, std::string_vi
     Put(image, "Id", Text("image-" + std::to_string(n), a), a);
     Put(image, "Name", Text("viewpoint.png", a), a);
     Put(image, "Size", Value(static_cast<std::int32_t>(bytes.size())), a);
-    Put(image, "Date", Text(NowIso(), a), a);
+    Put(image, "Date", Text(clock_.NowIso(), a), a);
     Put(image, "Url", Text(url, a), a);
     Put(image, "UrlExpiration", Text(kFarFuture, a), a);
     return image;

@@ -21,6 +21,7 @@
 
 #include <rapidjson/document.h>
 
+#include "CloudClock.hpp"
 #include "CloudResponse.hpp"
 #include "LoggedRequest.hpp"
 
@@ -29,8 +30,8 @@ namespace vessik::cloud {
 class ServiceData {
 public:
     // Loads the fixture files of `fixtures`; throws std::runtime_error when one is missing or
-    // malformed.
-    explicit ServiceData(const std::filesystem::path& fixtures);
+    // malformed. The dates it writes are `clock`'s, which must outlive it.
+    ServiceData(const std::filesystem::path& fixtures, const CloudClock& clock);
 
     // The address ("https://host:port") written into the file addresses the service hands out.
     void SetBaseUrl(std::string baseUrl);
@@ -139,6 +140,7 @@ private:
     // Stands for the server's address in stored addresses; Render writes the real one.
     static constexpr std::string_view kBasePlaceholder = "{{base}}";
 
+    const CloudClock& clock_;
     mutable std::mutex mutex_;
     rapidjson::Document store_;
     std::string baseUrl_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -234,8 +233,9 @@ void ServiceData::Load(const std::filesystem::path& fixtures) {
             Put(attachment, "Name", Text(name, a), a);
             Put(attachment, "Date", Value(IntOf(Get(at, "Date")).value_or(0)), a);
             Put(attachment, "Url", Text(std::string(kBasePlaceholder) + path, a), a);
-            Put(attachment, "UrlExpirationDate", Value(std::numeric_limits<std::int32_t>::max()),
-                a);
+            // Far in the future (2099-01-01T00:00:00Z, as the pictures' addresses), in the 64 bits
+            // of every time the cloud keeps.
+            Put(attachment, "UrlExpirationDate", Value(std::int64_t{4070908800}), a);
             attachments.PushBack(attachment, a);
             nextAttachmentId_ = std::max(nextAttachmentId_, attachmentId + 1);
         }

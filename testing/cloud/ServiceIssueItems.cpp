@@ -166,7 +166,7 @@ CloudResponse ServiceData::AddComment(Value& comments, const RouteArgs& route) {
         if (const Value* v = Get(body, key); v && !v->IsNull() && !v->IsArray())
             return CloudResponse::Error(400, std::string(key) + " must be an array");
     const std::string_view comment(text->GetString(), text->GetStringLength());
-    comments.PushBack(MakeComment(userId, comment, NowIso(), nextCommentId_++),
+    comments.PushBack(MakeComment(userId, comment, clock_.NowIso(), nextCommentId_++),
                       store_.GetAllocator());
     return CloudResponse::Json(201, Render(comments[comments.Size() - 1], true));
 }
@@ -197,7 +197,7 @@ CloudResponse ServiceData::PostAttachment(const RouteArgs& route) {
     const std::string path = "/files/attachments/" + std::to_string(id) + "/" + PercentEncode(name);
     files_[path] = {part.contentType.empty() ? "application/octet-stream" : part.contentType,
                     std::make_shared<const std::string>(part.body)};
-    const auto now = NowEpoch();
+    const std::int64_t now = clock_.Now();
     Value attachment(rapidjson::kObjectType);
     Put(attachment, "Id", Value(id), a);
     Put(attachment, "Name", Text(name, a), a);

@@ -57,7 +57,7 @@ bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle) {
 void ServiceData::Touch(Value& issue, std::int32_t userId) {
     auto& a = store_.GetAllocator();
     Put(issue, "LastModificationAuthor", MakeUserCopy(userId), a);
-    Put(issue, "LastModificationDate", Text(NowIso(), a), a);
+    Put(issue, "LastModificationDate", Text(clock_.NowIso(), a), a);
 }
 
 void ServiceData::AddChangeSet(Value& issue, std::int32_t userId, const char* changeType,
@@ -78,7 +78,7 @@ void ServiceData::AddChangeSet(Value& issue, std::int32_t userId, const char* ch
     }
     Value changeSet(rapidjson::kObjectType);
     Put(changeSet, "Author", MakeUserCopy(userId), a);
-    Put(changeSet, "CreationDate", Text(NowIso(), a), a);
+    Put(changeSet, "CreationDate", Text(clock_.NowIso(), a), a);
     Put(changeSet, "ChangeType", Text(changeType, a), a);
     Put(changeSet, "Changes", std::move(changes), a);
     issue["_History"].PushBack(changeSet, a);
@@ -156,7 +156,7 @@ std::string ServiceData::ApplyIssueBody(Value& issue, const Value& body, const V
         IntOf(Get(*GetOr(issue, "Status", Null()), "Id"));
     if (statusAfter != statusBefore) {
         if (statusAfter == closedStatus)
-            Put(issue, "ClosingDate", Text(NowIso(), a), a);
+            Put(issue, "ClosingDate", Text(clock_.NowIso(), a), a);
         else
             Erase(issue, "ClosingDate");
     }
@@ -493,7 +493,7 @@ CloudResponse ServiceData::CreateIssue(const RouteArgs& route) {
     if (auto error = ApplyIssueBody(issue, merged, project); !error.empty())
         return CloudResponse::Error(400, error);
 
-    const std::string now = NowIso();
+    const std::string now = clock_.NowIso();
     Put(issue, "Author", MakeUserCopy(userId), a);
     Put(issue, "CreationDate", Text(now, a), a);
     Put(issue, "CreationSource", Text("Addin", a), a);

@@ -69,7 +69,7 @@ CloudResponse ServiceData::WriteModel(const RouteArgs& route, Value* model) {
     const bool creating = model == nullptr;
     if (creating) {
         Value created(rapidjson::kObjectType);
-        Put(created, "LastModificationDate", Text(NowIso(), a), a);
+        Put(created, "LastModificationDate", Text(clock_.NowIso(), a), a);
         Put(created, "CurrentRevisionNumber", Value(1), a);
         Put(created, "Disciplines", std::move(disciplines), a);
         Put(created, "Id", Value(nextModelId_++), a);
@@ -81,7 +81,7 @@ CloudResponse ServiceData::WriteModel(const RouteArgs& route, Value* model) {
         store_["models"].PushBack(created, a);
         model = &store_["models"][store_["models"].Size() - 1];
     } else {
-        Put(*model, "LastModificationDate", Text(NowIso(), a), a);
+        Put(*model, "LastModificationDate", Text(clock_.NowIso(), a), a);
         Put(*model, "CurrentRevisionNumber",
             Value(IntOf(Get(*model, "CurrentRevisionNumber")).value_or(0) + 1), a);
         if (definition != nullptr) Put(*model, "Disciplines", std::move(disciplines), a);
