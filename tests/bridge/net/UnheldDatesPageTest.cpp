@@ -75,6 +75,11 @@ const DateCase Cases[] = {
      {}},
 };
 
+// An answer as a failure message shows it: a long one (an issue list) cut short.
+std::string Gist(const std::string& answer) {
+    return answer.size() <= 60 ? answer : answer.substr(0, 60) + "...";
+}
+
 std::string WithDate(const DateCase& c, const std::string& date) {
     std::string request = c.request;
     request.replace(request.find("DATE"), 4, date);
@@ -113,7 +118,7 @@ TEST_F(UnheldDatesPageTest, ADateTheHostCannotHoldIsRefusedVisiblyAndNothingIsSa
         const std::string request = WithDate(c, c.unheld);
         SCOPED_TRACE(std::string(c.function) + " " + request);
         Prepare(c);
-        EXPECT_EQ(Call(c.function, Text(request.c_str())), c.failure);
+        EXPECT_EQ(Gist(Call(c.function, Text(request.c_str()))), c.failure);
         EXPECT_EQ(Reports(), std::vector<std::string>{std::string(c.function) + ": the date " +
                                                       c.unheld + Outside});
         EXPECT_TRUE(SentTargets().empty());
