@@ -59,7 +59,11 @@ public:
     void Clear() { text_.clear(); }
 
     // Assumed: text conversions and comparisons.
-    CStr ToCStr(GSCharCode charCode = CC_Default) const;
+    // The characters from `from` on, at most `range` of them (both in code points, clipped to the
+    // text), as 8-bit text in the code. The conversion-error mode says what becomes of a character
+    // the code lacks; this host knows mode 0 only, which puts "?" in its place, and takes every
+    // mode as 0. All four are needed: an unscoped code would pass for a start index.
+    CStr ToCStr(UIndex from, USize range, GSCharCode charCode, Int32 conversionErrorMode) const;
     // The text as UTF-8, as it is held.
     const std::string& ToUtf8() const { return text_; }
 

@@ -39,8 +39,7 @@ public:
 
     static GSErrCode GetSpecialLocation(SpecLocId id, Location* location);
     static GSErrCode GetType(const Location& location, Type* type);
-    static GSErrCode CreateFolder(const Location& location,
-                                  AccessDeniedTreatment treatment = AccessDeniedIsError);
+    static GSErrCode CreateFolder(const Location& location, AccessDeniedTreatment treatment);
     static GSErrCode CreateFile(const Location& location);
     static GSErrCode Delete(const Location& location);
     // Deletes every entry inside the folder (sub-folders with their contents); the folder stays.
@@ -48,8 +47,8 @@ public:
     // followed. LocationNotFound when the folder does not exist; the first failure's code
     // otherwise (the other entries are still tried). Failure injection under
     // "IO::FileSystem::DeleteFolderContent".
-    static GSErrCode DeleteFolderContent(const Location& folder, Int32 dataSafety = 0,
-                                         AccessDeniedTreatment treatment = AccessDeniedIsError);
+    static GSErrCode DeleteFolderContent(const Location& folder, Int32 dataSafety,
+                                         AccessDeniedTreatment treatment);
 };
 
 }  // namespace IO
