@@ -7,7 +7,10 @@
 // Coordinates of the C API. Model units are metres; x and y span the floor plan, z points up
 // (a story's level and an element's box are z values).
 using API_Coord = Coord;
+
 using API_Coord3D = Coord3D;
+
+// Assumed: coordinates and matrices.
 using API_Vector3D = Vector3D;
 
 // Assumed: coordinates and matrices.

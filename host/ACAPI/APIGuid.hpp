@@ -9,8 +9,10 @@
 // The C API's identifier: 16 bytes, compared as bytes. Plain data, so it can live in host memory
 // blocks and be zeroed.
 struct API_Guid {
+    // Assumed: element, view and navigator-item identifiers.
     UInt8 bytes[16];
 
+    // Assumed: element, view and navigator-item identifiers.
     bool operator==(const API_Guid& other) const {
         return std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
     }

@@ -14,6 +14,7 @@
 // Initialize answer NoError; after a failed Initialize it still calls FreeData. An exception
 // that leaves an entry point counts as APIERR_GENERAL (and is written to the debug channel).
 
+// Assumed: the entry points, the menu and the module commands.
 #define ACAPI_EXPORT __attribute__((visibility("default")))
 
 // Assumed: the entry points, the menu and the module commands.
@@ -23,11 +24,13 @@ enum API_AddonType : Int32 {
     APIAddon_Normal = 2,
 };
 
+// Assumed: the entry points, the menu and the module commands.
 struct API_AddOnInfo {
     GS::UniString name;
     GS::UniString description;
 };
 
+// Assumed: the entry points, the menu and the module commands.
 struct API_ServerApplicationInfo {
     Int32 mainVersion = 0;
     Int32 releaseVersion = 0;
@@ -81,11 +84,12 @@ struct API_MenuItemRef {
     Int16 itemIndex = 0;  // from 1
 };
 
-// Assumed: the entry points, the menu and the module commands.
 struct API_MenuParams {
+    // Assumed: the entry points, the menu and the module commands.
     API_MenuItemRef menuItemRef;
 };
 
+// Assumed: the entry points, the menu and the module commands.
 using APIMenuCommandProc = GSErrCode(const API_MenuParams* menuParams);
 
 // Assumed: the entry points, the menu and the module commands.

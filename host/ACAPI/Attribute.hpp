@@ -20,6 +20,7 @@ struct API_Attr_Head {
     char name[256] = {};  // UTF-8, NUL-terminated; unique among materials ignoring case
 };
 
+// Assumed: the marker sphere material.
 // A colour, each component 0 to 1.
 struct API_RGBColor {
     double f_red = 0.0;

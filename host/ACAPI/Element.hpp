@@ -8,10 +8,11 @@
 // Elements, selection, zoom and the front window: the model calls of the host's C API. Every
 // function must be called on the host's main thread and answers NoError or an APIERR_ code.
 
-// Assumed: selection, element headers and lists, window kinds, zoom.
 // Element type numbers. 0 to 69 are the host's element types (1 wall, 6 object, 30 drawing, ...);
 // the model may hold elements of other numbers, which have no name and no selection kind.
 using API_ElemTypeID = Int32;
+
+// Assumed: selection, element headers and lists, window kinds, zoom.
 constexpr API_ElemTypeID API_ZombieElemID = 0;
 constexpr API_ElemTypeID API_WallID = 1;
 constexpr API_ElemTypeID API_ObjectID = 6;
@@ -50,6 +51,7 @@ constexpr API_NeigID APINeig_FirstElemKind = 1000;
 
 // One selected element: its kind and its identifier.
 struct API_Neig {
+    // Assumed: selection, element headers and lists, window kinds, zoom.
     API_NeigID neigID = APINeig_None;
     API_Guid guid{};
     Int32 inIndex = 0;

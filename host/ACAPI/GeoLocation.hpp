@@ -4,6 +4,7 @@
 #include "GSRoot/Definitions.hpp"
 
 // The project's geo-location: where the survey point lies in the model and which way is north.
+// Assumed: the geo-location rotation.
 struct API_SurveyPointInfo {
     API_Coord3D position{};  // the survey point in model coordinates
 };

@@ -4,11 +4,11 @@
 #include "GSRoot/Definitions.hpp"
 #include "GSRoot/UniString.hpp"
 
-// Assumed: IFC translators.
 // One IFC translator as the host lists it. innerReference is a host memory handle that
 // identifies the translator; the caller owns it (BMKillHandle) and may duplicate it
 // (BMPtrToHandle of its bytes) to pass the translator on.
 struct API_IFCTranslatorIdentifier {
+    // Assumed: IFC translators.
     GSHandle innerReference = nullptr;
     GS::UniString name;
 };

@@ -27,9 +27,9 @@ constexpr API_NavigatorItemTypeID API_FolderNavItem = 13;
 constexpr API_NavigatorItemTypeID API_LayoutNavItem = 14;
 constexpr API_NavigatorItemTypeID API_ElevationNavItem = 20;
 
-// Assumed: navigator items and views.
 // One navigator item. Value-initialise it (`API_NavigatorItem item{};`) before filling it.
 struct API_NavigatorItem {
+    // Assumed: navigator items and views.
     API_Guid guid{};
     API_NavigatorMapID mapId = 0;
     API_NavigatorItemTypeID itemType = API_UndefinedNavItem;

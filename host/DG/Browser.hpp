@@ -26,8 +26,8 @@ namespace DG {
 
 class BrowserBase;
 
-// Assumed: the browser control.
 struct BrowserURLChangeArg {
+    // Assumed: the browser control.
     GS::UniString url;          // the new page address
     GS::UniString previousUrl;  // the address before
 };
@@ -63,7 +63,10 @@ public:
     const GS::UniString& GetURL() const { return record_->url; }
     // Runs the script in the page. Answers false when the host refused the call.
     bool ExecuteJS(const GS::UniString& script);
+
     void DeleteAllCookies();
+
+    // Assumed: the browser control.
     // Offers the object to every page the control loads, under the object's name; an object of
     // the same name is replaced.
     void RegisterJSObject(const GS::Ref<JS::Object>& object);

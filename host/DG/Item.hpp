@@ -29,6 +29,7 @@ public:
 
     // Assumed: the browser item's size, button observers.
     void SetSize(short width, short height);
+
     // Grows the item by the given amounts (negative values shrink it).
     void Resize(short horizontal, short vertical);
 
@@ -48,9 +49,9 @@ private:
 
 class ButtonItem;
 
+// Assumed: the browser item's size, button observers.
 class ButtonClickEvent {
 public:
-    // Assumed: the browser item's size, button observers.
     explicit ButtonClickEvent(ButtonItem* source) : source_(source) {}
     ButtonItem* GetSource() const { return source_; }
 

@@ -4,10 +4,10 @@
 
 namespace DG {
 
+// Assumed: the main frame window.
 // A rectangle in screen pixels; right and bottom are exclusive.
 class Rect {
 public:
-    // Assumed: the main frame window.
     Rect() = default;
     Rect(Int32 left, Int32 top, Int32 right, Int32 bottom)
         : left_(left), top_(top), right_(right), bottom_(bottom) {}

@@ -16,6 +16,7 @@ namespace DG {
 // "stall: ..." entry to the debug channel, so a test fails instead of hanging.
 class ModalDialog : public Dialog {
 public:
+    // Assumed: the browser dialog's close request.
     enum ModalResponse { Accept = 1, Cancel = 2 };
 
     ModalDialog(GSResModule module, GSResID resourceId, GSResModule iconModule);

@@ -13,11 +13,15 @@ public:
     void Hide();
     bool IsVisible() const { return GetRecord().visible; }
 
-    // Assumed: palettes.
     void Activate();
+
+    // Assumed: palettes.
     void BringToFront();
+
     // The window starts taking the host's events (page calls are not held back here).
     void BeginEventProcessing();
+
+    // Assumed: palettes.
     void EndEventProcessing();
 
 protected:

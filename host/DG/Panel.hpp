@@ -47,10 +47,10 @@ private:
     bool accepted_;
 };
 
+// Assumed: panel observers.
 // A change of the panel's client size by the user, in pixels.
 class PanelResizeEvent : public PanelEvent {
 public:
-    // Assumed: panel observers.
     PanelResizeEvent(Panel* source, short horizontal, short vertical)
         : PanelEvent(source), horizontal_(horizontal), vertical_(vertical) {}
     short GetHorizontalChange() const { return horizontal_; }
@@ -69,16 +69,18 @@ public:
     PanelObserver(const PanelObserver&) = delete;
     PanelObserver& operator=(const PanelObserver&) = delete;
 
-    // Assumed: panel observers.
     // A modal dialog opened inside its Invoke, before its loop runs.
     virtual void PanelOpened(const PanelOpenEvent& ev);
     // The user asked to close the panel with its close control. Leave *accepted true to let
     // the close happen (a palette is hidden, a modal dialog ends with Cancel).
     virtual void PanelCloseRequested(const PanelCloseRequestEvent& ev, bool* accepted);
+
+    // Assumed: panel observers.
     // A modal dialog closed, just before its Invoke returns.
     virtual void PanelClosed(const PanelCloseEvent& ev);
     // Sent while the user resizes the panel, then PanelResized once the new size is set.
     virtual void PanelResizing(const PanelResizeEvent& ev);
+
     virtual void PanelResized(const PanelResizeEvent& ev);
 
 private:
@@ -99,6 +101,7 @@ public:
     GSResModule GetResourceModule() const { return record_->resModule; }
     GSResID GetResourceId() const { return record_->resourceId; }
 
+    // Assumed: panel observers.
     void Attach(PanelObserver& observer) { observers_.Link(observer.link_); }
     void Detach(PanelObserver& observer) { observers_.Unlink(observer.link_); }
 

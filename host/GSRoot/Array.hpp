@@ -19,6 +19,8 @@ public:
     using const_iterator = typename std::vector<T>::const_iterator;
 
     Array() = default;
+
+    // Assumed: arrays of records and identifiers.
     Array(std::initializer_list<T> items) : items_(items) {}
     explicit Array(std::vector<T> items) : items_(std::move(items)) {}
 
@@ -70,6 +72,7 @@ public:
         return true;
     }
 
+    // Assumed: arrays of records and identifiers.
     iterator begin() { return items_.begin(); }
     iterator end() { return items_.end(); }
     const_iterator begin() const { return items_.begin(); }

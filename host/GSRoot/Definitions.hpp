@@ -32,10 +32,13 @@ using GSTime = UInt32;
 constexpr GSErrCode NoError = 0;
 constexpr UIndex MaxUIndex = std::numeric_limits<UIndex>::max();
 
-// Assumed: the host's integer, handle and character-code types.
 // Text encodings the host knows. The default code is the system's 8-bit code page: Windows-1252
 // here, as on a Western Windows.
-enum GSCharCode : Int32 { CC_Default = 0, CC_UTF8 = 99 };
+enum GSCharCode : Int32 {
+    // Assumed: the host's integer, handle and character-code types.
+    CC_Default = 0,
+    CC_UTF8 = 99
+};
 
 namespace GS {
 // Assumed: the host's integer, handle and character-code types.

@@ -20,10 +20,11 @@ public:
     // A new random identifier (version 4) from the operating system's cryptographic source.
     static Guid Generate();
 
-    // Assumed: guids.
     UniString ToUniString() const;
     // The same text as ToUniString.
     UniString ToString() const { return ToUniString(); }
+
+    // Assumed: guids.
     bool IsNull() const;
     void SetNull() { bytes_.fill(0); }
     const std::array<UInt8, 16>& GetBytes() const { return bytes_; }

@@ -12,17 +12,18 @@
 
 namespace GS {
 
-// Assumed: the window and marker tables.
 // The host's hash table. Iterates its entries in insertion order. The entries sit in one array;
 // an open-addressing index of their positions finds them, so a lookup reads the index slot and
 // the entry itself, and nothing in between.
 template <typename Key, typename Value>
 class HashTable {
 public:
+    // Assumed: the window and marker tables.
     using Entry = std::pair<Key, Value>;
     using iterator = typename std::vector<Entry>::iterator;
     using const_iterator = typename std::vector<Entry>::const_iterator;
 
+    // Assumed: the window and marker tables.
     USize GetSize() const { return static_cast<USize>(entries_.size()); }
     bool IsEmpty() const { return entries_.empty(); }
     void Clear() {
@@ -30,6 +31,7 @@ public:
         slots_.clear();
     }
 
+    // Assumed: the window and marker tables.
     // Adds a new entry; answers false and changes nothing when the key is present.
     bool Add(const Key& key, const Value& value) {
         const std::size_t hash = HashOf(key);
@@ -43,6 +45,7 @@ public:
         return true;
     }
 
+    // Assumed: the window and marker tables.
     // Adds or replaces; a replaced entry keeps its place in the order.
     void Put(const Key& key, const Value& value) {
         if (Value* existing = GetPtr(key)) {
@@ -55,6 +58,7 @@ public:
     // Assumed: the window and marker tables.
     bool ContainsKey(const Key& key) const { return Find(key, HashOf(key)) != npos; }
 
+    // Assumed: the window and marker tables.
     Value& Get(const Key& key) {
         Value* v = GetPtr(key);
         if (v == nullptr) throw std::out_of_range("GS::HashTable has no such key");
@@ -74,6 +78,7 @@ public:
     }
     const Value* GetPtr(const Key& key) const { return const_cast<HashTable*>(this)->GetPtr(key); }
 
+    // Assumed: the window and marker tables.
     bool Delete(const Key& key) {
         const std::size_t position = Find(key, HashOf(key));
         if (position == npos) return false;
@@ -95,6 +100,7 @@ public:
         return values;
     }
 
+    // Assumed: the window and marker tables.
     iterator begin() { return entries_.begin(); }
     iterator end() { return entries_.end(); }
     const_iterator begin() const { return entries_.begin(); }

@@ -7,10 +7,14 @@
 namespace GS {
 
 namespace Message {
-// Assumed: main-thread posting.
 // Priority of a task on the main message loop: a larger value runs before every smaller one;
 // equal values run in posting order. Any Int32 is a valid priority.
-enum Priority : Int32 { LowPriority = -1, NormalPriority = 0, HighPriority = 3 };
+enum Priority : Int32 {
+    // Assumed: main-thread posting.
+    LowPriority = -1,
+    NormalPriority = 0,
+    HighPriority = 3
+};
 }  // namespace Message
 
 // Runs tasks on the host's main thread, from its message loop. Execute may be called from any

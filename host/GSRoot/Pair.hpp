@@ -4,6 +4,7 @@ namespace GS {
 
 template <typename A, typename B>
 struct Pair {
+    // Assumed: header name-value pairs and window sizes.
     A first{};
     B second{};
 

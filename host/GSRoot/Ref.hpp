@@ -12,12 +12,15 @@ template <typename T>
 class Ref {
 public:
     Ref() = default;
+
+    // Assumed: counted references of page values.
     Ref(std::nullptr_t) {}
     Ref(T* object) : ptr_(object) {}
     Ref(std::shared_ptr<T> object) : ptr_(std::move(object)) {}
     template <typename U>
     Ref(const Ref<U>& other) : ptr_(other.AsShared()) {}
 
+    // Assumed: counted references of page values.
     T* operator->() const { return ptr_.get(); }
     T& operator*() const { return *ptr_; }
     T* Get() const { return ptr_.get(); }

@@ -4,9 +4,9 @@
 
 namespace GS {
 
-// Assumed: the built-in library part identifier.
 // A library part's unique identifier: its main identifier and the revision of it.
 struct UnID {
+    // Assumed: the built-in library part identifier.
     Guid mainGuid;
     Guid revGuid;
 

@@ -2,6 +2,7 @@
 
 // Points and vectors of the host geometry library. Plain data in model units (metres); x and y
 // span the floor plan, z points up.
+// Assumed: coordinates.
 struct Coord {
     double x = 0.0;
     double y = 0.0;

@@ -23,10 +23,17 @@ public:
 
     // Assumed: file reads and writes.
     GSErrCode Open(OpenMode mode, AccessDeniedTreatment treatment);
+
     GSErrCode Close();
+
+    // Assumed: file reads and writes.
     bool IsOpen() const { return stream_ != nullptr; }
+
     GSErrCode GetDataLength(UInt64* length) const;
+
+    // Assumed: file reads and writes.
     GSErrCode SetDataLength(UInt64 length);
+
     GSErrCode ReadBin(char* destination, USize count, USize* read = nullptr);
     GSErrCode WriteBin(const char* source, USize count, USize* written = nullptr);
     GSErrCode Flush();

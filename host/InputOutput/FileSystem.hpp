@@ -19,9 +19,9 @@ enum AccessDeniedTreatment : Int32 { AccessDeniedIsWarning = 1, AccessDeniedIsEr
 
 class FileSystem {
 public:
-    // Assumed: special folders and files.
     // The host's special folders. Each maps to a folder under the per-process host root.
     enum SpecLocId : Int32 {
+        // Assumed: special folders and files.
         UserDocuments = 1,
         ApplicationFolder = 2,
         UserDataFolder = 5,
@@ -41,6 +41,8 @@ public:
     static GSErrCode GetType(const Location& location, Type* type);
     static GSErrCode CreateFolder(const Location& location, AccessDeniedTreatment treatment);
     static GSErrCode CreateFile(const Location& location);
+
+    // Assumed: special folders and files.
     static GSErrCode Delete(const Location& location);
     // Deletes every entry inside the folder (sub-folders with their contents); the folder stays.
     // dataSafety 0 deletes at once (the only mode here). Links inside are removed, never

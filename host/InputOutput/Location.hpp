@@ -14,14 +14,21 @@ namespace IO {
 class Location {
 public:
     Location() = default;
+
+    // Assumed: file locations.
     explicit Location(const GS::UniString& path) : path_(path.ToUtf8()) {}
     explicit Location(std::filesystem::path path) : path_(std::move(path)) {}
 
     GSErrCode AppendToLocal(const Name& name);
+
+    // Assumed: file locations.
     GSErrCode GetLastLocalName(Name* name) const;
     GSErrCode DeleteLastLocalName();
     GSErrCode ToPath(GS::UniString* path) const;
+
     GS::UniString ToDisplayText() const { return GS::UniString(path_.string(), CC_UTF8); }
+
+    // Assumed: file locations.
     bool IsEmpty() const { return path_.empty(); }
 
     // Assumed: file locations.

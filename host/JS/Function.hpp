@@ -12,6 +12,7 @@ namespace JS {
 // reference for no value at all.
 class Function : public Base {
 public:
+    // Assumed: page functions.
     using Callable = std::function<GS::Ref<Base>(GS::Ref<Base>)>;
 
     Function(const GS::UniString& name, Callable callable);

@@ -16,12 +16,14 @@ class Object : public Base {
 public:
     explicit Object(const GS::UniString& name) : name_(name) {}
 
+    // Assumed: the "ACAPI" object.
     const GS::UniString& GetName() const { return name_; }
 
-    // Assumed: the "ACAPI" object.
     // Adds the function; a function of the same name is replaced in its place, as assigning a
     // property twice does in a page. A null function raises GS::NullPointerException.
     void AddItem(const GS::Ref<Function>& function);
+
+    // Assumed: the "ACAPI" object.
     // The function of that name, or a null reference.
     GS::Ref<Function> FindFunction(const GS::UniString& name) const;
     // The functions in the order they were added.

@@ -12,8 +12,15 @@ namespace JS {
 // number arrives as INTEGER, any other number as DOUBLE.
 class Value : public Base {
 public:
-    // Assumed: page argument values.
-    enum ValueType { UNDEFINED = 0, BOOL = 1, INTEGER = 2, DOUBLE = 3, NULLTYPE = 4, STRING = 5 };
+    enum ValueType {
+        // Assumed: page argument values.
+        UNDEFINED = 0,
+        BOOL = 1,
+        INTEGER = 2,
+        DOUBLE = 3,
+        NULLTYPE = 4,
+        STRING = 5
+    };
 
     Value() = default;  // undefined: holds no data
     explicit Value(bool value) : data_(value) {}
@@ -29,8 +36,12 @@ public:
     // Each getter answers for its own type only; asking a value of another type is a
     // programming error and raises GS::ClassCastException.
     bool GetBool() const;
+
     Int32 GetInteger() const;
+
+    // Assumed: page argument values.
     double GetDouble() const;
+
     const GS::UniString& GetString() const;
 
 private:

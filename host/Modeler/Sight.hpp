@@ -45,15 +45,19 @@ public:
           viewVector_(viewVector),
           perspective_(perspective) {}
 
-    // Assumed: the 3D camera.
     const DrawRect& GetDrawRect() const { return drawRect_; }
+
+    // Assumed: the 3D camera.
     double GetDrawScaleX() const { return scaleX_; }
     double GetDrawScaleY() const { return scaleY_; }
     double GetDrawOffsetX() const { return offsetX_; }
     double GetDrawOffsetY() const { return offsetY_; }
+
     const Coord3D& GetViewPoint() const { return viewPoint_; }
     // The unit vector the camera looks along.
     const Vector3D& GetViewVector() const { return viewVector_; }
+
+    // Assumed: the 3D camera.
     bool IsPerspective() const { return perspective_; }
 
 private:

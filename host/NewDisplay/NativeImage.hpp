@@ -10,6 +10,7 @@ namespace NewDisplay {
 // stand-in reads. Bytes that do not decode give an empty image (0 x 0).
 class NativeImage {
 public:
+    // Assumed: the view snapshot.
     enum Encoding : Int32 { PNG = 1 };
 
     NativeImage() = default;

@@ -208,6 +208,11 @@ void handle_request(const zTserverImpl& server, http::request<http::string_body>
     std::string page = routed->GetAnswerPage();
     res.body() = page.empty() ? server.AnswerPage() : std::move(page);
     res.prepare_payload();
+    if (req.method() == http::verb::head) {
+        // The fields a GET would get, Content-Length included, and no body: a client reads none
+        // after a HEAD answer, so a body would be taken as the start of the next answer.
+        res.body().clear();
+    }
     send(std::move(res));
 }
 

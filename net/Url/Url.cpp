@@ -127,35 +127,79 @@ std::string RemoveDotSegments(std::string_view path) {
     return out;
 }
 
+// A reference split into its parts as RFC 3986 appendix B does; a part that is not there is
+// nothing, which differs from an empty one.
+struct ReferenceParts {
+    std::optional<std::string_view> scheme;
+    std::optional<std::string_view> authority;
+    std::string_view path;
+    std::optional<std::string_view> query;
+    std::optional<std::string_view> fragment;
+};
+
+ReferenceParts SplitReference(std::string_view text) {
+    ReferenceParts parts;
+    if (const std::size_t hash = text.find('#'); hash != std::string_view::npos) {
+        parts.fragment = text.substr(hash + 1);
+        text = text.substr(0, hash);
+    }
+    if (const std::size_t mark = text.find('?'); mark != std::string_view::npos) {
+        parts.query = text.substr(mark + 1);
+        text = text.substr(0, mark);
+    }
+    // The scheme ends at the first ':' before any '/'.
+    if (const std::size_t end = text.find_first_of(":/");
+        end != std::string_view::npos && end > 0 && text[end] == ':') {
+        parts.scheme = text.substr(0, end);
+        text.remove_prefix(end + 1);
+    }
+    if (text.starts_with("//")) {
+        text.remove_prefix(2);
+        const std::size_t end = std::min(text.find('/'), text.size());
+        parts.authority = text.substr(0, end);
+        text.remove_prefix(end);
+    }
+    parts.path = text;
+    return parts;
+}
+
+std::optional<std::string> Copied(std::optional<std::string_view> text) {
+    if (!text) return std::nullopt;
+    return std::string(*text);
+}
+
 }  // namespace
 
-std::optional<Url> ResolveReference(const Url& base, std::string_view reference) {
-    if (ParseUrl(reference)) return ParseUrl(reference);
-    const std::string authority = base.scheme + "://" + base.authority;
-    std::string_view rest = reference;
-    std::string fragment;
-    if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
-        fragment = std::string(rest.substr(hash));
-        rest = rest.substr(0, hash);
-    }
-    if (rest.starts_with("//")) return ParseUrl(base.scheme + ":" + std::string(reference));
+std::string ResolveReference(const Url& base, std::string_view reference) {
+    const ReferenceParts ref = SplitReference(reference);
+    std::string scheme = base.scheme;
+    std::optional<std::string> authority = base.authority;
     std::string path;
-    std::string query;
-    const std::size_t questionMark = rest.find('?');
-    const std::string_view referencePath = rest.substr(0, questionMark);
-    if (questionMark != std::string_view::npos) query = std::string(rest.substr(questionMark));
-    if (referencePath.empty()) {
+    std::optional<std::string> query = Copied(ref.query);
+    if (ref.scheme || ref.authority) {
+        // A scheme or an authority of its own: the reference stands as it is.
+        if (ref.scheme) scheme = *ref.scheme;
+        authority = Copied(ref.authority);
+        path = RemoveDotSegments(ref.path);
+    } else if (ref.path.empty()) {
         path = base.path;
-        if (questionMark == std::string_view::npos && base.query) query = "?" + *base.query;
-    } else if (referencePath.front() == '/') {
-        path = RemoveDotSegments(referencePath);
+        if (!ref.query) query = base.query;
+    } else if (ref.path.front() == '/') {
+        path = RemoveDotSegments(ref.path);
     } else {
+        // Merged with the base's path up to its last "/" (section 5.2.3).
         const std::size_t lastSlash = base.path.rfind('/');
         const std::string directory =
             lastSlash == std::string::npos ? std::string("/") : base.path.substr(0, lastSlash + 1);
-        path = RemoveDotSegments(directory + std::string(referencePath));
+        path = RemoveDotSegments(directory + std::string(ref.path));
     }
-    return ParseUrl(authority + path + query + fragment);
+    // Recomposed as section 5.3 does.
+    std::string target = scheme + ":";
+    if (authority) target += "//" + *authority;
+    target += path;
+    if (query) target += "?" + *query;
+    if (ref.fragment) target += "#" + std::string(*ref.fragment);
+    return target;
 }
 
 std::optional<Url> ParseUrl(std::string_view text) {

@@ -52,12 +52,14 @@ struct Url {
 // kept as they are, whatever bytes they hold.
 std::optional<Url> ParseUrl(std::string_view text);
 
-// `reference` (a redirect's Location) taken relative to the absolute address `base`, as RFC 3986
-// section 5.2 resolves it: an absolute address stands alone, "//authority..." keeps the base's
-// scheme, "/path" its authority, "?query" its path, anything else merges with the base's path;
-// "." and ".." segments are removed and the base's fragment is not kept. Nothing when the
-// result is not an absolute address ParseUrl takes.
-std::optional<Url> ResolveReference(const Url& base, std::string_view reference);
+// The target address of `reference` (a redirect's Location) taken relative to the absolute
+// address `base`, as RFC 3986 section 5.2 resolves it (strictly): a reference with a scheme
+// stands as it is, whatever its scheme ("g:h" gives "g:h"); "//authority..." takes the base's
+// scheme, "/path" its authority too; one without a path ("?y", "#s", "") keeps the base's path,
+// and its query unless it has its own; any other path merges with the base's. Every path loses
+// its "." and ".." segments, and the base's fragment is never kept. The target may be no address
+// ParseUrl takes: a caller parses it before going there.
+std::string ResolveReference(const Url& base, std::string_view reference);
 
 // One DNS label: letters, digits and inner hyphens, at most 63 of them.
 bool IsHostLabel(std::string_view label);

@@ -96,10 +96,15 @@ std::string FittedName(const std::string& stem, const std::string& rest) {
     const std::size_t room = ExportFileNames::MaxFileNameUnits > restUnits
                                  ? ExportFileNames::MaxFileNameUnits - restUnits
                                  : 1;
-    std::string fitted(CutToUnits(stem, room));
-    if (fitted.size() != stem.size()) DropTrailingDotsAndBlanks(fitted);
-    // A device name is shorter than any room a real extension leaves; its mark goes first.
-    if (IsDeviceName(fitted)) fitted.insert(0, "_");
+    const auto cut = [room](const std::string& name) {
+        std::string fitted(CutToUnits(name, room));
+        if (fitted.size() != name.size()) DropTrailingDotsAndBlanks(fitted);
+        return fitted;
+    };
+    std::string fitted = cut(stem);
+    // A device name matches with any extension, so a long name may be one: it is marked, then
+    // cut, so that the mark takes its place within the room.
+    if (IsDeviceName(fitted)) fitted = cut("_" + stem);
     return fitted + rest;
 }
 

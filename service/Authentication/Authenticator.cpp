@@ -119,14 +119,42 @@ std::string MetadataFailureOf(const WellKnownResult& result, const IO::URI::URI&
     return "the identity provider's answer is not its metadata document";
 }
 
+// A text of the provider's (its error code or description) as the user reads it in a report or
+// on a page: every control character shown as an escape ("\x00", "\x0a", "\x7f", "\u0085"), so
+// none cuts the text short, breaks its line or moves the cursor, and the rest as it came.
+std::string Shown(const std::string& text) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7f) {
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 0xf];
+        } else if (byte == 0xc2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            // U+0080 to U+009F, the second control block, in UTF-8.
+            const auto low = static_cast<unsigned char>(text[++i]);
+            shown += "\\u00";
+            shown += digits[low >> 4];
+            shown += digits[low & 0xf];
+        } else {
+            shown += static_cast<char>(byte);
+        }
+    }
+    return shown;
+}
+
 // Why the token endpoint refused a request: its error code and description (RFC 6749, 5.2) when
 // the answer carries them, else the status.
 std::string RefusalOf(Int32 status, const std::string& body) {
     const tokenError refusal = Mirlec::Json::Deserialize<tokenError>(GS::UniString(body, CC_UTF8));
-    const std::string code = refusal.error.ValueOr({}).ToUtf8();
+    const std::string code = Shown(refusal.error.ValueOr({}).ToUtf8());
     if (code.empty())
         return "the identity provider answered with HTTP status " + std::to_string(status);
-    const std::string description = refusal.error_description.ValueOr({}).ToUtf8();
+    const std::string description = Shown(refusal.error_description.ValueOr({}).ToUtf8());
     return "the identity provider refused the sign-in (" + code +
            (description.empty() ? std::string() : ": " + description) + ")";
 }
@@ -134,8 +162,8 @@ std::string RefusalOf(Int32 status, const std::string& body) {
 // Why the authorization endpoint sent the browser back without a code (the user declined, or
 // the provider refused the request): its error code and description.
 std::string AuthorizationRefusalOf(const RedirectParameters& redirect) {
-    const std::string description = redirect.errorDescription.ToUtf8();
-    return "the identity provider ended the sign-in (" + redirect.error.ToUtf8() +
+    const std::string description = Shown(redirect.errorDescription.ToUtf8());
+    return "the identity provider ended the sign-in (" + Shown(redirect.error.ToUtf8()) +
            (description.empty() ? std::string() : ": " + description) + ")";
 }
 
@@ -255,9 +283,12 @@ RedirectOutcome Authenticator::HandleRedirect(const RedirectParameters& redirect
     {
         std::lock_guard lock(mutex);
         if (!pendingState || redirect.state != *pendingState) {
-            return redirect.state.IsEmpty() && redirect.code.IsEmpty()
-                       ? RedirectOutcome::NoParameters
-                       : RedirectOutcome::NotAwaited;
+            if (redirect.state.IsEmpty() && redirect.code.IsEmpty())
+                return RedirectOutcome::NoParameters;
+            // Nothing waits and a token is held: most likely the tab of the login that brought
+            // it, reloaded or gone back to.
+            return !pendingState && token ? RedirectOutcome::AlreadySignedIn
+                                          : RedirectOutcome::NotAwaited;
         }
         // One redirect per login: a replayed or late one finds nothing pending.
         verifier = codeVerifier.value_or(GS::UniString());

@@ -49,9 +49,12 @@ struct RedirectParameters {
 
 // What a redirect came to.
 enum class RedirectOutcome {
-    LoggedIn,      // it completed the pending login: a new token is held
-    Failed,        // it was the pending login's and brought no token; that login has ended
-    NotAwaited,    // it carries a state or a code, but of no login the add-on waits for
+    LoggedIn,    // it completed the pending login: a new token is held
+    Failed,      // it was the pending login's and brought no token; that login has ended
+    NotAwaited,  // it carries a state or a code, but of no login the add-on waits for
+    // Likewise, while no login waits and a token is held: the add-on is signed in already and
+    // nothing needs doing.
+    AlreadySignedIn,
     NoParameters,  // it carries neither (a browser asking for its page icon, say)
 };
 
@@ -90,12 +93,14 @@ public:
     // matches the pending login (letter case counts) uses that login up, whatever comes of it;
     // its code is exchanged, and nothing is when it brings no code (the provider's error, say).
     // Any other redirect changes nothing. `failure`, when given, is set to why the pending
-    // login's redirect brought no token (Failed), and is empty otherwise.
+    // login's redirect brought no token (Failed), and is empty otherwise; the provider's texts
+    // in it have their control characters shown as escapes ("\x00"), so it holds none.
     RedirectOutcome HandleRedirect(const RedirectParameters& redirect,
                                    std::string* failure = nullptr);
 
     // The token for an authorization code, or nothing when the provider does not give one;
-    // then `failure`, when given, says why (never with the code, verifier, secret or a token).
+    // then `failure`, when given, says why (never with the code, verifier, secret or a token;
+    // control characters escaped as for HandleRedirect).
     std::optional<AuthToken> ExchangeCode(const GS::UniString& code,
                                           const GS::UniString& codeVerifier,
                                           const GS::UniString& sessionState,

@@ -15,8 +15,7 @@ namespace {
 // Whether a secret's value may be written to the debug output.
 enum class Shown { Value, Never };
 
-// An empty text counts as unset, as the host takes its own settings: `VESSIK_API_HOST=` must not
-// leave the add-on with no host. It is written to the debug output with the value used instead,
+// An empty text counts as unset: `VESSIK_API_HOST=` must not leave the add-on with no host. It is written to the debug output with the value used instead,
 // as a number that cannot be read is.
 void Override(GS::UniString& value, const char* variable, Shown shown = Shown::Value) {
     const auto text = mirlec::shared::EnvironmentText(variable);

@@ -274,10 +274,18 @@ HttpResult SimpleClient::Perform(const Exchange& exchange) {
             }
         }
         if (!location) break;
-        const std::optional<network::Url> next = network::ResolveReference(url, *location);
-        if (!next || next->scheme != "https")
+        // A Location with a scheme stands as it is: never a path of this server.
+        const std::string target = network::ResolveReference(url, *location);
+        const std::optional<network::Url> next = network::ParseUrl(target);
+        if (!next || next->scheme != "https") {
+            const bool https = IsNamed(target.substr(0, target.find(':')), "https");
             throw mirlec::network::ProtocolException(GS::UniString(
-                "redirect to an address that is not https: " + Shown(*location), CC_UTF8));
+                (https ? "redirect to an https address that is not well-formed or carries user "
+                         "information: "
+                       : "redirect to an address that is not https: ") +
+                    Shown(*location),
+                CC_UTF8));
+        }
 
         // 303 turns any request but HEAD into a GET, 301 and 302 a POST, as browsers do.
         const bool toGet = answer.status == 303 ? message.method != "HEAD"

@@ -142,6 +142,7 @@ Plan CloudCore::Decide(LoggedRequest request) {
             plan.action = Plan::Action::ExtraAnswer;
             plan.response = Serve(request);
             plan.extra = CloudResponse::Text(what->status, what->body, what->contentType);
+            plan.extraInSameRecord = what->sameRecord;
             break;
         case Misbehaviour::Kind::ExtraHeaders:
             plan.response = Serve(request);
@@ -219,6 +220,7 @@ CloudResponse CloudCore::Serve(const LoggedRequest& request) {
     if (path == IdentityProvider::kAuthorizePath) return identity_.Authorize(request);
     if (path == IdentityProvider::kTokenPath) return identity_.Token(request, BaseUrl());
     if (path == IdentityProvider::kEndSessionPath) return identity_.EndSession(request);
+    if (path == IdentityProvider::kLoggedInPath) return identity_.LoggedIn(request);
     if (Under(path, "/v3")) return Service(request);
     if (path.starts_with("/files/")) {
         if (request.method != "GET") return CloudResponse::Error(405, "method not allowed");

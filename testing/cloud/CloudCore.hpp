@@ -44,6 +44,7 @@ struct Plan {
     std::size_t chunkSize = 1;              // Chunked; Trickle: bytes per piece
     std::chrono::milliseconds interval{0};  // Trickle: the time between pieces
     CloudResponse extra;                    // ExtraAnswer: the answer nobody asked for
+    bool extraInSameRecord = false;         // ExtraAnswer: written with the answer, at once
 };
 
 class CloudCore {

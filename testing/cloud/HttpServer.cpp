@@ -425,10 +425,19 @@ private:
     }
 
     // The answer, then one nobody asked for, each in TLS records of its own; the socket holds
-    // both until the second is written, so they reach the client together.
+    // both until the second is written, so they reach the client together. In one record, the
+    // client's TLS layer hands both over in one read.
     void WriteWithExtra(const Plan& plan) {
         raw_ = AnswerText(plan.response, keepAlive_);
         extra_ = AnswerText(plan.extra, keepAlive_);
+        if (plan.extraInSameRecord) {
+            raw_ += extra_;
+            return WriteSteps(net::buffer(raw_), [self = shared_from_this()](beast::error_code ec) {
+                if (ec) return self->Close();
+                self->state_->core.ExtraAnswerWritten();
+                self->AfterAnswer();
+            });
+        }
         auto& socket = beast::get_lowest_layer(stream_).socket();
         beast::error_code ignored;
         socket.set_option(Corked(true), ignored);

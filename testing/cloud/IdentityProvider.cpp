@@ -268,4 +268,14 @@ CloudResponse IdentityProvider::EndSession(const LoggedRequest& request) {
                                "text/html; charset=utf-8");
 }
 
+// A plain page; its query ("ui_locales") changes nothing here.
+CloudResponse IdentityProvider::LoggedIn(const LoggedRequest& request) const {
+    if (request.method != "GET") return OAuthError(405, "invalid_request", "use GET");
+    return CloudResponse::Text(200,
+                               "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+                               "<title>Signed in</title></head><body><h1>Signed in</h1><p>You "
+                               "are signed in. You can close this page.</p></body></html>",
+                               "text/html; charset=utf-8");
+}
+
 }  // namespace vessik::cloud

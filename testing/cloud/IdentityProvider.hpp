@@ -2,7 +2,8 @@
 
 // The OpenID Connect provider of the stand-in cloud: discovery, authorization (code + PKCE
 // S256), token (authorization_code and rotating refresh_token grants) and end-session
-// endpoints, and the access tokens the REST routes accept. Thread-safe.
+// endpoints, the page that confirms a sign-in (where the add-on's loopback page sends the
+// browser), and the access tokens the REST routes accept. Thread-safe.
 
 #include <chrono>
 #include <cstdint>
@@ -24,6 +25,7 @@ public:
     static constexpr std::string_view kTokenPath = "/connect/token";
     static constexpr std::string_view kEndSessionPath = "/connect/endsession";
     static constexpr std::string_view kDiscoveryPath = "/.well-known/openid-configuration";
+    static constexpr std::string_view kLoggedInPath = "/Account/LoggedIn";
 
     void SetClient(OAuthClient client);
     OAuthClient Client() const;
@@ -41,6 +43,7 @@ public:
     CloudResponse Authorize(const LoggedRequest& request);
     CloudResponse Token(const LoggedRequest& request, const std::string& baseUrl);
     CloudResponse EndSession(const LoggedRequest& request);
+    CloudResponse LoggedIn(const LoggedRequest& request) const;
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -74,9 +74,11 @@ Misbehaviour Misbehaviour::HeadWithBody(std::uint64_t declaredBytes, std::uint64
     return m;
 }
 
-Misbehaviour Misbehaviour::ExtraAnswer(int status, std::string body, std::string contentType) {
+Misbehaviour Misbehaviour::ExtraAnswer(int status, std::string body, std::string contentType,
+                                       bool sameRecord) {
     Misbehaviour m = WithStatus(status, std::move(body), std::move(contentType));
     m.kind = Kind::ExtraAnswer;
+    m.sameRecord = sameRecord;
     return m;
 }
 

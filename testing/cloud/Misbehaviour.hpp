@@ -39,8 +39,9 @@ struct Misbehaviour {
                        // `sentBytes` of them in one write; when fewer than declared, the rest
                        // never comes and the connection is held until the client closes it
         ExtraAnswer,   // the normal answer, then at once a whole second one (`status`, `body`)
-                       // the client never asked for, in TLS records of its own; both leave in
-                       // one TCP segment, so the client's TLS layer takes them in together
+                       // the client never asked for, in TLS records of its own (or, with
+                       // `sameRecord`, in the answer's own record); both leave in one TCP
+                       // segment, so the client's TLS layer takes them in together
         Trickle,       // answer `status` declaring `bodyBytes` of body: the head at once, then
                        // the body `pieceBytes` at a time, one piece every `interval`; after
                        // `sentBytes` of it the rest never comes and the connection is held
@@ -61,6 +62,7 @@ struct Misbehaviour {
                                  // target of the request that started the chain
     std::vector<HeaderField> headers;
     std::vector<std::string> removeHeaders;
+    bool sameRecord = false;  // ExtraAnswer: both answers in one write, one TLS record
 
     static Misbehaviour WithStatus(int status, std::string body = {},
                                    std::string contentType = "application/json");
@@ -74,7 +76,8 @@ struct Misbehaviour {
     static Misbehaviour HeadWithBody(std::uint64_t declaredBytes, std::uint64_t sentBytes,
                                      int status = 200);
     static Misbehaviour ExtraAnswer(int status, std::string body,
-                                    std::string contentType = "text/plain");
+                                    std::string contentType = "text/plain",
+                                    bool sameRecord = false);
     static Misbehaviour Trickle(std::uint64_t bodyBytes, std::size_t pieceBytes,
                                 std::chrono::milliseconds interval,
                                 std::uint64_t stopAfter = std::numeric_limits<std::uint64_t>::max(),

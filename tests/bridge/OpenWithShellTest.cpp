@@ -158,4 +158,33 @@ TEST(OpenWithShell, TheAddressReachesTheBrowserIntact) {
 
 #endif
 
+TEST(OpenWithShell, TextThatIsNotUtf8OpensNothing) {
+#ifdef _WIN32
+    // Should the shell be reached all the same, it starts the recorder, not Wine's browser.
+    std::random_device random;
+    const auto record = std::filesystem::temp_directory_path() /
+                        ("vessik-shell-" + std::to_string(random()) + ".txt");
+    const std::filesystem::path recorder =
+        L"Z:" + std::filesystem::path(VK_SHELL_RECORDER).make_preferred().native();
+    HttpsHandler handler(L"\"" + recorder.native() + L"\" \"" + record.native() + L"\" \"%1\"");
+#endif
+    // A byte no UTF-8 holds, and a surrogate encoded on its own (MinGW's conversion would make a
+    // lone UTF-16 surrogate of it).
+    for (const std::string address :
+         {"https://example.com/\xff", "https://example.com/\xED\xA0\x80"}) {
+        SCOPED_TRACE(testing::PrintToString(address));
+        vhost::ClearRecorded(vhost::channel::ShellOpen);
+        vhost::ClearRecorded(vhost::channel::Debug);
+        OpenWithShell("open", address);
+        EXPECT_EQ(
+            vhost::Recorded(vhost::channel::Debug),
+            std::vector<std::string>{"shell: an address that is not UTF-8 text is not opened\n"});
+        EXPECT_TRUE(vhost::Recorded(vhost::channel::ShellOpen).empty());
+    }
+#ifdef _WIN32
+    std::error_code ignored;
+    std::filesystem::remove(record, ignored);
+#endif
+}
+
 }  // namespace

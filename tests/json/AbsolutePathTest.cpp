@@ -33,6 +33,9 @@ TEST(AbsolutePathTest, AbsoluteAsWindowsDecides) {
         {".\\edit.exe", false, false},
         {"..\\edit.exe", false, false},
         {"", false, false},
+        // Three separators: no server is named, so no share (on Linux, "///" is the root).
+        {"\\\\\\x\\edit.exe", false, false},
+        {"///x/edit.exe", false, true},
         // A path from the root is the platform's own on Linux.
         {"/usr/bin/edit", false, true},
     };

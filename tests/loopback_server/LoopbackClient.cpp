@@ -6,6 +6,7 @@
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 
 namespace mirlec::ztEngine::testing {
@@ -51,6 +52,19 @@ std::optional<Response> LoopbackClient::ReadResponse() {
         return std::nullopt;
     }
     return response;
+}
+
+std::optional<Response> LoopbackClient::ReadHeadResponse() {
+    http::response_parser<http::string_body> parser;
+    parser.skip(true);
+    stream.expires_after(timeout);
+    http::async_read(stream, buffer, parser,
+                     [this](beast::error_code ec, std::size_t) { lastError = ec; });
+    Run();
+    if (lastError) {
+        return std::nullopt;
+    }
+    return parser.release();
 }
 
 std::string LoopbackClient::ReadToEnd() {

@@ -32,6 +32,9 @@ public:
     bool Write(const std::string& bytes);
     // Reads one answer; empty when the connection ended or failed first.
     std::optional<Response> ReadResponse();
+    // Reads the answer to a HEAD request as a client that sent one does: its fields only, never
+    // a body, whatever its Content-Length says.
+    std::optional<Response> ReadHeadResponse();
     // Reads until the server ends the connection; returns every byte that came.
     std::string ReadToEnd();
     // Waits at most `wait` for anything to read (or the end); false when nothing came.

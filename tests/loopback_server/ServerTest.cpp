@@ -296,6 +296,34 @@ TEST_F(LoopbackServer, KeepsOrClosesTheConnectionAsTheRequestAsks) {
     }
 }
 
+TEST_F(LoopbackServer, AnswersHeadWithTheFieldsOfGetAndNoBodyOnAKeptConnection) {
+    Start();
+    // A browser may ask HEAD and then GET on one connection it keeps: the GET's answer must
+    // start where the HEAD's fields end.
+    LoopbackClient client(port);
+    ASSERT_FALSE(client.error()) << client.error().message();
+    ASSERT_TRUE(client.Write("HEAD /?code=c&state=s HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    const auto head = client.ReadHeadResponse();
+    ASSERT_TRUE(head.has_value()) << client.error().message();
+    EXPECT_EQ(head->result_int(), 200);
+    EXPECT_EQ((*head)["Server"], "ztEngine v4");
+    EXPECT_EQ((*head)["Content-Type"], "text/html");
+    EXPECT_EQ((*head)["Content-Length"], std::to_string(make_answer_page(providerHost).size()));
+    EXPECT_TRUE(head->keep_alive());
+
+    ASSERT_TRUE(client.Write(Get("/after")));
+    const auto after = client.ReadResponse();
+    ASSERT_TRUE(after.has_value())
+        << "the GET's answer does not start with its status line: " << client.error().message();
+    ExpectFixedPage(after);
+
+    const auto seen = Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].method, "HEAD");
+    EXPECT_EQ(seen[0].query, (Query{{"code", "c"}, {"state", "s"}}));
+    EXPECT_EQ(seen[1].path, "after");
+}
+
 TEST_F(LoopbackServer, AnswersPipelinedRequestsBeyondTheQueueLimitInOrder) {
     Start();
     constexpr int count = 20;  // more than the 8 answers a connection queues

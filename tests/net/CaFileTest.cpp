@@ -64,6 +64,16 @@ TEST_F(CaFileTest, ARenewedFileUnderANonAsciiPathChangesTheStamp) {
     EXPECT_EQ(CaFileStamp(file), missing);
 }
 
+TEST_F(CaFileTest, ARenewalOfTheSameSizeWithinTheSameSecondChangesTheStamp) {
+    // Windows' write times may come in whole seconds: the second write is given the first's time.
+    const std::string file = Write("company-ca.pem", "first authority\n");
+    const auto written = std::filesystem::last_write_time(folder / "company-ca.pem");
+    const std::string first = CaFileStamp(file);
+    Write("company-ca.pem", "other authority\n");
+    std::filesystem::last_write_time(folder / "company-ca.pem", written);
+    EXPECT_NE(CaFileStamp(file), first);
+}
+
 TEST_F(CaFileTest, TheReportSaysWhyTheFileCannotBeLoaded) {
     const std::string prefix = "cannot load the certificate authority file ";
     std::filesystem::create_directory(folder / "folder.pem");

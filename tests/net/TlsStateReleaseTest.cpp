@@ -8,6 +8,25 @@
 
 #include "Https/TlsContext.hpp"
 
+// The freed method would be read inside the TLS library, which the address sanitizer does not
+// watch: freed memory reads back as it was and the call through it works. Filled on free (the
+// sanitizer's quarantine keeps it from reuse meanwhile), a call through the freed method jumps
+// to the fill and the program dies there. The program sets this default itself, so the case
+// needs nothing of whoever runs it; a caller's ASAN_OPTIONS still add to it.
+#if defined(__SANITIZE_ADDRESS__)
+#define VK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VK_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef VK_ADDRESS_SANITIZER
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() {
+    return "max_free_fill_size=4096:free_fill_byte=170";
+}
+#endif
+
 TEST(TlsStateRelease, AContextHeldAcrossTwoReleasesStaysUsableAndFreesCleanly) {
     auto held = mirlec::network::SharedTlsContext(std::string());
     ASSERT_NE(held, nullptr);

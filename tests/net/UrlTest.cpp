@@ -94,36 +94,50 @@ TEST(ResolveReference, TakesARedirectsLocationRelativeToItsAddress) {
     // RFC 3986's own examples (section 5.4) on their base, and what a Location may hold.
     const auto base = mirlec::network::ParseUrl("https://a/b/c/d;p?q");
     ASSERT_TRUE(base.has_value());
-    const std::pair<const char*, const char*> rows[] = {
-        {"g", "https://a/b/c/g"},
-        {"./g", "https://a/b/c/g"},
-        {"g/", "https://a/b/c/g/"},
-        {"/g", "https://a/g"},
-        {"//g", "https://g"},
-        {"?y", "https://a/b/c/d;p?y"},
-        {"g?y", "https://a/b/c/g?y"},
-        {"#s", "https://a/b/c/d;p?q#s"},
-        {"", "https://a/b/c/d;p?q"},
-        {".", "https://a/b/c/"},
-        {"..", "https://a/b/"},
-        {"../g", "https://a/b/g"},
-        {"../../../g", "https://a/g"},
-        {"/./g", "https://a/g"},
-        {"/../g", "https://a/g"},
-        {"g/../h", "https://a/b/c/h"},
-        {"https://other.example:8443/x?y", "https://other.example:8443/x?y"},
-        {"HTTP://other.example/", "http://other.example/"},
+    struct Row {
+        const char* reference;
+        const char* target;
+        bool taken;  // an address ParseUrl takes
     };
-    for (const auto& [reference, expected] : rows) {
-        SCOPED_TRACE(reference);
-        const auto resolved = mirlec::network::ResolveReference(*base, reference);
-        ASSERT_TRUE(resolved.has_value());
-        EXPECT_EQ(resolved->scheme + "://" + resolved->authority + resolved->AfterAuthority(),
-                  expected);
+    const Row rows[] = {
+        {"g:h", "g:h", false},
+        {"g", "https://a/b/c/g", true},
+        {"./g", "https://a/b/c/g", true},
+        {"g/", "https://a/b/c/g/", true},
+        {"/g", "https://a/g", true},
+        {"//g", "https://g", true},
+        {"?y", "https://a/b/c/d;p?y", true},
+        {"g?y", "https://a/b/c/g?y", true},
+        {"#s", "https://a/b/c/d;p?q#s", true},
+        {"", "https://a/b/c/d;p?q", true},
+        {".", "https://a/b/c/", true},
+        {"..", "https://a/b/", true},
+        {"../g", "https://a/b/g", true},
+        {"../../../g", "https://a/g", true},
+        {"/./g", "https://a/g", true},
+        {"/../g", "https://a/g", true},
+        {"g/../h", "https://a/b/c/h", true},
+        {"g;x=1/../y", "https://a/b/c/y", true},
+        {"g?y/./x", "https://a/b/c/g?y/./x", true},
+        {"g#s/../x", "https://a/b/c/g#s/../x", true},
+        {"https:g", "https:g", false},
+        {"https://other.example:8443/x/../y?z", "https://other.example:8443/y?z", true},
+        {"HTTP://other.example/", "HTTP://other.example/", true},
+        // A reference with a scheme is never a path of the base's server, taken or not.
+        {"https://user:pw@a/e", "https://user:pw@a/e", false},
+        {"https://a:99999/", "https://a:99999/", false},
+        {"javascript:alert(1)", "javascript:alert(1)", false},
+        {"data:text/html,<b>x</b>", "data:text/html,<b>x</b>", false},
+        {"mailto:x", "mailto:x", false},
+        {"//user@evil.example/", "https://user@evil.example/", false},
+        {"// /x", "https:// /x", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.reference);
+        const std::string target = mirlec::network::ResolveReference(*base, row.reference);
+        EXPECT_EQ(target, row.target);
+        EXPECT_EQ(mirlec::network::ParseUrl(target).has_value(), row.taken);
     }
-    // What resolves to no address the client can go to.
-    EXPECT_FALSE(mirlec::network::ResolveReference(*base, "//user@evil.example/").has_value());
-    EXPECT_FALSE(mirlec::network::ResolveReference(*base, "// /x").has_value());
 }
 
 TEST(SplitHostPort, SplitsNameAndPortLeniently) {

@@ -148,6 +148,11 @@ TEST_F(ExportFileNamesTest, LongNamesAreCutToWhatADiskTakesAtACharactersEnd) {
         // Cut after a dot or a blank, the name would lose them on Windows: they go.
         {std::string(249, 'c') + " ." + std::string(50, 'd'), ".pdf",
          std::string(249, 'c') + ".pdf"},
+        // A device name's mark counts as the name's own: the name is cut after it is marked.
+        {"CON." + std::string(300, 'x'), ".pdf", "_CON." + std::string(246, 'x') + ".pdf"},
+        {"CON." + std::string(300, 'x'), ".pdf", "_CON." + std::string(242, 'x') + " (2).pdf"},
+        // Cut to a device name, the name gets the mark too.
+        {"CON" + std::string(300, ' ') + "x", ".ifc", "_CON.ifc"},
     };
     ExportFileNames names;
     for (const auto& c : cases) {

@@ -218,9 +218,10 @@ TEST_F(AnswerBoundsTest, TheReadTimeoutEndsAStallOrADripNotASlowTransfer) {
 
 TEST_F(AnswerBoundsTest, AnAnswerNobodyAskedForIsNeverTakenForTheNextRequests) {
     // Either comes while the kept connection waits for its next request: a whole answer right
-    // after the one asked for (in TLS records of its own, taken off the socket with it), or a
-    // 408 the server sends before it closes an idle connection. The next request goes out, once
-    // the unasked answer is written, on a new connection and gets its own answer.
+    // after the one asked for (in TLS records of its own, taken off the socket with it, or in
+    // the same record), or a 408 the server sends before it closes an idle connection. The next
+    // request goes out, once the unasked answer is written, on a new connection and gets its own
+    // answer.
     struct Case {
         const char* what;
         std::optional<Misbehaviour> first;  // how the first request is answered
@@ -234,6 +235,14 @@ TEST_F(AnswerBoundsTest, AnAnswerNobodyAskedForIsNeverTakenForTheNextRequests) {
                  ++extras, vhost::testing::Scaled(std::chrono::seconds(10))));
          }},
         {"a 408 on the idle connection", std::nullopt, [&] { cloud->AnswerIdleConnections(408); }},
+        // The client's TLS layer hands both over in one read: the stray answer waits in the
+        // exchange's own buffer, not in the TLS layer.
+        {"an extra answer in the first one's own record",
+         Misbehaviour::ExtraAnswer(200, "extra", "text/plain", true),
+         [&] {
+             ASSERT_TRUE(cloud->WaitForExtraAnswers(
+                 ++extras, vhost::testing::Scaled(std::chrono::seconds(10))));
+         }},
     };
     for (const ClientUnderTest& client : Clients()) {
         for (const Case& c : cases) {
@@ -254,6 +263,22 @@ TEST_F(AnswerBoundsTest, AnAnswerNobodyAskedForIsNeverTakenForTheNextRequests) {
             }
         }
     }
+}
+
+TEST_F(AnswerBoundsTest, APageFetchTakesAnswersPastTheServiceLimitUpToItsOwnBound) {
+    // A page may fetch what the service's records never are: the answer limit (1 MiB here) and
+    // the HTTPS client's 8 MiB do not bound it.
+    const std::string big = "/files/page.bin";
+    std::string bytes(9 * kMiB + 123, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    cloud->PutFile(big, "text/plain", bytes);
+    mirlec::httpclient::NameValueList headers;
+    const auto fetched =
+        simple.Fetch(GS::UniString(Url(big), CC_UTF8), {}, headers, GS::UniString(), Method::Get);
+    EXPECT_EQ(fetched.status, 200);
+    const std::string body = fetched.body.ToUtf8();
+    EXPECT_EQ(body.size(), bytes.size());
+    EXPECT_TRUE(body == bytes);
 }
 
 TEST_F(AnswerBoundsTest, TheServiceClientNamesTheAnswerLimitOnlyWhenItRefusedTheAnswer) {

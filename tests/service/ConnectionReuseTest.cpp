@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "Https/HttpsRequest.hpp"
 #include "Https/TlsContext.hpp"
 #include "Pellaro/PellaroClient.hpp"
+#include "ScriptedTlsServer.hpp"
 
 namespace {
 
@@ -208,6 +210,70 @@ TEST_F(ConnectionReuseTest, ARequestLostAfterItWasSentIsNotSentAgain) {
     }
 }
 
+TEST_F(ConnectionReuseTest, OnlyARequestSafeToRepeatIsSentAgainWhenItsWriteFailsOnAKeptConnection) {
+    // The server takes the second request's head on the kept connection and resets it while
+    // the body is still being written (a small receive buffer, a body four times the largest send
+    // buffer). GET and PUT go out once more on a new connection and get its answer; POST may
+    // have had its effect: the failure reaches the caller.
+    using vessik::servicetest::ScriptedTlsServer;
+    std::size_t sendBuffer = 4 * 1024 * 1024;  // the kernel's largest, tcp_wmem's third figure
+    std::ifstream("/proc/sys/net/ipv4/tcp_wmem") >> sendBuffer >> sendBuffer >> sendBuffer;
+    const std::string block(1024 * 1024, 'b');
+    const std::vector<SimpleClient::BodyPiece> body(4 * sendBuffer / block.size(),
+                                                    {block.data(), block.size()});
+    struct Row {
+        Method::Id method;
+        const char* name;
+        bool sentAgain;
+    };
+    const Row rows[] = {
+        {Method::Get, "GET", true}, {Method::Put, "PUT", true}, {Method::Post, "POST", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::mutex mutex;
+        std::vector<std::pair<int, std::string>> seen;  // (connection, request line)
+        ScriptedTlsServer server(
+            cloud->Ca().Leaf(vessik::cloud::LeafKind::Good),
+            [&](ScriptedTlsServer::Connection& connection) {
+                const auto take = [&] {
+                    const std::string head = connection.ReadHead();
+                    std::lock_guard lock(mutex);
+                    seen.emplace_back(connection.Index(), vessik::servicetest::RequestLine(head));
+                    return head;
+                };
+                if (connection.Index() == 0) {
+                    connection.DropBody(vessik::servicetest::DeclaredLength(take()));
+                    connection.Write("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nkept");
+                    take();
+                    connection.Reset();
+                    return;
+                }
+                connection.DropBody(vessik::servicetest::DeclaredLength(take()));
+                connection.Write(
+                    "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 3\r\n\r\nnew");
+            },
+            64 * 1024);
+        const std::string url = "https://127.0.0.1:" + std::to_string(server.Port());
+        SimpleClient client;
+        EXPECT_EQ(client.Request(GS::UniString(url + "/first", CC_UTF8), Method::Get).body, "kept");
+        std::string outcome;
+        try {
+            outcome = client
+                          .SendPieces(GS::UniString(url + "/second", CC_UTF8), body,
+                                      "application/octet-stream", row.method)
+                          .body.ToUtf8();
+        } catch (const mirlec::network::HttpsException&) {
+            outcome = "failed";
+        }
+        EXPECT_EQ(outcome, row.sentAgain ? "new" : "failed");
+        const std::string second = std::string(row.name) + " /second HTTP/1.1";
+        std::vector<std::pair<int, std::string>> expected{{0, "GET /first HTTP/1.1"}, {0, second}};
+        if (row.sentAgain) expected.emplace_back(1, second);
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(seen, expected);
+    }
+}
+
 TEST_F(ConnectionReuseTest, TwoThreadsOnOneClientNeverShareAConnectionAtOnce) {
     // Interleaved requests on one connection would garble requests or answers; each thread's
     // exchanges must all come back whole, over at most one connection per thread.
@@ -250,6 +316,53 @@ protected:
     }
     std::string token;
 };
+
+TEST_F(StreamedUploadTest, ABodyTakenSlowlyIsWrittenBlockByBlockEachWithinTheReadTimeout) {
+    // The server takes the body steadily, 8 MiB a second: a 256 KiB block (or, once the
+    // kernel's buffers are full, the part of the send buffer whose room wakes the writer) takes
+    // a fraction of the read time-out, the whole upload twice the time-out more than the buffers
+    // hold. The body is one piece of memory sent over and over.
+    using vessik::servicetest::ScriptedTlsServer;
+    const auto timeout = vhost::testing::Scaled(std::chrono::milliseconds(1000));
+    setenv("VESSIK_READ_TIMEOUT_MS", std::to_string(timeout.count()).c_str(), 1);
+    mirlec::services::configuration::DeploymentSettings::Reload();
+    constexpr std::size_t piece = 64 * 1024;
+    constexpr std::chrono::milliseconds pause(8);
+    constexpr int receiveBuffer = 256 * 1024;
+    std::size_t sendBuffer = 4 * 1024 * 1024;  // the kernel's largest, tcp_wmem's third figure
+    std::ifstream("/proc/sys/net/ipv4/tcp_wmem") >> sendBuffer >> sendBuffer >> sendBuffer;
+    const std::size_t perMillisecond = piece / static_cast<std::size_t>(pause.count());
+    const std::size_t length = sendBuffer + 2 * receiveBuffer +
+                               2 * perMillisecond * static_cast<std::size_t>(timeout.count());
+    const std::string block(1024 * 1024, 'u');
+    std::vector<SimpleClient::BodyPiece> body(length / block.size(), {block.data(), block.size()});
+    ScriptedTlsServer server(
+        cloud->Ca().Leaf(vessik::cloud::LeafKind::Good),
+        [&](ScriptedTlsServer::Connection& connection) {
+            const std::size_t declared = vessik::servicetest::DeclaredLength(connection.ReadHead());
+            connection.DropBody(declared, piece, pause);
+            const std::string text = std::to_string(declared);
+            connection.Write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                             std::to_string(text.size()) + "\r\n\r\n" + text);
+        },
+        receiveBuffer);
+    SimpleClient client;
+    const auto start = std::chrono::steady_clock::now();
+    std::string answer;
+    try {
+        answer =
+            client
+                .SendPieces(
+                    GS::UniString("https://127.0.0.1:" + std::to_string(server.Port()) + "/upload",
+                                  CC_UTF8),
+                    body, "application/octet-stream", Method::Post)
+                .body.ToUtf8();
+    } catch (const mirlec::network::HttpsException& e) {
+        answer = e.GetMessage().ToUtf8();
+    }
+    EXPECT_EQ(answer, std::to_string(body.size() * block.size()));
+    EXPECT_GT(std::chrono::steady_clock::now() - start, 2 * timeout);
+}
 
 TEST_F(StreamedUploadTest, ALargeFileGoesOutByteForByte) {
     // Larger than one write block and not a multiple of it.

@@ -42,13 +42,14 @@ inline void AcceptTls(boost::asio::ip::tcp::acceptor& acceptor,
 // to check what a request log that parses fields cannot show (e.g. the order of repeated names).
 class RawTlsCapture {
 public:
-    // `reply` is the answer written back, byte for byte.
+    // `reply` is the answer written back, byte for byte; `port` 0: one of the system's choosing.
     explicit RawTlsCapture(
         const vessik::cloud::CertifiedKey& leaf,
-        std::string reply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n")
+        std::string reply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n",
+        unsigned short port = 0)
         : reply(std::move(reply)),
           context(boost::asio::ssl::context::tls_server),
-          acceptor(ioc, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
+          acceptor(ioc, {boost::asio::ip::make_address("127.0.0.1"), port}) {
         UseLeaf(context, leaf);
         worker = std::thread([this] { Serve(); });
     }

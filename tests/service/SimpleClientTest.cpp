@@ -10,6 +10,7 @@
 #include "Configuration/PluginVersionService.hpp"
 #include "HttpClient/SimpleClient.hpp"
 #include "Https/HttpsExceptions.hpp"
+#include "OwnLoopback.hpp"
 #include "RawTlsCapture.hpp"
 
 namespace {
@@ -119,6 +120,26 @@ TEST_F(SimpleClientTest, FetchSendsNoStoredFieldsFollowsRedirectsAndJoinsAnswerF
     client.Fetch(GS::UniString(Url("/v3/x")), {}, none, GS::UniString("{\"a\":\"é\"}", CC_UTF8),
                  Method::Post);
     EXPECT_EQ(std::string(OnlyRequest().body), "{\"a\":\"é\"}");
+
+    // A name the answer repeats, in any letter case: each of its fields comes back with every
+    // value of that name, joined in arrival order.
+    vessik::servicetest::RawTlsCapture repeating(
+        cloud->Ca().Leaf(vessik::cloud::LeafKind::Good),
+        "HTTP/1.1 200 OK\r\nX-Multi: a\r\nX-Other: 1\r\nx-multi: b\r\nContent-Length: 0\r\n"
+        "Connection: close\r\n\r\n");
+    NameValueList answered;
+    client.Fetch(
+        GS::UniString("https://127.0.0.1:" + std::to_string(repeating.Port()) + "/", CC_UTF8), {},
+        answered, GS::UniString(), Method::Get);
+    std::vector<std::string> multi;
+    std::string other;
+    for (const auto& pair : answered) {
+        if (pair.first.IsEqual("X-Multi", GS::CaseInsensitive))
+            multi.push_back(pair.second.ToUtf8());
+        if (pair.first == "X-Other") other = pair.second.ToUtf8();
+    }
+    EXPECT_EQ(multi, (std::vector<std::string>{"a,b", "a,b"}));
+    EXPECT_EQ(other, "1");
 }
 
 TEST_F(SimpleClientTest, EveryMethodGoesOutByItsNameWithTheRequestHeadInOrder) {
@@ -178,6 +199,56 @@ TEST_F(SimpleClientTest, EveryMethodGoesOutByItsNameWithTheRequestHeadInOrder) {
                   body);
 }
 
+TEST_F(SimpleClientTest, TheHostFieldNamesThePortOnlyWhenItIsNotTheDefault) {
+    // On 443, the default, the field names the host alone, as browsers write it; on any other
+    // port it names the port too. The servers listen on a loopback of the test's own, where 443
+    // is free.
+    struct Row {
+        std::string address;  // "{port}": a port other than 443
+        std::string host;     // the Host field expected
+    };
+    const Row rows[] = {
+        {"https://127.0.0.1/", "127.0.0.1"},
+        {"https://localhost:443/", "localhost"},
+        {"https://127.0.0.1:{port}/", "127.0.0.1:{port}"},
+        {"https://localhost:{port}/", "localhost:{port}"},
+    };
+    const auto withPort = [](std::string text, unsigned short port) {
+        const std::size_t at = text.find("{port}");
+        if (at != std::string::npos) text.replace(at, 6, std::to_string(port));
+        return text;
+    };
+    std::vector<std::string> heads;
+    const std::string why = vessik::servicetest::OnOwnLoopback([&] {
+        for (const Row& row : rows) {
+            const bool defaultPort = row.address.find("{port}") == std::string::npos;
+            vessik::servicetest::RawTlsCapture capture(
+                cloud->Ca().Leaf(vessik::cloud::LeafKind::Good),
+                "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n", defaultPort ? 443 : 0);
+            try {
+                client.Request(GS::UniString(withPort(row.address, capture.Port()), CC_UTF8),
+                               Method::Get);
+            } catch (const GS::GSException& e) {
+                heads.push_back("failed: " + e.GetMessage().ToUtf8());
+                continue;
+            }
+            heads.push_back(capture.Take());
+            heads.back() += std::to_string(capture.Port());
+        }
+    });
+    if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(heads.size(), std::size(rows));
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+        SCOPED_TRACE(rows[i].address);
+        const std::string& head = heads[i];
+        ASSERT_EQ(head.rfind("GET / HTTP/1.1\r\n", 0), 0u) << head;
+        const std::size_t end = head.rfind("\r\n\r\n");
+        const unsigned short port = static_cast<unsigned short>(std::stoul(head.substr(end + 4)));
+        EXPECT_EQ(head.substr(16, head.find("\r\n", 16) - 16),
+                  "Host: " + withPort(rows[i].host, port));
+    }
+}
+
 TEST_F(SimpleClientTest, FetchFollowsTwentyRedirectsAndNoMore) {
     for (const int hops : {20, 21}) {
         SCOPED_TRACE(hops);
@@ -193,7 +264,7 @@ TEST_F(SimpleClientTest, FetchFollowsTwentyRedirectsAndNoMore) {
 
 TEST_F(SimpleClientTest, FetchKeepsTheAuthorizationFieldToItsOrigin) {
     // The same server under another name is another origin: the page's credentials stay behind,
-    // its other fields go on. A 303 after a POST goes on as a GET without the body or its type.
+    // its other fields go on.
     const std::string elsewhere =
         "https://localhost:" + std::to_string(cloud->Port()) + "/v3/other?x=1";
     Misbehaviour away = Misbehaviour::WithStatus(302, "");
@@ -210,20 +281,44 @@ TEST_F(SimpleClientTest, FetchKeepsTheAuthorizationFieldToItsOrigin) {
     EXPECT_FALSE(requests[1].Header("Cookie").has_value());
     EXPECT_EQ(requests[1].Header("X-Page").value_or(""), "1");
 
-    cloud->ClearRequests();
-    Misbehaviour seeOther = Misbehaviour::WithStatus(303, "");
-    seeOther.headers = {{"Location", "../v3/hubs"}};
-    cloud->Misbehave(RouteMatch{"POST", "/v3/x"}, seeOther);
-    NameValueList posted{{"Authorization", "Bearer page"}, {"Content-Type", "application/json"}};
-    client.Fetch(GS::UniString(Url("/v3/x")), {}, posted, "{}", Method::Post);
-    requests = cloud->Requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].method, "GET");
-    EXPECT_EQ(requests[1].target, "/v3/hubs");
-    EXPECT_EQ(requests[1].Header("Authorization").value_or(""), "Bearer page");
-    EXPECT_FALSE(requests[1].Header("Content-Type").has_value());
-    EXPECT_FALSE(requests[1].Header("Content-Length").has_value());
-    EXPECT_TRUE(requests[1].body.empty());
+    // The same name on another port is another origin too.
+    vessik::servicetest::RawTlsCapture otherPort(cloud->Ca().Leaf(vessik::cloud::LeafKind::Good));
+    Misbehaviour toOtherPort = Misbehaviour::WithStatus(307, "");
+    toOtherPort.headers = {
+        {"Location", "https://127.0.0.1:" + std::to_string(otherPort.Port()) + "/v3/other"}};
+    cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, toOtherPort);
+    NameValueList again{{"Authorization", "Bearer page"}, {"Cookie", "c=1"}, {"X-Page", "1"}};
+    client.Fetch(GS::UniString(Url("/v3/hubs")), {}, again, GS::UniString(), Method::Get);
+    const std::string head = otherPort.Take();
+    EXPECT_EQ(head.rfind("GET /v3/other HTTP/1.1\r\n", 0), 0u) << head;
+    EXPECT_EQ(head.find("\r\nAuthorization:"), std::string::npos) << head;
+    EXPECT_EQ(head.find("\r\nCookie:"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nX-Page: 1\r\n"), std::string::npos) << head;
+
+    // After a POST, 303 and (as browsers do) 301 and 302 go on as a GET without the body or its
+    // type; 307 and 308 keep the method and the body. The origin is the same: the credentials
+    // go on.
+    const std::pair<int, bool> redirects[] = {
+        {301, false}, {302, false}, {303, false}, {307, true}, {308, true}};
+    for (const auto& [status, keepsTheMethod] : redirects) {
+        SCOPED_TRACE(status);
+        cloud->ClearRequests();
+        Misbehaviour moved = Misbehaviour::WithStatus(status, "");
+        moved.headers = {{"Location", "../v3/hubs"}};
+        cloud->Misbehave(RouteMatch{"POST", "/v3/x"}, moved);
+        NameValueList posted{{"Authorization", "Bearer page"},
+                             {"Content-Type", "application/json"}};
+        client.Fetch(GS::UniString(Url("/v3/x")), {}, posted, "{}", Method::Post);
+        requests = cloud->Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1].method, keepsTheMethod ? "POST" : "GET");
+        EXPECT_EQ(requests[1].target, "/v3/hubs");
+        EXPECT_EQ(requests[1].Header("Authorization").value_or(""), "Bearer page");
+        EXPECT_EQ(requests[1].Header("Content-Type").value_or(""),
+                  keepsTheMethod ? "application/json" : "");
+        EXPECT_EQ(requests[1].Header("Content-Length").value_or(""), keepsTheMethod ? "2" : "");
+        EXPECT_EQ(std::string(requests[1].body), keepsTheMethod ? "{}" : "");
+    }
 
     // Never to an address that is not https.
     cloud->ClearRequests();
@@ -234,6 +329,39 @@ TEST_F(SimpleClientTest, FetchKeepsTheAuthorizationFieldToItsOrigin) {
         client.Fetch(GS::UniString(Url("/v3/hubs")), {}, headers, GS::UniString(), Method::Get),
         mirlec::network::ProtocolException);
     EXPECT_EQ(cloud->RequestCount(), 1u);
+}
+
+TEST_F(SimpleClientTest, FetchGoesToNoRedirectTargetItDoesNotTakeAndNamesIt) {
+    // Each Location has a scheme, so it stands as it is: never a path of the server that sent it.
+    const std::string here = "127.0.0.1:" + std::to_string(cloud->Port());
+    const std::string refused =
+        "redirect to an https address that is not well-formed or carries "
+        "user information: ";
+    const std::string notHttps = "redirect to an address that is not https: ";
+    const std::pair<std::string, std::string> rows[] = {
+        {"https://user:pw@" + here + "/v3/hubs", refused},
+        {"https://127.0.0.1:99999/v3/hubs", refused},
+        {"https:v3/hubs", refused},
+        {"javascript:alert(1)", notHttps},
+        {"data:text/html,<b>x</b>", notHttps},
+        {"mailto:x", notHttps},
+    };
+    for (const auto& [location, cause] : rows) {
+        SCOPED_TRACE(location);
+        cloud->ClearRequests();
+        Misbehaviour away = Misbehaviour::WithStatus(302, "");
+        away.headers = {{"Location", location}};
+        cloud->Misbehave(RouteMatch{"GET", "/v3/x"}, away);
+        NameValueList headers{{"Authorization", "Bearer page"}};
+        try {
+            const auto result = client.Fetch(GS::UniString(Url("/v3/x")), {}, headers,
+                                             GS::UniString(), Method::Get);
+            ADD_FAILURE() << "followed, answered " << result.status;
+        } catch (const mirlec::network::ProtocolException& e) {
+            EXPECT_EQ(e.GetMessage().ToUtf8(), cause + location);
+        }
+        EXPECT_EQ(cloud->RequestCount(), 1u);
+    }
 }
 
 TEST_F(SimpleClientTest, APagesFramingFieldsAreReplacedByTheConnections) {

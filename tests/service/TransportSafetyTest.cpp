@@ -97,6 +97,10 @@ TEST_F(TransportSafetyTest, AConnectThatNeverCompletesEndsAtTheConnectTimeout) {
 TEST_F(TransportSafetyTest, ARefusedRequestOpensNoConnection) {
     ConnectionCounter counter;
     const std::string hostPort = At("127.0.0.1", counter.Port());
+    // The counter never answers: a request wrongly sent ends at these short time-outs and fails
+    // its row, rather than holding the test for the safety limits.
+    UseShortReadTimeout();
+    SetConnectTimeout(std::to_string(ShortTimeout().count()).c_str());
 
     // The host module, under the service client: a field that would change the message.
     SimpleClient client;
@@ -178,7 +182,6 @@ TEST_F(TransportSafetyTest, ARefusedRequestOpensNoConnection) {
     EXPECT_EQ(counter.Connections(), 0);
 
     // The counter sees a request that is sent (it never answers: the handshake times out).
-    UseShortReadTimeout();
     EXPECT_EQ(HttpsRequest(hostPort, "/", "443", 11).Get().status, -1);
     EXPECT_EQ(counter.Connections(), 1);
 }

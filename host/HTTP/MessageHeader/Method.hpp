@@ -7,6 +7,7 @@ namespace HTTP::MessageHeader {
 namespace Method {
 
 enum Id : Int32 {
+    // Assumed: the method of a page's fetch request.
     Delete = 0,
     Get = 1,
     Head = 2,

@@ -7,6 +7,7 @@
 #include "Authentication/Authenticator.hpp"
 #include "Json/Report.hpp"
 #include "Login/LoginFailurePage.hpp"
+#include "Login/SignedInPage.hpp"
 #include "Main.hpp"
 #include "Posting/MessageLoopExt.hpp"
 #include "Shared/Boundary.hpp"
@@ -20,8 +21,8 @@ GS::UniString ValueOf(const std::map<std::string, std::string>& query, const cha
     return found == query.end() ? GS::UniString() : GS::UniString(found->second, CC_UTF8);
 }
 
-constexpr const char* NotAwaitedCause =
-    "this sign-in is not the one the add-on is waiting for: choose Login again";
+// The page goes on to tell the user to choose Login again.
+constexpr const char* NotAwaitedCause = "this sign-in is not the one the add-on is waiting for";
 
 void QueueLoginCommand() {
     GSHandle params = nullptr;
@@ -72,6 +73,11 @@ void LoginRedirectRoute(ztEngine::IRoutedHttpRequest& request) {
                 // A tab of an earlier login, or a replay: the add-on does nothing with it, so the
                 // browser must not confirm a login either. No login of the add-on failed.
                 request.SetAnswerPage(LoginFailurePage(NotAwaitedCause));
+                break;
+            case authentication::RedirectOutcome::AlreadySignedIn:
+                // Nothing failed and nothing is to be done: telling the user to sign in again
+                // would be wrong, and so would the provider's page that confirms a new login.
+                request.SetAnswerPage(SignedInPage());
                 break;
             case authentication::RedirectOutcome::NoParameters:
                 break;

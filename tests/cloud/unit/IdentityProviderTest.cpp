@@ -220,5 +220,15 @@ TEST_F(Identity, ServiceRoutesWantAValidBearerToken) {
     EXPECT_EQ(endSession.status, 200);
 }
 
+TEST_F(Identity, ServesThePageThatConfirmsASignIn) {
+    // Where the add-on's loopback page sends the browser once a sign-in is done.
+    const CloudResponse page = cloud_.Call("GET", "/Account/LoggedIn?ui_locales=en");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.Header("Content-Type").value_or(""), "text/html; charset=utf-8");
+    EXPECT_NE(page.body.find("<title>Signed in</title>"), std::string::npos) << page.body;
+    EXPECT_EQ(cloud_.Call("POST", "/Account/LoggedIn").status, 405);
+    EXPECT_EQ(cloud_.Call("GET", "/Account/Other").status, 404);
+}
+
 }  // namespace
 }  // namespace vessik::cloud

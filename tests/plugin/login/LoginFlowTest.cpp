@@ -2,6 +2,7 @@
 // loopback server and the host's event loop.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "GSRoot/Guid.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "Login/LoginFailurePage.hpp"
+#include "Login/SignedInPage.hpp"
 #include "LoginFixture.hpp"
 #include "ztEngine/AnswerPage.hpp"
 #include "ztEngine/RoutedHttpRequest.hpp"
@@ -121,8 +123,14 @@ TEST_F(LoginTest, BrowserLoginEndsWithTokenPageAndOneLoginCommand) {
 
 // The page the browser gets for a redirect of no login the add-on waits for.
 std::string NotAwaitedPage() {
-    return mirlec::addon::LoginFailurePage(
-        "this sign-in is not the one the add-on is waiting for: choose Login again");
+    return mirlec::addon::LoginFailurePage("this sign-in is not the one the add-on is waiting for");
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
 TEST_F(LoginTest, RedirectsThatMustNotLogIn) {
@@ -257,9 +265,9 @@ TEST_F(LoginTest, RedirectIsUsedOnce) {
     cloud->ClearRequests();
 
     // Replayed: nothing is pending any more, so no second exchange is even tried, and the
-    // browser is not told of a login.
+    // browser is not told of a new login.
     const BrowserVisit replay = Visit(redirect);
-    EXPECT_EQ(replay.output, NotAwaitedPage());
+    EXPECT_EQ(replay.output, mirlec::addon::SignedInPage());
     EXPECT_EQ(TokenRequests().size(), 0u);
     EXPECT_EQ(Tokens().GetAccessToken(), token);
     EXPECT_EQ(RunQueuedCommands(), 1);
@@ -270,6 +278,41 @@ TEST_F(LoginTest, RedirectIsUsedOnce) {
     Visit(second);
     EXPECT_EQ(TokenRequests().size(), 1u);
     EXPECT_EQ(Tokens().GetAccessToken(), token);
+    EXPECT_EQ(RunQueuedCommands(), 1);
+}
+
+TEST_F(LoginTest, TheTabOfACompletedSignInGoneBackToSaysTheAddOnIsSignedIn) {
+    const std::string redirect = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
+    ASSERT_EQ(Visit(redirect).output, server->AnswerPage());
+    ASSERT_FALSE(Tokens().GetAccessToken().IsEmpty());
+    ASSERT_EQ(RunQueuedCommands(), 1);
+    cloud->ClearRequests();
+    vhost::ClearRecorded(vhost::channel::Report);
+
+    // The person goes back to the provider's redirect tab (or reloads it): no login waits, and
+    // the add-on holds its token, so nothing failed and nothing needs doing.
+    const BrowserVisit again = Visit(redirect);
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.output, mirlec::addon::SignedInPage());
+    EXPECT_NE(again.output.find("The add-on is signed in; nothing needs doing."),
+              std::string::npos);
+    for (const char* wrong : {"failed", "again", "LoggedIn"})
+        EXPECT_EQ(again.output.find(wrong), std::string::npos) << wrong;
+    EXPECT_EQ(cloud->RequestCount(), 0u);
+    EXPECT_EQ(RunQueuedCommands(), 1);  // the login's only
+    EXPECT_TRUE(vhost::Recorded(vhost::channel::Report).empty());
+
+    // Signed out meanwhile, the same tab is of no login the add-on waits for, which the page
+    // says, and tells once to choose Login again.
+    Auth().DropToken();
+    const std::string notAwaited = Visit(redirect).output;
+    EXPECT_EQ(notAwaited, NotAwaitedPage());
+    EXPECT_EQ(CountOf(notAwaited, "again"), 1u) << notAwaited;
+    // While a login waits, an older tab is not that login's, token or not.
+    const std::string older = RedirectOf(Auth().GetAuthorizationUrl().ToUtf8());
+    Auth().GetAuthorizationUrl();
+    Tokens().SetAccessTokenForTesting("held");
+    EXPECT_EQ(Visit(older).output, NotAwaitedPage());
     EXPECT_EQ(RunQueuedCommands(), 1);
 }
 
@@ -315,6 +358,16 @@ TEST_F(LoginTest, AProviderErrorEndsTheLoginWithoutAnExchangeAndSaysWhy) {
         {"no description", "temporarily_unavailable", "",
          "the identity provider ended the sign-in (temporarily_unavailable)",
          "the identity provider ended the sign-in (temporarily_unavailable)"},
+        // Control characters, a NUL among them, are shown escaped, and nothing after them is
+        // lost.
+        {"control characters", std::string("access\x01") + "denied",
+         std::string("line one\r\nline") + '\0' + "two\t\x1b[31mred\x7f \xc2\x85" + "end",
+         "the identity provider ended the sign-in (access\\x01denied: line "
+         "one\\x0d\\x0aline\\x00two"
+         "\\x09\\x1b[31mred\\x7f \\u0085end)",
+         "the identity provider ended the sign-in (access\\x01denied: line "
+         "one\\x0d\\x0aline\\x00two"
+         "\\x09\\x1b[31mred\\x7f \\u0085end)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -590,6 +643,9 @@ TEST_F(LoginTest, TokenAnswersThatGiveNoTokenSayWhy) {
          "the identity provider refused the sign-in (invalid_grant: the code has expired)"},
         {"refused with a code only", 401, R"({"error":"invalid_client"})",
          "the identity provider refused the sign-in (invalid_client)"},
+        {"refused with control characters", 400,
+         R"({"error":"invalid_grant","error_description":"bad\u0000code\n\u001b[0m\u0085"})",
+         R"(the identity provider refused the sign-in (invalid_grant: bad\x00code\x0a\x1b[0m\u0085))"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -680,6 +736,43 @@ TEST_F(LoginTest, ExchangeWithoutClientSecretSendsFiveParameters) {
 
 // ---- Threads: the server thread, workers and the main thread share the token store.
 
+// Asks for the access token on a thread of its own, as a service request does.
+class TokenReader {
+public:
+    TokenReader()
+        : thread([this] {
+              token = Tokens().GetAccessToken();
+              finished = true;
+          }) {}
+    ~TokenReader() { Join(); }
+    TokenReader(const TokenReader&) = delete;
+    TokenReader& operator=(const TokenReader&) = delete;
+
+    // Polls until `reached` holds; false when the bound passed first, or at once when the call
+    // returned meanwhile (then what it waited for can no longer come).
+    bool WaitUntil(const std::function<bool()>& reached) const {
+        const auto deadline = std::chrono::steady_clock::now() + bounded;
+        while (!reached()) {
+            if (finished || std::chrono::steady_clock::now() >= deadline) return reached();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    const GS::UniString& Join() {
+        if (thread.joinable()) thread.join();
+        return token;
+    }
+
+private:
+    static mirlec::services::authentication::PellaroAuthenticator& Tokens() {
+        return *mirlec::services::authentication::PellaroAuthenticator::GetInstance();
+    }
+
+    GS::UniString token;
+    std::atomic<bool> finished{false};
+    std::thread thread;
+};
+
 TEST_F(LoginTest, OneRefreshAtATimeAndOthersWaitForIt) {
     LogIn();
     const GS::UniString oldAccess = Tokens().GetAccessToken();
@@ -687,24 +780,23 @@ TEST_F(LoginTest, OneRefreshAtATimeAndOthersWaitForIt) {
     cloud->Misbehave({"POST", "/connect/token", {}}, Misbehaviour::Stall());
     SetClockTo(*Tokens().GetValidity());
 
-    GS::UniString first;
-    GS::UniString second;
-    std::thread refresher([&] { first = Tokens().GetAccessToken(); });
-    EXPECT_TRUE(cloud->WaitForStalled(1, bounded));
+    // Expired at its validity second: the refresh starts and is held by the provider. A token
+    // taken as still valid comes back at once, and the test fails then, not at its bound.
+    TokenReader refresher;
+    EXPECT_TRUE(refresher.WaitUntil([&] { return cloud->StalledCount() >= 1; }))
+        << "no refresh at the token's validity second";
 
     // The lock is not held during the exchange: a new login can start meanwhile.
     EXPECT_FALSE(Auth().GetAuthorizationUrl().IsEmpty());
     EXPECT_EQ(cloud->StalledCount(), 1u);
 
-    std::thread waiter([&] { second = Tokens().GetAccessToken(); });
-    const auto deadline = std::chrono::steady_clock::now() + bounded;
-    while (Auth().RefreshWaitersForTesting() < 1 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
+    TokenReader waiter;
+    EXPECT_TRUE(waiter.WaitUntil([] { return Auth().RefreshWaitersForTesting() >= 1; }));
     EXPECT_EQ(Auth().RefreshWaitersForTesting(), 1u);
 
     cloud->ReleaseStalls();
-    refresher.join();
-    waiter.join();
+    const GS::UniString first = refresher.Join();
+    const GS::UniString second = waiter.Join();
     EXPECT_FALSE(first.IsEmpty());
     EXPECT_NE(first, oldAccess);
     EXPECT_EQ(second, first);
@@ -716,12 +808,12 @@ TEST_F(LoginTest, LogoutDuringRefreshStaysLoggedOut) {
     cloud->Misbehave({"POST", "/connect/token", {}}, Misbehaviour::Stall());
     SetClockTo(*Tokens().GetValidity());
 
-    GS::UniString refreshed;
-    std::thread refresher([&] { refreshed = Tokens().GetAccessToken(); });
-    EXPECT_TRUE(cloud->WaitForStalled(1, bounded));
+    TokenReader refresher;
+    EXPECT_TRUE(refresher.WaitUntil([&] { return cloud->StalledCount() >= 1; }))
+        << "no refresh at the token's validity second";
     EXPECT_TRUE(Tokens().Logout());
     cloud->ReleaseStalls();
-    refresher.join();
+    const GS::UniString refreshed = refresher.Join();
 
     EXPECT_TRUE(refreshed.IsEmpty());
     EXPECT_FALSE(IsLoggedIn());
