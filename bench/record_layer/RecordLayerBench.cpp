@@ -210,7 +210,7 @@ struct Page {
     Page() {
         for (int n = 0; n < IssuesPerPage; ++n) issues.Push(MakeIssue(n));
         text = Mirlec::Json::SerializeArray(issues, true);
-        document.Parse(text.ToCStr(CC_UTF8).Get());
+        document.Parse(text.ToCStr(0, text.GetLength(), CC_UTF8, 0).Get());
     }
     GS::Array<Issue> issues;
     GS::UniString text;

@@ -32,9 +32,10 @@ GSErrCode ACAPI_Element_GetHeader(API_Elem_Head* head) {
 }
 
 GSErrCode ACAPI_Element_GetElemList(const API_ElemType& type, GS::Array<API_Guid>* elemList,
-                                    API_ElemFilterFlags filterBits) {
+                                    API_ElemFilterFlags filterBits,
+                                    const API_Guid* renovationFilter) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_GetElemList")) return err;
-    if (elemList == nullptr) return APIERR_BADPARS;
+    if (elemList == nullptr || renovationFilter != nullptr) return APIERR_BADPARS;
     elemList->Clear();
     const std::vector<GS::Guid> listed = TheModel().ElementsOfType(type, filterBits);
     elemList->SetCapacity(static_cast<USize>(listed.size()));
@@ -73,9 +74,10 @@ GSErrCode ACAPI_Element_DetachObserver(const API_Guid& guid) {
 }
 
 GSErrCode ACAPI_Selection_Get(API_SelectionInfo* selectionInfo, GS::Array<API_Neig>* selNeigs,
-                              bool) {
+                              bool firstRestriction, bool secondRestriction) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Selection_Get")) return err;
     if (selectionInfo == nullptr || selNeigs == nullptr) return APIERR_BADPARS;
+    if (firstRestriction || secondRestriction) return APIERR_BADPARS;
     *selectionInfo = API_SelectionInfo{};
     selNeigs->Clear();
     const vhost::Model& model = TheModel();

@@ -101,9 +101,12 @@ struct API_WindowInfo {
 // Reads the header of the element head->guid names. APIERR_BADID for an unknown identifier.
 GSErrCode ACAPI_Element_GetHeader(API_Elem_Head* head);
 // Lists the identifiers of every element of the type, in creation order. A non-zero variation or
-// classification lists only elements that carry it.
+// classification lists only elements that carry it. renovationFilter names a renovation filter
+// to apply, null for none; this host has no renovation filters and answers APIERR_BADPARS for
+// one.
 GSErrCode ACAPI_Element_GetElemList(const API_ElemType& type, GS::Array<API_Guid>* elemList,
-                                    API_ElemFilterFlags filterBits = APIFilt_None);
+                                    API_ElemFilterFlags filterBits,
+                                    const API_Guid* renovationFilter);
 // The element's 3D box in model coordinates. APIERR_BADID for an unknown element, APIERR_GENERAL
 // for an element without a 3D body.
 GSErrCode ACAPI_Element_CalcBounds(const API_Elem_Head* elemHead, API_Box3D* box);
@@ -112,14 +115,15 @@ GSErrCode ACAPI_Element_ElemTypeToNeigID(const API_ElemType& type, API_NeigID* n
 // Element events of an observed element reach the element observer (ACAPI/Notification.hpp).
 // The flags are kept with the observer (vhost::Model::ObserverFlags); every event of an observed
 // element is reported whatever they are. Attaching again replaces them.
-GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid, GSFlags flags = 0);
+GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid, GSFlags flags);
 GSErrCode ACAPI_Element_DetachObserver(const API_Guid& guid);
 
 // Assumed: selection, element headers and lists, window kinds, zoom.
 // The selected elements in selection order. APIERR_NOSEL when nothing is selected (selNeigs is
-// then empty and the info says API_SelEmpty).
+// then empty and the info says API_SelEmpty). The two flags restrict what is listed; this host
+// models neither restriction and answers APIERR_BADPARS when either is on.
 GSErrCode ACAPI_Selection_Get(API_SelectionInfo* selectionInfo, GS::Array<API_Neig>* selNeigs,
-                              bool onlyEditable = false);
+                              bool firstRestriction, bool secondRestriction);
 GSErrCode ACAPI_Selection_DeselectAll();
 // add = true adds the records to the selection (an element already selected stays where it is);
 // add = false removes them. Every record must name an existing element (APIERR_BADID) with its

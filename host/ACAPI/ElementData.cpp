@@ -9,6 +9,7 @@
 #include "ACAPI/APIErrors.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "GSRoot/UniString.hpp"
+#include "GSRoot/detail/Windows1252.hpp"
 #include "Host/detail/Host.hpp"
 #include "Host/detail/Model.hpp"
 
@@ -41,7 +42,7 @@ void vhost::FillLayoutData(const vhost::Element& found, API_Element* element) {
     if (found.drawing) {
         const vhost::DrawingData& d = *found.drawing;
         API_DrawingType& out = element->drawing;
-        const std::string name(GS::UniString(d.name, CC_UTF8).ToCStr(CC_Default).Get());
+        const std::string name = vhost::Windows1252FromUtf8(d.name);
         std::memcpy(out.name, name.data(), std::min(name.size(), sizeof out.name - 1));
         out.ratio = d.ratio;
         out.magnification = d.magnification;

@@ -6,6 +6,7 @@
 
 #include "ACAPI/APIErrors.hpp"
 #include "GSRoot/UniString.hpp"
+#include "GSRoot/detail/Windows1252.hpp"
 #include "Host/detail/Host.hpp"
 
 namespace {
@@ -26,7 +27,7 @@ GSErrCode ACAPI_Environment(const char* query, void* param1, void*) {
     if (param1 == nullptr) return APIERR_BADPARS;
     std::lock_guard lock(descriptionMutex);
     // The host's own text, in its default code.
-    const std::string text(GS::UniString(Description(), CC_UTF8).ToCStr(CC_Default).Get());
+    const std::string text = vhost::Windows1252FromUtf8(Description());
     char* buffer = static_cast<char*>(param1);
     const std::size_t count = std::min(text.size(), DescriptionBufferSize);
     std::memcpy(buffer, text.data(), count);

@@ -17,5 +17,4 @@ struct API_LayoutInfo {
 // Assumed: layout paper sizes.
 // The layout whose database databaseUnId names (the layout navigator item's db.databaseUnId;
 // null: the current database). APIERR_BADDATABASE when that is not a layout's database.
-GSErrCode ACAPI_Database_GetLayoutInfo(API_LayoutInfo* layoutInfo,
-                                       const API_Guid* databaseUnId = nullptr);
+GSErrCode ACAPI_Database_GetLayoutInfo(API_LayoutInfo* layoutInfo, const API_Guid* databaseUnId);

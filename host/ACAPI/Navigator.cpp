@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ACAPI/APIErrors.hpp"
+#include "GSRoot/detail/Windows1252.hpp"
 #include "Host/detail/Host.hpp"
 #include "Host/detail/Model.hpp"
 
@@ -19,7 +20,7 @@ void FillItem(const vhost::NavigatorItem& found, API_NavigatorItem* item) {
     item->mapId = found.mapId;
     item->itemType = found.itemType;
     item->uName = found.name;
-    const std::string uiId(GS::UniString(found.uiId, CC_UTF8).ToCStr(CC_Default).Get());
+    const std::string uiId = vhost::Windows1252FromUtf8(found.uiId);
     std::memcpy(item->uiId, uiId.data(), std::min(uiId.size(), sizeof item->uiId - 1));
     switch (found.itemType) {
         case API_LayoutNavItem:

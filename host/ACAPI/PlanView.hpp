@@ -25,4 +25,4 @@ GSErrCode ACAPI_View_PixelToModel(const API_Point* pixel, API_Coord* coord);
 // Request "ZOOM": zooms the front window. Without a zoom box it fits the window's whole content
 // (the host redraws it); with one the plan window shows that box. Recorded on the "view" channel
 // as "zoom to fit: <window kind>" or "zoom box: ...".
-GSErrCode ACAPI_View_Zoom(const API_Box* zoomBox = nullptr, const API_Tranmat* tranmat = nullptr);
+GSErrCode ACAPI_View_Zoom(const API_Box* zoomBox, const API_Tranmat* tranmat);

@@ -51,6 +51,6 @@ struct API_SavePars_Pdf {
 // injected per file type under "ACAPI_ProjectOperation_Save:ifc", ":pdf" and ":picture". Answers
 // APIERR_BADPARS for missing or unknown parameters (an unknown translator included),
 // APIERR_NOTSUPPORTED for a file type or sub-type the host cannot write, and the file system's code
-// when the file cannot be written.
+// when the file cannot be written. No save here takes a third parameter record: reserved is null.
 GSErrCode ACAPI_ProjectOperation_Save(const API_FileSavePars* fileSavePars,
-                                      const void* saveParsSpecific, const void* reserved = nullptr);
+                                      const void* saveParsSpecific, const void* reserved);

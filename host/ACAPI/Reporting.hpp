@@ -12,7 +12,8 @@ void ACAPI_WriteReportV(const char* format, int withDialog, ...);
 // for a dialog instead of the session report window.
 template <typename... Args>
 void ACAPI_WriteReport(const GS::UniString& format, bool withDialog, Args... args) {
-    ACAPI_WriteReportV(format.ToCStr().Get(), withDialog ? 1 : 0, args...);
+    ACAPI_WriteReportV(format.ToCStr(0, format.GetLength(), CC_Default, 0).Get(),
+                       withDialog ? 1 : 0, args...);
 }
 
 // The host's debug output (recorded on the "debug" channel and echoed to stderr when

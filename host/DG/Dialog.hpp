@@ -31,8 +31,7 @@ public:
     short GetClientWidth() const { return GetRecord().clientWidth; }
     short GetClientHeight() const { return GetRecord().clientHeight; }
     // Sets the client size; the minimum client size limits it. `animate` has no effect here.
-    void SetClientSize(short width, short height, FixPoint fixPoint = TopLeft,
-                       bool animate = false);
+    void SetClientSize(short width, short height, FixPoint fixPoint, bool animate);
 
     // Assumed: window sizes.
     short GetMinClientWidth() const { return GetRecord().minClientWidth; }

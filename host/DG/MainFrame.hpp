@@ -33,7 +33,7 @@ public:
     double GetScaleFactor() const { return scaleFactor_; }
     // The work area of the screen: without task bars and docks. `ofFrameScreen` asks for the
     // screen that shows the frame, which is the only screen here.
-    Rect GetWorkAreaRect(bool ofFrameScreen = true) const;
+    Rect GetWorkAreaRect(bool ofFrameScreen) const;
     // Brings the frame in front of other applications' windows; recorded on the "dg.frame"
     // channel.
     void BringToForeground();

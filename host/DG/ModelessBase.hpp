@@ -9,7 +9,7 @@ class ModelessBase : public Dialog {
 public:
     // Shows the window (a visible one stays as it is). `refDialogId` names the window to show it
     // next to; this host only records it.
-    void Show(short refDialogId = 0);
+    void Show(short refDialogId);
     void Hide();
     bool IsVisible() const { return GetRecord().visible; }
 

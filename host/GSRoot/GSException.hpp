@@ -18,7 +18,7 @@ public:
     const UniString& GetMessage() const { return message_; }
     GSErrCode GetID() const { return code_; }
     GSErrCode GetErrorCode() const { return code_; }
-    const char* what() const noexcept override { return message_.ToCStr(CC_UTF8).Get(); }
+    const char* what() const noexcept override { return message_.ToUtf8().c_str(); }
 
 private:
     UniString message_;

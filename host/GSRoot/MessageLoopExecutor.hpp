@@ -24,7 +24,7 @@ class MessageLoopExecutor {
 public:
     MessageLoopExecutor();
 
-    void Execute(const Ref<Task>& task, Message::Priority priority = Message::NormalPriority);
+    void Execute(const Ref<Task>& task, Message::Priority priority);
 };
 
 }  // namespace GS

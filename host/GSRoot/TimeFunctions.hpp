@@ -32,6 +32,6 @@ namespace GS {
 
 // Decimal text to an unsigned number: optional leading blanks, then at least one digit, then
 // nothing else. Answers false (value unchanged) for anything else or on overflow.
-bool strtovalue(const char* text, UInt64& value, Int32 mode = 0, Int32 flags = 0);
+bool strtovalue(const char* text, UInt64& value, Int32 mode, Int32 flags);
 
 }  // namespace GS

@@ -19,7 +19,7 @@ bool IsContinuation(unsigned char c) {
 }
 
 // Byte offset of the code point with the given index, or the text size when past the end.
-std::size_t ByteOffset(const std::string& text, UIndex index) {
+std::size_t ByteOffset(std::string_view text, UIndex index) {
     std::size_t pos = 0;
     for (UIndex i = 0; i < index && pos < text.size(); ++i) {
         ++pos;
@@ -85,9 +85,14 @@ USize UniString::GetLength() const {
     return CodePointIndex(text_, text_.size());
 }
 
-UniString::CStr UniString::ToCStr(GSCharCode charCode) const {
-    if (charCode == CC_UTF8) return CStr(text_.c_str());
-    return CStr(vhost::Windows1252FromUtf8(text_));
+UniString::CStr UniString::ToCStr(UIndex from, USize range, GSCharCode charCode, Int32) const {
+    const std::size_t begin = ByteOffset(text_, from);
+    const std::size_t end = begin + ByteOffset(std::string_view(text_).substr(begin), range);
+    const std::string_view part = std::string_view(text_).substr(begin, end - begin);
+    if (charCode != CC_UTF8) return CStr(vhost::Windows1252FromUtf8(part));
+    // The whole text in UTF-8 is the text as it is held: no copy.
+    if (part.size() == text_.size()) return CStr(text_.c_str());
+    return CStr(std::string(part));
 }
 
 bool UniString::IsEqual(const UniString& other, CaseSensitivity cs) const {
@@ -150,11 +155,7 @@ bool UniString::EndsWith(const UniString& what) const {
 
 UniString UniString::GetSubstring(UIndex from, USize length) const {
     const std::size_t begin = ByteOffset(text_, from);
-    std::size_t end = begin;
-    for (USize i = 0; i < length && end < text_.size(); ++i) {
-        ++end;
-        while (end < text_.size() && IsContinuation(static_cast<unsigned char>(text_[end]))) ++end;
-    }
+    const std::size_t end = begin + ByteOffset(std::string_view(text_).substr(begin), length);
     return UniString(text_.substr(begin, end - begin), CC_UTF8);
 }
 

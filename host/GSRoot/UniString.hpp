@@ -62,7 +62,11 @@ public:
     bool IsEmpty() const { return text_.empty(); }
     void Clear() { text_.clear(); }
 
-    CStr ToCStr(GSCharCode charCode = CC_Default) const;
+    // The characters from `from` on, at most `range` of them (both in code points, clipped to the
+    // text), as 8-bit text in the code. The conversion-error mode says what becomes of a character
+    // the code lacks; this host knows mode 0 only, which puts "?" in its place, and takes every
+    // mode as 0. All four are needed: an unscoped code would pass for a start index.
+    CStr ToCStr(UIndex from, USize range, GSCharCode charCode, Int32 conversionErrorMode) const;
 
     // Assumed: text conversions and comparisons.
     // The text as UTF-8, as it is held.

@@ -22,7 +22,7 @@ public:
     ~File() { CloseStream(); }
 
     // Assumed: file reads and writes.
-    GSErrCode Open(OpenMode mode, AccessDeniedTreatment treatment = AccessDeniedIsError);
+    GSErrCode Open(OpenMode mode, AccessDeniedTreatment treatment);
 
     GSErrCode Close();
 

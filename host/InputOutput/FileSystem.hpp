@@ -39,8 +39,7 @@ public:
 
     static GSErrCode GetSpecialLocation(SpecLocId id, Location* location);
     static GSErrCode GetType(const Location& location, Type* type);
-    static GSErrCode CreateFolder(const Location& location,
-                                  AccessDeniedTreatment treatment = AccessDeniedIsError);
+    static GSErrCode CreateFolder(const Location& location, AccessDeniedTreatment treatment);
     static GSErrCode CreateFile(const Location& location);
 
     // Assumed: special folders and files.
@@ -50,8 +49,8 @@ public:
     // followed. LocationNotFound when the folder does not exist; the first failure's code
     // otherwise (the other entries are still tried). Failure injection under
     // "IO::FileSystem::DeleteFolderContent".
-    static GSErrCode DeleteFolderContent(const Location& folder, Int32 dataSafety = 0,
-                                         AccessDeniedTreatment treatment = AccessDeniedIsError);
+    static GSErrCode DeleteFolderContent(const Location& folder, Int32 dataSafety,
+                                         AccessDeniedTreatment treatment);
 };
 
 }  // namespace IO

@@ -234,7 +234,7 @@ bool Snapshot(Session& session, const ScriptLine& line) {
     pars.view2D = model.GetFrontWindow().kind != APIWind_3DModelID;
     pars.crop = true;
     pars.keepSelectionHighlight = true;
-    if (const GSErrCode err = ACAPI_ProjectOperation_Save(&fsp, &pars); err != NoError)
+    if (const GSErrCode err = ACAPI_ProjectOperation_Save(&fsp, &pars, nullptr); err != NoError)
         return session.Fail("the host did not save the picture: " + std::to_string(err));
 
     std::ifstream in(tiff.ToStdPath(), std::ios::binary);

@@ -129,5 +129,5 @@ bool WriteHandleToFile(const IO::Location& location, GSConstHandle handle) {
 
 void OpenViewByGuid(const GS::Guid& navigatorItem) {
     const GS::UniString text = navigatorItem.ToUniString();
-    ACAPI_AutomationRequest("GOVW", text.ToCStr(CC_Default).Get(), nullptr);
+    ACAPI_AutomationRequest("GOVW", text.ToCStr(0, text.GetLength(), CC_Default, 0).Get(), nullptr);
 }

@@ -273,7 +273,9 @@ bool ReadDateTime(std::string_view utf8, DateTime& out) {
     try {
         return ParseDateTime(utf8, out);
     } catch (const GS::GeneralException& e) {
-        ReportMessage("failed to fetch issues  %s ", e.GetMessage().ToCStr(CC_UTF8).Get());
+        const GS::UniString& message = e.GetMessage();
+        ReportMessage("failed to fetch issues  %s ",
+                      message.ToCStr(0, message.GetLength(), CC_UTF8, 0).Get());
         return false;
     }
 }

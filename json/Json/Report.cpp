@@ -12,5 +12,6 @@ void ReportMessage(const char* format, ...) {
     const GS::UniString message = GS::UniString::VPrintf(format, args);
     va_end(args);
     // The host's report call is printf-style itself; the message is already formatted.
-    ACAPI_WriteReport(GS::UniString("%s", CC_Default), true, message.ToCStr(CC_Default).Get());
+    ACAPI_WriteReport(GS::UniString("%s", CC_Default), true,
+                      message.ToCStr(0, message.GetLength(), CC_Default, 0).Get());
 }

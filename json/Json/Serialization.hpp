@@ -222,7 +222,7 @@ T Deserialize(const char* text, const ReadLimits& limits = {}) {
 
 template <Record T>
 T Deserialize(const GS::UniString& text, const ReadLimits& limits = {}) {
-    return Deserialize<T>(text.ToCStr(CC_UTF8).Get(), limits);
+    return Deserialize<T>(text.ToCStr(0, text.GetLength(), CC_UTF8, 0).Get(), limits);
 }
 
 // The record of the whole text, for input that must be read as given or refused: nothing when

@@ -39,7 +39,7 @@ GS::Array<API_Guid> DrawingsOfCurrentDatabase(bool* listed) {
     GS::Array<API_Guid> drawings;
     API_ElemType type;
     type.typeID = API_DrawingID;
-    *listed = ACAPI_Element_GetElemList(type, &drawings) == NoError;
+    *listed = ACAPI_Element_GetElemList(type, &drawings, APIFilt_None, nullptr) == NoError;
     return drawings;
 }
 
@@ -85,7 +85,7 @@ void RawExporter::ExportIfc(const API_Guid& viewGuid) {
     API_FileSavePars savePars{};
     savePars.fileTypeID = APIFType_IfcFile;
     savePars.file = &file;
-    const GSErrCode saved = ACAPI_ProjectOperation_Save(&savePars, &ifcPars);
+    const GSErrCode saved = ACAPI_ProjectOperation_Save(&savePars, &ifcPars, nullptr);
     BMKillHandle(&ifcPars.translatorIdentifier.innerReference);
     if (saved != NoError) {
         ACAPI_WriteReport("Error in APIDo_SaveID (ifc): %d", true, static_cast<int>(saved));
@@ -206,7 +206,7 @@ bool RawExporter::ExportPdf(const API_Guid& layoutGuid) {
     savePars.fileTypeID = APIFType_PdfFile;
     savePars.file = &file;
     API_SavePars_Pdf pdfPars{};
-    const GSErrCode saved = ACAPI_ProjectOperation_Save(&savePars, &pdfPars);
+    const GSErrCode saved = ACAPI_ProjectOperation_Save(&savePars, &pdfPars, nullptr);
     if (saved != NoError) {
         ACAPI_WriteReport("Error in APIDo_SaveID (pdf): %d", true, static_cast<int>(saved));
         return false;

@@ -63,7 +63,8 @@ std::optional<sheets::MarkerPoints> FindMarker(API_ElemTypeID markerType,
     API_ElemType type;
     type.typeID = markerType;
     GS::Array<API_Guid> markers;
-    if (ACAPI_Element_GetElemList(type, &markers) != NoError) return std::nullopt;
+    if (ACAPI_Element_GetElemList(type, &markers, APIFilt_None, nullptr) != NoError)
+        return std::nullopt;
     std::optional<sheets::MarkerPoints> found;
     for (const API_Guid& guid : markers) {
         API_Element marker{};
@@ -104,7 +105,7 @@ GS::Array<SectionDefinition> RawExporter::BuildSectionDefinitions(const API_Guid
         API_ElemType type;
         type.typeID = API_DrawingID;
         GS::Array<API_Guid> guids;
-        if (ACAPI_Element_GetElemList(type, &guids) == NoError) {
+        if (ACAPI_Element_GetElemList(type, &guids, APIFilt_None, nullptr) == NoError) {
             for (const API_Guid& guid : guids) {
                 API_Element drawing{};
                 drawing.header.guid = guid;

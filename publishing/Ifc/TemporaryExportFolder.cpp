@@ -11,6 +11,6 @@ IO::Location GetTemporaryExportFolder(bool secondLocation) {
     IO::Name name;
     IO::Folder(folder).GenerateUnusedName(GS::UniString(), GS::UniString(), &name);
     folder.AppendToLocal(name);
-    IO::FileSystem::CreateFolder(folder);
+    IO::FileSystem::CreateFolder(folder, IO::AccessDeniedIsError);
     return folder;
 }

@@ -23,7 +23,7 @@ bool HasLinkedDrawing() {
     API_ElemType type;
     type.typeID = API_DrawingID;
     GS::Array<API_Guid> drawings;
-    if (ACAPI_Element_GetElemList(type, &drawings) != NoError) return false;
+    if (ACAPI_Element_GetElemList(type, &drawings, APIFilt_None, nullptr) != NoError) return false;
     for (const API_Guid& drawing : drawings) {
         API_DrawingLinkInfo link{};
         if (ACAPI_Drawing_GetDrawingLink(&drawing, &link) != NoError) continue;

@@ -83,7 +83,7 @@ std::shared_ptr<UserConfiguration> ConfigService::LoadUserConfiguration(
         return empty;
 
     IO::File file(location);
-    if (file.Open(IO::File::ReadMode) != NoError) return empty;
+    if (file.Open(IO::File::ReadMode, IO::AccessDeniedIsError) != NoError) return empty;
     UInt64 length = 0;
     if (file.GetDataLength(&length) != NoError || length == 0 ||
         length >= std::numeric_limits<USize>::max())

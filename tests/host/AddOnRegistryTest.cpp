@@ -228,7 +228,8 @@ GSErrCode ProjectHandler(API_NotifyEventID event, Int32 param) {
 GSErrCode ElementHandler(const API_NotifyElementType* event) {
     events->push_back("element " + std::to_string(event->notifID) + " type " +
                       std::to_string(event->elemHead.type.typeID));
-    if (event->notifID == APINotifyElement_New) ACAPI_Element_AttachObserver(event->elemHead.guid);
+    if (event->notifID == APINotifyElement_New)
+        ACAPI_Element_AttachObserver(event->elemHead.guid, 0);
     return event->notifID <= 5 ? NoError : APIERR_NOTSUPPORTED;
 }
 

@@ -28,7 +28,7 @@ TEST(UniString, CountsAndCutsByCodePoint) {
 TEST(UniString, ConvertsBetweenTheDefaultCodeAndUnicode) {
     const struct {
         std::string utf8;
-        std::string inDefaultCode;  // what ToCStr(CC_Default) gives
+        std::string inDefaultCode;  // what ToCStr gives in CC_Default
     } cases[] = {
         {"plain", "plain"},
         {"Jørn Utzon", "J\xF8rn Utzon"},
@@ -43,9 +43,9 @@ TEST(UniString, ConvertsBetweenTheDefaultCodeAndUnicode) {
         SCOPED_TRACE(c.utf8);
         const GS::UniString text(c.utf8, CC_UTF8);
         EXPECT_EQ(text.ToUtf8(), c.utf8);
-        EXPECT_STREQ(text.ToCStr(CC_UTF8).Get(), c.utf8.c_str());
-        EXPECT_STREQ(text.ToCStr(CC_Default).Get(), c.inDefaultCode.c_str());
-        EXPECT_STREQ(text.ToCStr().Get(), c.inDefaultCode.c_str());
+        EXPECT_STREQ(text.ToCStr(0, text.GetLength(), CC_UTF8, 0).Get(), c.utf8.c_str());
+        EXPECT_STREQ(text.ToCStr(0, text.GetLength(), CC_Default, 0).Get(),
+                     c.inDefaultCode.c_str());
     }
     // Text given without a code is in the default code.
     EXPECT_EQ(GS::UniString("J\xF8rn").ToUtf8(), "Jørn");
@@ -55,8 +55,36 @@ TEST(UniString, ConvertsBetweenTheDefaultCodeAndUnicode) {
     EXPECT_NE(GS::UniString("Jørn"), GS::UniString("Jørn", CC_UTF8));
     for (int byte = 1; byte < 256; ++byte) {
         const std::string one(1, static_cast<char>(byte));
-        EXPECT_EQ(GS::UniString(one, CC_Default).ToCStr(CC_Default).Get(), one) << byte;
+        const GS::UniString text(one, CC_Default);
+        EXPECT_EQ(text.ToCStr(0, 1, CC_Default, 0).Get(), one) << byte;
     }
+}
+
+// ToCStr converts a part: from a start, a number of characters (both in code points, clipped).
+TEST(UniString, ConvertsThePartFromAStartForALength) {
+    const GS::UniString text("aé€😀b", CC_UTF8);
+    const struct {
+        UIndex from;
+        USize range;
+        std::string utf8;
+        std::string inDefaultCode;
+    } cases[] = {
+        {0, 5, "aé€😀b", "a\xE9\x80?b"},
+        {0, MaxUIndex, "aé€😀b", "a\xE9\x80?b"},
+        {1, 2, "é€", "\xE9\x80"},
+        {3, 1, "😀", "?"},
+        {4, 9, "b", "b"},
+        {5, 1, "", ""},
+        {99, 5, "", ""},  // a code passed for the start lands here: nothing
+        {0, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " " + std::to_string(c.range));
+        EXPECT_STREQ(text.ToCStr(c.from, c.range, CC_UTF8, 0).Get(), c.utf8.c_str());
+        EXPECT_STREQ(text.ToCStr(c.from, c.range, CC_Default, 0).Get(), c.inDefaultCode.c_str());
+    }
+    // The whole text in UTF-8 is the text as held, valid while the string is unchanged.
+    EXPECT_EQ(text.ToCStr(0, text.GetLength(), CC_UTF8, 0).Get(), text.ToUtf8().c_str());
 }
 
 TEST(UniString, SplitKeepsOrDropsEmptyParts) {

@@ -37,7 +37,7 @@ TEST_F(FileSystemTest, TypesAndCreation) {
     ASSERT_EQ(folder.AppendToLocal(IO::Name("sub")), NoError);
     IO::FileSystem::Type type{};
     EXPECT_EQ(IO::FileSystem::GetType(folder, &type), IO::LocationNotFound);
-    ASSERT_EQ(IO::FileSystem::CreateFolder(folder), NoError);
+    ASSERT_EQ(IO::FileSystem::CreateFolder(folder, IO::AccessDeniedIsError), NoError);
     ASSERT_EQ(IO::FileSystem::GetType(folder, &type), NoError);
     EXPECT_EQ(type, IO::FileSystem::Directory);
 
@@ -54,12 +54,12 @@ TEST_F(FileSystemTest, FileReadWriteAndTruncate) {
     ASSERT_EQ(IO::FileSystem::CreateFile(loc), NoError);
     {
         IO::File f(loc);
-        ASSERT_EQ(f.Open(IO::File::WriteMode), NoError);
+        ASSERT_EQ(f.Open(IO::File::WriteMode, IO::AccessDeniedIsError), NoError);
         ASSERT_EQ(f.WriteBin("abcdef", 6), NoError);
     }
     {
         IO::File f(loc);
-        ASSERT_EQ(f.Open(IO::File::WriteMode), NoError);
+        ASSERT_EQ(f.Open(IO::File::WriteMode, IO::AccessDeniedIsError), NoError);
         ASSERT_EQ(f.SetDataLength(0), NoError);
         ASSERT_EQ(f.WriteBin("xy", 2), NoError);
     }
@@ -68,7 +68,7 @@ TEST_F(FileSystemTest, FileReadWriteAndTruncate) {
     ASSERT_EQ(f.GetDataLength(&len), NoError);
     EXPECT_EQ(len, 2u);
     char buf[2];
-    ASSERT_EQ(f.Open(IO::File::ReadMode), NoError);
+    ASSERT_EQ(f.Open(IO::File::ReadMode, IO::AccessDeniedIsError), NoError);
     ASSERT_EQ(f.ReadBin(buf, 2), NoError);
     EXPECT_EQ(std::string(buf, 2), "xy");
 }
@@ -91,8 +91,8 @@ TEST_F(FileSystemTest, UnusedNamesAreUnused) {
 TEST_F(FileSystemTest, InjectedFailuresAreAnsweredThenCleared) {
     IO::Location loc(Root() / "x");
     vhost::InjectFailure("IO::FileSystem::CreateFolder", -42, 1);
-    EXPECT_EQ(IO::FileSystem::CreateFolder(loc), -42);
-    EXPECT_EQ(IO::FileSystem::CreateFolder(loc), NoError);
+    EXPECT_EQ(IO::FileSystem::CreateFolder(loc, IO::AccessDeniedIsError), -42);
+    EXPECT_EQ(IO::FileSystem::CreateFolder(loc, IO::AccessDeniedIsError), NoError);
 }
 
 TEST_F(FileSystemTest, ReportsDebugOutputAndAutomationAreRecorded) {

@@ -37,7 +37,7 @@ protected:
     std::vector<GS::Guid> Selected() {
         API_SelectionInfo info;
         GS::Array<API_Neig> neigs;
-        ACAPI_Selection_Get(&info, &neigs);
+        ACAPI_Selection_Get(&info, &neigs, false, false);
         std::vector<GS::Guid> guids;
         for (const API_Neig& n : neigs) guids.push_back(APIGuid2GSGuid(n.guid));
         return guids;
@@ -71,11 +71,16 @@ TEST_F(HostModelTest, HeadersAndElementListsByType) {
     } cases[] = {{APIFilt_None, {object1, object2}}, {APIFilt_OnVisLayer, {object1}}};
     for (const auto& c : cases) {
         GS::Array<API_Guid> list;
-        ASSERT_EQ(ACAPI_Element_GetElemList(objects, &list, c.filter), NoError);
+        ASSERT_EQ(ACAPI_Element_GetElemList(objects, &list, c.filter, nullptr), NoError);
         std::vector<GS::Guid> got;
         for (const API_Guid& g : list) got.push_back(APIGuid2GSGuid(g));
         EXPECT_EQ(got, c.expected) << c.filter;
     }
+    // No renovation filters here: naming one is refused, not ignored.
+    GS::Array<API_Guid> filtered;
+    const API_Guid renovationFilter = GSGuid2APIGuid(GS::Guid::Generate());
+    EXPECT_EQ(ACAPI_Element_GetElemList(objects, &filtered, APIFilt_None, &renovationFilter),
+              APIERR_BADPARS);
     // Deleted elements leave the list; copies join it at the end, in creation order.
     const GS::Guid copy = Model().CopyElement(object1);
     ASSERT_TRUE(Model().DeleteElement(object1));
@@ -171,7 +176,7 @@ TEST_F(HostModelTest, SelectionKeepsOrderAndRejectsBadRecordsWhole) {
     const GS::Guid object = Add(API_ObjectID);
     API_SelectionInfo info;
     GS::Array<API_Neig> neigs;
-    EXPECT_EQ(ACAPI_Selection_Get(&info, &neigs), APIERR_NOSEL);
+    EXPECT_EQ(ACAPI_Selection_Get(&info, &neigs, false, false), APIERR_NOSEL);
     EXPECT_EQ(info.typeID, API_SelEmpty);
 
     EXPECT_EQ(
@@ -179,9 +184,12 @@ TEST_F(HostModelTest, SelectionKeepsOrderAndRejectsBadRecordsWhole) {
         NoError);
     EXPECT_EQ(ACAPI_Selection_Select({NeigOf(object, API_ObjectID)}, true), NoError);  // no twin
     EXPECT_EQ(Selected(), (std::vector<GS::Guid>{object, wall}));
-    ASSERT_EQ(ACAPI_Selection_Get(&info, &neigs), NoError);
+    ASSERT_EQ(ACAPI_Selection_Get(&info, &neigs, false, false), NoError);
     EXPECT_EQ(info.sel_nElem, 2);
     EXPECT_EQ(neigs[0].neigID, APINeig_FirstElemKind + API_ObjectID);
+    // Neither restriction is modelled here: asking for one is refused, not ignored.
+    EXPECT_EQ(ACAPI_Selection_Get(&info, &neigs, true, false), APIERR_BADPARS);
+    EXPECT_EQ(ACAPI_Selection_Get(&info, &neigs, false, true), APIERR_BADPARS);
 
     const GS::Guid unknown = GS::Guid::Generate();
     EXPECT_EQ(
@@ -218,11 +226,12 @@ TEST_F(HostModelTest, EveryModelCallAnswersItsInjectedFailure) {
         std::function<GSErrCode()> call;
     } cases[] = {
         {"ACAPI_Element_GetHeader", [&] { return ACAPI_Element_GetHeader(&head); }},
-        {"ACAPI_Element_GetElemList", [&] { return ACAPI_Element_GetElemList(head.type, &list); }},
+        {"ACAPI_Element_GetElemList",
+         [&] { return ACAPI_Element_GetElemList(head.type, &list, APIFilt_None, nullptr); }},
         {"ACAPI_Element_ElemTypeToNeigID",
          [&] { return ACAPI_Element_ElemTypeToNeigID(head.type, &neig); }},
-        {"ACAPI_Element_AttachObserver", [&] { return ACAPI_Element_AttachObserver(guid); }},
-        {"ACAPI_Selection_Get", [&] { return ACAPI_Selection_Get(&info, &neigs); }},
+        {"ACAPI_Element_AttachObserver", [&] { return ACAPI_Element_AttachObserver(guid, 0); }},
+        {"ACAPI_Selection_Get", [&] { return ACAPI_Selection_Get(&info, &neigs, false, false); }},
         {"ACAPI_Selection_DeselectAll", [&] { return ACAPI_Selection_DeselectAll(); }},
         {"ACAPI_Selection_Select", [&] { return ACAPI_Selection_Select({}, true); }},
         {"ACAPI_View_ZoomToSelected", [&] { return ACAPI_View_ZoomToSelected(); }},

@@ -63,7 +63,7 @@ protected:
         API_FileSavePars fsp{};
         fsp.fileTypeID = type;
         fsp.file = &location;
-        return ACAPI_ProjectOperation_Save(&fsp, &pars);
+        return ACAPI_ProjectOperation_Save(&fsp, &pars, nullptr);
     }
 
     static std::string Read(const std::filesystem::path& path) {
@@ -183,7 +183,7 @@ TEST_F(IfcSaveTest, RefusedSaves) {
         API_FileSavePars fsp{};
         fsp.fileTypeID = c.type;
         fsp.file = &location;
-        EXPECT_EQ(ACAPI_ProjectOperation_Save(&fsp, c.pars), c.expected) << c.what;
+        EXPECT_EQ(ACAPI_ProjectOperation_Save(&fsp, c.pars, nullptr), c.expected) << c.what;
     }
     EXPECT_FALSE(std::filesystem::exists(file));
     vhost::InjectFailure("ACAPI_ProjectOperation_Save", APIERR_GENERAL);

@@ -78,8 +78,8 @@ TEST_F(LibraryPartTest, AFolderInTheEmbeddedLibraryTakesASavedPartThatSearchFind
 
     // The add-on's folder: made once, then reported as existing.
     ASSERT_EQ(folder.AppendToLocal(IO::Name("Pellaro")), NoError);
-    EXPECT_EQ(IO::FileSystem::CreateFolder(folder), NoError);
-    EXPECT_EQ(IO::FileSystem::CreateFolder(folder), IO::TargetExists);
+    EXPECT_EQ(IO::FileSystem::CreateFolder(folder, IO::AccessDeniedIsError), NoError);
+    EXPECT_EQ(IO::FileSystem::CreateFolder(folder, IO::AccessDeniedIsError), IO::TargetExists);
     EXPECT_EQ(static_cast<UInt32>(IO::TargetExists), 0x81010304u);
     EXPECT_EQ(static_cast<UInt32>(APIERR_MEMFULL), 0x81060002u);
 

@@ -35,7 +35,7 @@ protected:
         fsp.fileTypeID = APIFType_PdfFile;
         fsp.file = &file;
         API_SavePars_Pdf pars{};
-        return ACAPI_ProjectOperation_Save(&fsp, &pars);
+        return ACAPI_ProjectOperation_Save(&fsp, &pars, nullptr);
     }
 
     // qpdf's verdict and what it says about the page.

@@ -99,7 +99,7 @@ protected:
         pars.view2D = Project().GetFrontWindow().kind != APIWind_3DModelID;
         pars.crop = true;
         pars.keepSelectionHighlight = highlight;
-        return ACAPI_ProjectOperation_Save(&fsp, &pars);
+        return ACAPI_ProjectOperation_Save(&fsp, &pars, nullptr);
     }
 
     // Saves the front window, converts the TIFF into a PNG through the host and decodes it.
@@ -312,18 +312,18 @@ TEST_F(PictureTest, RefusedSavesAndConversions) {
     fsp.file = &file;
     API_SavePars_Picture pars{};
     pars.view2D = true;  // the 3D window is in front
-    EXPECT_EQ(ACAPI_ProjectOperation_Save(&fsp, &pars), APIERR_BADPARS);
+    EXPECT_EQ(ACAPI_ProjectOperation_Save(&fsp, &pars, nullptr), APIERR_BADPARS);
     pars.view2D = false;
     pars.colorDepth = APIColorDepth_BW;
-    EXPECT_EQ(ACAPI_ProjectOperation_Save(&fsp, &pars), APIERR_NOTSUPPORTED);
-    EXPECT_EQ(ACAPI_ProjectOperation_Save(&fsp, nullptr), APIERR_BADPARS);
+    EXPECT_EQ(ACAPI_ProjectOperation_Save(&fsp, &pars, nullptr), APIERR_NOTSUPPORTED);
+    EXPECT_EQ(ACAPI_ProjectOperation_Save(&fsp, nullptr, nullptr), APIERR_BADPARS);
     pars.colorDepth = APIColorDepth_TC24;
     IO::Location nowhere(file.ToStdPath().parent_path() / "missing" / "x.tiff");
     fsp.file = &nowhere;
-    EXPECT_EQ(ACAPI_ProjectOperation_Save(&fsp, &pars), IO::LocationNotFound);
+    EXPECT_EQ(ACAPI_ProjectOperation_Save(&fsp, &pars, nullptr), IO::LocationNotFound);
     fsp.file = &file;
     vhost::InjectFailure("ACAPI_ProjectOperation_Save", APIERR_GENERAL);
-    EXPECT_EQ(ACAPI_ProjectOperation_Save(&fsp, &pars), APIERR_GENERAL);
+    EXPECT_EQ(ACAPI_ProjectOperation_Save(&fsp, &pars, nullptr), APIERR_GENERAL);
     EXPECT_FALSE(std::filesystem::exists(file.ToStdPath()));
 
     // Conversions: bytes that are no TIFF, an unknown pair of types, an injected failure.

@@ -62,7 +62,7 @@ protected:
         API_ElemType elemType;
         elemType.typeID = type;
         GS::Array<API_Guid> list;
-        EXPECT_EQ(ACAPI_Element_GetElemList(elemType, &list), NoError);
+        EXPECT_EQ(ACAPI_Element_GetElemList(elemType, &list, APIFilt_None, nullptr), NoError);
         std::vector<GS::Guid> result;
         for (const API_Guid& guid : list) result.push_back(APIGuid2GSGuid(guid));
         return result;
@@ -164,7 +164,7 @@ TEST_F(PublishingHostTest, DatabasesSwitchListTheirOwnElementsAndFollowTheFrontW
     EXPECT_THAT(ListOfType(API_DrawingID), ElementsAre(onB));
     EXPECT_TRUE(ListOfType(API_WallID).empty());
     API_LayoutInfo info{};
-    ASSERT_EQ(ACAPI_Database_GetLayoutInfo(&info), NoError);
+    ASSERT_EQ(ACAPI_Database_GetLayoutInfo(&info, nullptr), NoError);
     EXPECT_EQ(info.sizeX, 297.0);
     EXPECT_EQ(info.sizeY, 210.0);
     EXPECT_EQ(Model().GetFrontWindow().kind, APIWind_FloorPlanID);  // the window stays
@@ -364,7 +364,7 @@ TEST_F(PublishingHostTest, ProcessWindowZoomAndDialogLookupAreRecorded) {
     const GS::Guid layout = vhost::AddLayout(Model(), {.name = "L"});
     ASSERT_TRUE(Model().OpenView(layout));
     vhost::ClearRecorded(vhost::channel::View);
-    ASSERT_EQ(ACAPI_View_Zoom(), NoError);
+    ASSERT_EQ(ACAPI_View_Zoom(nullptr, nullptr), NoError);
     EXPECT_THAT(vhost::Recorded(vhost::channel::View),
                 ElementsAre("zoom to fit: " + std::to_string(APIWind_LayoutID)));
 
@@ -372,8 +372,8 @@ TEST_F(PublishingHostTest, ProcessWindowZoomAndDialogLookupAreRecorded) {
     DG::ModelessDialog first(0, 999, 0);
     DG::ModelessDialog second(0, 999, 0);
     EXPECT_EQ(DGGetDialogId(0, DG_TOP_WINDOW, DG_KIND_MODELESS), 0);  // none shown yet
-    first.Show();
-    second.Show();
+    first.Show(0);
+    second.Show(0);
     EXPECT_EQ(DGGetDialogId(0, DG_TOP_WINDOW, DG_KIND_MODELESS), second.GetId());
     EXPECT_EQ(DGGetDialogId(0, 2, DG_KIND_MODELESS), first.GetId());
     EXPECT_EQ(DGGetDialogId(0, DG_TOP_WINDOW, DG_KIND_PALETTE), 0);
@@ -392,20 +392,25 @@ TEST_F(PublishingHostTest, DeletingAFoldersContentKeepsTheFolderAndFollowsNoLink
     std::ofstream(outside / "keep.txt") << "z";
     fs::create_directory_symlink(outside, folder / "link");
 
-    ASSERT_EQ(IO::FileSystem::DeleteFolderContent(IO::Location(folder)), NoError);
+    ASSERT_EQ(IO::FileSystem::DeleteFolderContent(IO::Location(folder), 0, IO::AccessDeniedIsError),
+              NoError);
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_TRUE(fs::exists(outside / "keep.txt"));
 
-    EXPECT_EQ(IO::FileSystem::DeleteFolderContent(IO::Location(Root() / "missing")),
+    EXPECT_EQ(IO::FileSystem::DeleteFolderContent(IO::Location(Root() / "missing"), 0,
+                                                  IO::AccessDeniedIsError),
               IO::LocationNotFound);
     // A link named as the folder is not emptied through.
     fs::create_directory_symlink(outside, Root() / "alias");
-    EXPECT_EQ(IO::FileSystem::DeleteFolderContent(IO::Location(Root() / "alias")),
+    EXPECT_EQ(IO::FileSystem::DeleteFolderContent(IO::Location(Root() / "alias"), 0,
+                                                  IO::AccessDeniedIsError),
               IO::LocationNotFound);
     EXPECT_TRUE(fs::exists(outside / "keep.txt"));
     vhost::InjectFailure("IO::FileSystem::DeleteFolderContent", GS::Error);
-    EXPECT_EQ(IO::FileSystem::DeleteFolderContent(IO::Location(outside)), GS::Error);
+    EXPECT_EQ(
+        IO::FileSystem::DeleteFolderContent(IO::Location(outside), 0, IO::AccessDeniedIsError),
+        GS::Error);
     EXPECT_TRUE(fs::exists(outside / "keep.txt"));
     EXPECT_EQ(IO::Folder::DefaultBase, GS::UniString("Untitled"));
 }

@@ -147,7 +147,7 @@ TEST_F(UiTest, PaletteTakesItsFrameFromTheResourceAndIsFoundByIdentity) {
 
     palette.Show(static_cast<short>(0x8000));
     EXPECT_TRUE(palette.IsVisible());
-    palette.Show();
+    palette.Show(0);
     palette.Hide();
     EXPECT_FALSE(palette.IsVisible());
     palette.SetTitle("Viewpoints");
@@ -170,10 +170,11 @@ TEST_F(UiTest, ClientSizeRespectsTheMinimumAndUserResizesReportTheRealChange) {
     palette.SetMinClientSize(400, 400);
     palette.SetClientSize(400, 400, DG::Dialog::TopLeft, false);
     palette.browser.SetSize(396, 396);
-    palette.SetClientSize(300, 500);  // below the minimum in one direction
+    palette.SetClientSize(300, 500, DG::Dialog::TopLeft,
+                          false);  // below the minimum in one direction
     EXPECT_EQ(palette.GetClientWidth(), 400);
     EXPECT_EQ(palette.GetClientHeight(), 500);
-    palette.SetClientSize(400, 400);
+    palette.SetClientSize(400, 400, DG::Dialog::TopLeft, false);
 
     const struct {
         short dh, dv;
@@ -203,7 +204,7 @@ TEST_F(UiTest, ClientSizeRespectsTheMinimumAndUserResizesReportTheRealChange) {
 
 TEST_F(UiTest, UserCloseAsksObserversAndHidesAPalette) {
     TestPalette palette(module_, PaletteGuid);
-    palette.Show();
+    palette.Show(0);
     palette.acceptClose = false;
     EXPECT_FALSE(palette.UserClose());
     EXPECT_TRUE(palette.IsVisible());

@@ -484,7 +484,7 @@ TEST_F(View3DTest, ElementBoxesAndListFilters) {
     for (const auto& c : cases) {
         Window().SetCutPlanes(c.planesOn, Window().GetCutPlanes());
         GS::Array<API_Guid> list;
-        ASSERT_EQ(ACAPI_Element_GetElemList(walls, &list, c.filter), NoError);
+        ASSERT_EQ(ACAPI_Element_GetElemList(walls, &list, c.filter, nullptr), NoError);
         std::vector<GS::Guid> got;
         for (const API_Guid& g : list) got.push_back(APIGuid2GSGuid(g));
         EXPECT_EQ(got, c.expected) << "filter " << c.filter << " planes " << c.planesOn;

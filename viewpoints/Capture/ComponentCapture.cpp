@@ -46,7 +46,7 @@ GS::Array<pellaro::models::BcfComponent> CaptureHiddenComponents() {
         API_ElemType type{};
         type.typeID = typeId;
         GS::Array<API_Guid>& ofType = lists.PushNew();
-        if (ACAPI_Element_GetElemList(type, &ofType, kListedElements) != NoError) {
+        if (ACAPI_Element_GetElemList(type, &ofType, kListedElements, nullptr) != NoError) {
             ofType.Clear();
             continue;
         }
@@ -63,7 +63,7 @@ GS::Array<pellaro::models::BcfComponent> CaptureHiddenComponents() {
 GS::Array<pellaro::models::BcfComponent> CaptureSelectedComponents() {
     API_SelectionInfo selectionInfo{};
     GS::Array<API_Neig> selected;
-    const GSErrCode result = ACAPI_Selection_Get(&selectionInfo, &selected, false);
+    const GSErrCode result = ACAPI_Selection_Get(&selectionInfo, &selected, false, false);
     if (selectionInfo.marqueeCoords != nullptr) BMKillHandle(&selectionInfo.marqueeCoords);
     if (result != NoError) return {};
 

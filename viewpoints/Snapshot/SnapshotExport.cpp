@@ -46,7 +46,7 @@ private:
 // The whole file in a new handle; the file is closed before this returns or throws.
 GSHandle ReadTiff(const IO::Location& location) {
     IO::File file(location);
-    if (file.Open(IO::File::ReadMode) != NoError) {
+    if (file.Open(IO::File::ReadMode, IO::AccessDeniedIsError) != NoError) {
         ACAPI_WriteReport("Failed to open source file", true);
         Fail("Failed to open temp tiff file");
     }
@@ -90,7 +90,7 @@ GSHandle SaveCurrentViewAsPng(const IO::Location& folder, const API_SavePars_Pic
     API_FileSavePars fileSavePars{};
     fileSavePars.fileTypeID = APIFType_TIFFFile;
     fileSavePars.file = &fileLocation;
-    if (ACAPI_ProjectOperation_Save(&fileSavePars, &pars) != NoError) return nullptr;
+    if (ACAPI_ProjectOperation_Save(&fileSavePars, &pars, nullptr) != NoError) return nullptr;
 
     HandleGuard tiff(ReadTiff(fileLocation));
     IO::FileSystem::Delete(fileLocation);

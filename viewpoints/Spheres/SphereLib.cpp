@@ -162,7 +162,7 @@ GSErrCode SphereLib::GetLibraryFolder(IO::Location** location) {
 
     IO::Location folder = **location;
     folder.AppendToLocal(IO::Name(kFolderName));
-    const GSErrCode made = IO::FileSystem::CreateFolder(folder);
+    const GSErrCode made = IO::FileSystem::CreateFolder(folder, IO::AccessDeniedIsError);
     if (made == NoError || made == IO::TargetExists)
         (*location)->AppendToLocal(IO::Name(kFolderName));
     return NoError;

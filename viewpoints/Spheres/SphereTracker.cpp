@@ -72,7 +72,8 @@ std::optional<GS::Array<API_Guid>> MarkerSpheres() {
     API_ElemType objects{};
     objects.typeID = API_ObjectID;
     GS::Array<API_Guid> listed;
-    if (ACAPI_Element_GetElemList(objects, &listed) != NoError) return std::nullopt;
+    if (ACAPI_Element_GetElemList(objects, &listed, APIFilt_None, nullptr) != NoError)
+        return std::nullopt;
 
     GS::Array<API_Guid> spheres;
     const auto part = SphereLib::GetInstance()->FindLibPartIndex();

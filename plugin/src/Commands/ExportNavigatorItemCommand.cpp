@@ -66,7 +66,7 @@ GSErrCode CallbackHandlers::ExportNavigatorItemToIfc(GSHandle params, GSPtr, boo
         fileSavePars.fileTypeID = APIFType_IfcFile;
         fileSavePars.file = &file;
 
-        const GSErrCode err = ACAPI_ProjectOperation_Save(&fileSavePars, &ifcPars);
+        const GSErrCode err = ACAPI_ProjectOperation_Save(&fileSavePars, &ifcPars, nullptr);
         BMKillHandle(&ifcPars.translatorIdentifier.innerReference);
         if (err != NoError) {
             ReportMessage("Error in APIDo_SaveID (pict): %d", static_cast<int>(err));

@@ -53,7 +53,7 @@ bool ParseTypeNumber(const std::string& text, Int32* type, std::string* failure)
 // host's error.
 GSErrCode ReadSelection(GS::Array<API_Neig>* neigs) {
     API_SelectionInfo info{};
-    const GSErrCode err = ACAPI_Selection_Get(&info, neigs, false);
+    const GSErrCode err = ACAPI_Selection_Get(&info, neigs, false, false);
     BMKillHandle(&info.marqueeCoords);
     return err;
 }
@@ -154,7 +154,7 @@ GSErrCode CallbackHandlers::SelectElementsOfType(GSHandle params, GSPtr, bool) {
         API_ElemType type{};
         type.typeID = typeNumber;
         GS::Array<API_Guid> elements;
-        if (ACAPI_Element_GetElemList(type, &elements, APIFilt_IsIndependent) != NoError)
+        if (ACAPI_Element_GetElemList(type, &elements, APIFilt_IsIndependent, nullptr) != NoError)
             return CommandAnswer::Fail("failed to fetch elements");
 
         ACAPI_Selection_DeselectAll();
@@ -200,7 +200,7 @@ GSErrCode CallbackHandlers::SelectElementsOfTypes(GSHandle params, GSPtr, bool) 
             API_ElemType type{};
             type.typeID = typeNumber;
             GS::Array<API_Guid> ofType;
-            if (ACAPI_Element_GetElemList(type, &ofType, APIFilt_IsIndependent) == NoError)
+            if (ACAPI_Element_GetElemList(type, &ofType, APIFilt_IsIndependent, nullptr) == NoError)
                 elements.Append(ofType);
         }
 

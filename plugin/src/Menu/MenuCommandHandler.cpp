@@ -66,7 +66,7 @@ void OpenLoginPage() {
             port);
         return;
     }
-    OpenWithShell("open", address.ToCStr(CC_Default).Get());
+    OpenWithShell("open", address.ToCStr(0, address.GetLength(), CC_UTF8, 0).Get());
 }
 
 bool Publish() {

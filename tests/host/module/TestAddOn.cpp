@@ -73,7 +73,8 @@ GSErrCode MenuHandler(const API_MenuParams* params) {
         }
         case 2:  // Post: work that must run after the handler returned
             GS::MessageLoopExecutor().Execute(
-                GS::Ref<GS::Task>(new GS::RunnableTask(new ReportTask)));
+                GS::Ref<GS::Task>(new GS::RunnableTask(new ReportTask)),
+                GS::Message::NormalPriority);
             DBPrintf("posted");
             break;
         case 3:
@@ -106,7 +107,7 @@ GSErrCode ElementEventHandler(const API_NotifyElementType* event) {
              static_cast<int>(event->elemHead.type.typeID));
     if (event->notifID != APINotifyElement_New) return NoError;
     if (event->elemHead.type.typeID != API_ObjectID) {
-        ACAPI_Element_AttachObserver(event->elemHead.guid);
+        ACAPI_Element_AttachObserver(event->elemHead.guid, 0);
         return NoError;
     }
     // A new object gets a tag of five bytes (a zero and a one among them), as markers do.
@@ -164,7 +165,8 @@ GSErrCode Initialize() {
     ACAPI_Notification_CatchSelectionChange(SelectionHandler);
     if (std::getenv("VK_TEST_ADDON_FAIL_INITIALIZE") != nullptr) {
         // Fails after it queued work whose code is the module's.
-        GS::MessageLoopExecutor().Execute(GS::Ref<GS::Task>(new GS::RunnableTask(new ReportTask)));
+        GS::MessageLoopExecutor().Execute(GS::Ref<GS::Task>(new GS::RunnableTask(new ReportTask)),
+                                          GS::Message::NormalPriority);
         return APIERR_GENERAL;
     }
     return ACAPI_KeepInMemory(true);

@@ -47,7 +47,8 @@ TEST_F(EventLoopThreadedTest, PostsFromManyThreadsAllRunOnTheMainThread) {
 TEST_F(EventLoopThreadedTest, WaitingLoopWakesForAPostFromAnotherThread) {
     bool done = false;
     std::thread poster([&] {
-        GS::MessageLoopExecutor().Execute(GS::Ref<GS::Task>(new GS::RunnableTask(nullptr)));
+        GS::MessageLoopExecutor().Execute(GS::Ref<GS::Task>(new GS::RunnableTask(nullptr)),
+                                          GS::Message::NormalPriority);
         Loop().Post([&] { done = true; });
     });
     EXPECT_TRUE(Loop().RunUntil([&] { return done; }, vhost::testing::Scaled(10s)));

@@ -84,7 +84,7 @@ TEST_F(ModuleCommandThreadedTest, UiAndModelCallsOffTheMainThreadFailLoudly) {
     std::thread other([&] {
         API_SelectionInfo info;
         GS::Array<API_Neig> neigs;
-        selection = ACAPI_Selection_Get(&info, &neigs);
+        selection = ACAPI_Selection_Get(&info, &neigs, false, false);
         keep = ACAPI_KeepInMemory(true);
         API_ModulID own;
         ACAPI_GetOwnIdentity(&own);

@@ -28,7 +28,7 @@ TEST_F(UiThreadTest, UiCallsOffTheMainThreadFailLoudlyAndChangeNothing) {
     bool ran = true;
     std::thread worker([&] {
         ran = browser.ExecuteJS("updateImage({});");
-        dialog.Show();
+        dialog.Show(0);
     });
     worker.join();
 

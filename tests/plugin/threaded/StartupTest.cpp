@@ -299,7 +299,7 @@ TEST_F(StartupTest, TheHostReachesTheInstalledHandlers) {
     EXPECT_NE(mirlec::services::RotationProvider::PeekInstance(), nullptr);
     const auto tracker = mirlec::services::SphereTracker::GetInstance();
     tracker->viewpointSpheres.Add(5, GSGuid2APIGuid(sphere));
-    ASSERT_EQ(ACAPI_Element_AttachObserver(GSGuid2APIGuid(sphere)), NoError);
+    ASSERT_EQ(ACAPI_Element_AttachObserver(GSGuid2APIGuid(sphere), 0), NoError);
     ASSERT_TRUE(Project().DeleteElement(sphere));
     EXPECT_TRUE(tracker->viewpointSpheres.IsEmpty());
 }

@@ -166,6 +166,22 @@ TEST_F(LoginWindowTest, ALoginThroughTheLoopbackRedirectOpensTheMainPalette) {
     EXPECT_EQ(vhost::Recorded(vhost::channel::ShellOpen).size(), 1u);
 }
 
+// The shell takes UTF-8: an address beyond ASCII handed over in the system code page would be
+// refused as not UTF-8, and the browser would never open.
+TEST_F(LoginWindowTest, ALoginAddressBeyondAsciiReachesTheBrowserIntact) {
+    const std::string authorize = cloud.BaseUrl() + "/connect/autoris\xC3\xA9r";  // "autorisér"
+    cloud.Misbehave(
+        {"GET", "/.well-known/openid-configuration", {}},
+        vessik::cloud::Misbehaviour::WithStatus(200, R"({"authorization_endpoint":")" + authorize +
+                                                         R"(","token_endpoint":")" +
+                                                         cloud.BaseUrl() + R"(/connect/token"})"));
+    Start();
+    ASSERT_EQ(ChooseLogin(), NoError);
+    const auto opened = vhost::Recorded(vhost::channel::ShellOpen);
+    ASSERT_EQ(opened.size(), 1u) << "the browser was not opened";
+    EXPECT_EQ(opened[0].rfind("open " + authorize + "?response_type=code&", 0), 0u) << opened[0];
+}
+
 TEST_F(LoginWindowTest, ALoginPortHeldByAnotherProgramIsNamedAndTheBrowserStaysClosed) {
     // Another program listens on the login port: the browser's return, code and all, would go
     // to it.
