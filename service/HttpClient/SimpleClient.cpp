@@ -7,8 +7,8 @@
 #include "Configuration/DeploymentSettings.hpp"
 #include "Configuration/PluginVersionService.hpp"
 #include "GSRoot/GSException.hpp"
+#include "Https/ExchangeOverTls.hpp"
 #include "Https/HttpsExceptions.hpp"
-#include "Https/HttpsRequest.hpp"
 #include "Url/Url.hpp"
 
 namespace mirlec::httpclient {
