@@ -1,8 +1,10 @@
 #include "Https/HttpsRequest.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
+#include "Https/RequestChecks.hpp"
 #include "Https/TlsContext.hpp"
 
 namespace {
@@ -10,6 +12,15 @@ namespace {
 HttpsConnectionPool& KeptConnections() {
     static HttpsConnectionPool pool;
     return pool;
+}
+
+// A field whose name (letter case ignored) is already in `fields` goes right after the last
+// field of that name, so a repeated name travels next to its namesake; any other goes last.
+void InsertField(HttpsHeaderList& fields, const HttpsHeaderList::value_type& field) {
+    const auto last = std::find_if(fields.rbegin(), fields.rend(), [&](const auto& each) {
+        return mirlec::network::IsFieldNamed(each.second, field.second);
+    });
+    fields.insert(last == fields.rend() ? fields.end() : last.base(), field);
 }
 
 }  // namespace
@@ -43,7 +54,7 @@ HttpsAnswer HttpsRequest::Exchange(const char* method, const std::string& body) 
     message.target = target;
     message.version = version;
     message.headers.emplace_back("Archicad Beta", "User-Agent");
-    message.headers.insert(message.headers.end(), headers.begin(), headers.end());
+    for (const auto& field : headers) InsertField(message.headers, field);
     if (!body.empty()) message.body.push_back({body.data(), body.size()});
     const std::string_view verb(method);
     message.contentLength = !body.empty() || verb == "POST" || verb == "PUT";

@@ -61,7 +61,9 @@ class HttpsRequest {
 public:
     HttpsRequest(std::string host, std::string target, std::string port, int version);
 
-    // Appends one extra field.
+    // Adds one extra field. It goes out after Host and User-Agent ("Archicad Beta"): right after
+    // the last field of its name (letter case ignored), a second User-Agent included, or else
+    // after all fields added before it.
     void AddHeader(std::string name, std::string value);
 
     // The largest answer body read (8 MiB unless set); a larger one fails the exchange.

@@ -9,6 +9,7 @@
 #include "Https/HttpsRequest.hpp"
 #include "Https/TlsContext.hpp"
 #include "LoopbackListeners.hpp"
+#include "RawTlsCapture.hpp"
 #include "Windows/detail/CertificateStoreTesting.hpp"
 
 namespace {
@@ -80,6 +81,25 @@ TEST_F(HttpsRequestTest, ARepeatedNameGoesNextToItsNamesake) {
                                         "content-type", "Content-Length"}));
     EXPECT_EQ(logged.headers[1].value, "Archicad Beta");
     EXPECT_EQ(logged.headers[2].value, "Mine");
+}
+
+TEST_F(HttpsRequestTest, ARepeatedNameGoesOutRightAfterTheLastOfItsNameOnTheWire) {
+    // The cloud's log parses the head, and its parser groups names itself: the bytes as sent
+    // show the client's order.
+    vessik::servicetest::RawTlsCapture capture(cloud->Ca().Leaf(LeafKind::Good));
+    const std::string hostPort = "127.0.0.1:" + std::to_string(capture.Port());
+    HttpsRequest request(hostPort, "/v3/hubs", "443", 11);
+    request.AddHeader("X-A", "1");
+    request.AddHeader("Authorization", "Bearer t");
+    request.AddHeader("User-Agent", "Mine");
+    request.AddHeader("x-a", "2");
+    request.AddHeader("X-B", "3");
+    request.AddHeader("X-A", "4");
+    EXPECT_EQ(request.Post("{}").status, 204);
+    EXPECT_EQ(capture.Take(), "POST /v3/hubs HTTP/1.1\r\nHost: " + hostPort +
+                                  "\r\nUser-Agent: Archicad Beta\r\nUser-Agent: Mine\r\n"
+                                  "X-A: 1\r\nx-a: 2\r\nX-A: 4\r\nAuthorization: Bearer t\r\n"
+                                  "X-B: 3\r\nContent-Length: 2\r\n\r\n{}");
 }
 
 TEST_F(HttpsRequestTest, AnswersComeBackWithStatusBodyAndFieldsAndNothingIsPrinted) {
