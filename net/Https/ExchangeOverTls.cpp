@@ -39,6 +39,7 @@ bool SafeToRepeat(const std::string& method) {
 HttpsAnswer ExchangeOverTls(const HttpsMessage& message, HttpsConnectionPool& pool) {
     HttpsAnswer answer;
     if (auto refusal = mirlec::network::RequestRefusal(message)) {
+        answer.cause = *refusal;
         answer.body = std::move(*refusal);
         return answer;
     }
@@ -64,6 +65,8 @@ HttpsAnswer ExchangeOverTls(const HttpsMessage& message, HttpsConnectionPool& po
             connection.ioc.run();
             answer.headers = session->Headers();
             answer.failure = session->Failure();
+            answer.step = session->Step();
+            answer.cause = session->Cause();
             const HttpsResult result = session->TakeResult();
             answer.status = result.status;
             answer.body = result.body;
@@ -77,7 +80,8 @@ HttpsAnswer ExchangeOverTls(const HttpsMessage& message, HttpsConnectionPool& po
             answer.headers.clear();
             answer.failure = HttpsFailure::Memory;
             answer.status = -1;
-            answer.body = std::string("failed to hold the exchange: ") + e.what();
+            answer.cause = e.what();
+            answer.body = "failed to hold the exchange: " + answer.cause;
             return false;
         }
     };

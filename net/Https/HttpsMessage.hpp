@@ -42,6 +42,16 @@ enum class HttpsFailure {
     Memory,     // memory for the exchange could not be had
 };
 
+// The step of an exchange a failure ended it in.
+enum class HttpsStep {
+    Check,      // the request's checks, before any connection
+    Resolve,    // the name lookup
+    Connect,    // the connect
+    Handshake,  // the TLS handshake
+    Write,      // the write of the request
+    Read,       // the read of the answer
+};
+
 // One request as it goes out: the request line, Host, then `headers` in their order, then
 // Content-Length when `contentLength` (also for an empty body), then the body's pieces.
 struct HttpsMessage {
@@ -63,4 +73,8 @@ struct HttpsAnswer {
     int status = -1;
     std::string body;  // the answer's body, or the error text when status is -1
     HttpsHeaderList headers;
+    // When status is -1: the step that failed and the cause alone, without the step's words (the
+    // networking or TLS library's text, the stall's or the limit's), for a caller's own sentence.
+    HttpsStep step = HttpsStep::Check;
+    std::string cause;
 };

@@ -32,6 +32,24 @@ constexpr std::size_t readBlock = 64 * 1024;
 constexpr std::size_t wakeStep = 16 * 1024;
 constexpr std::size_t tlsHeldBound = 128 * 1024;
 
+// The words a failed step's text begins with; the cause follows them at once.
+std::string StepText(HttpsStep step) {
+    switch (step) {
+        case HttpsStep::Resolve:
+            return "failed to resolve url";
+        case HttpsStep::Connect:
+            return "failed to connect url";
+        case HttpsStep::Handshake:
+            return "failed on ssl handshake ";
+        case HttpsStep::Write:
+            return "failed to write to socket";
+        case HttpsStep::Check:
+        case HttpsStep::Read:
+            break;
+    }
+    return "failed to read response";
+}
+
 }  // namespace
 
 sessionX::sessionX(HttpsConnection& connection, const HttpsTimeouts& timeouts,
@@ -126,17 +144,19 @@ void sessionX::Run(const char* host, const char* port, std::string requestHead,
     OnResolve(timedOut && resolveEc ? beast::error::timeout : resolveEc, std::move(results));
 }
 
-void sessionX::Fail(HttpsFailure why, const char* prefix, const beast::error_code& ec) {
+void sessionX::Fail(HttpsFailure why, HttpsStep at, std::string what, std::string text) {
     status = -1;
     failure = why;
-    body = std::string(prefix) + ec.message();
+    step = at;
+    body = text.empty() ? StepText(at) + what : std::move(text);
+    cause = std::move(what);
     connection.Close();
 }
 
 void sessionX::OnResolve(beast::error_code ec, tcp::resolver::results_type results) {
     if (ec) {
         Fail(ec == beast::error::timeout ? HttpsFailure::Timeout : HttpsFailure::Resolve,
-             "failed to resolve url", ec);
+             HttpsStep::Resolve, ec.message());
         return;
     }
     beast::get_lowest_layer(connection.stream).expires_after(timeouts.connect);
@@ -148,7 +168,7 @@ void sessionX::OnResolve(beast::error_code ec, tcp::resolver::results_type resul
 void sessionX::OnConnect(beast::error_code ec, const tcp::resolver::results_type::endpoint_type&) {
     if (ec) {
         Fail(ec == beast::error::timeout ? HttpsFailure::Timeout : HttpsFailure::Connect,
-             "failed to connect url", ec);
+             HttpsStep::Connect, ec.message());
         return;
     }
     // A body written after its head must not wait for the head's acknowledgement.
@@ -163,10 +183,11 @@ void sessionX::OnConnect(beast::error_code ec, const tcp::resolver::results_type
 void sessionX::OnHandshake(beast::error_code ec) {
     if (ec) {
         const long verify = SSL_get_verify_result(connection.stream.native_handle());
-        Fail(ec == beast::error::timeout ? HttpsFailure::Timeout : HttpsFailure::Handshake,
-             "failed on ssl handshake ", ec);
+        std::string what = ec.message();
         if (verify != X509_V_OK)
-            body += std::string(" (") + X509_verify_cert_error_string(verify) + ")";
+            what += std::string(" (") + X509_verify_cert_error_string(verify) + ")";
+        Fail(ec == beast::error::timeout ? HttpsFailure::Timeout : HttpsFailure::Handshake,
+             HttpsStep::Handshake, std::move(what));
         return;
     }
     connection.open = true;
@@ -202,7 +223,7 @@ void sessionX::WriteNext() {
 void sessionX::OnWrite(beast::error_code ec, std::size_t bytes) {
     if (ec) {
         Fail(ec == beast::error::timeout ? HttpsFailure::Timeout : HttpsFailure::Write,
-             "failed to write to socket", ec);
+             HttpsStep::Write, ec.message());
         return;
     }
     if (!headWritten) {
@@ -280,27 +301,24 @@ void sessionX::OnRead(beast::error_code ec, std::size_t) {
     // The next answer's first bytes, and the idle check, must wake at once.
     connection.SetLowWatermark(1);
     if (ec == http::error::body_limit) {
-        connection.Close();
-        status = -1;
-        failure = HttpsFailure::TooLarge;
-        body = "failed to read response body larger than " + std::to_string(bodyLimit) + " bytes";
+        const std::string larger = "larger than " + std::to_string(bodyLimit) + " bytes";
+        Fail(HttpsFailure::TooLarge, HttpsStep::Read, larger,
+             "failed to read response body " + larger);
         return;
     }
     if (ec && !watch.Failure().empty()) {
-        connection.Close();
-        status = -1;
-        failure = HttpsFailure::Stalled;
-        body = "failed to read response: timed out (" + watch.Failure() + ")";
+        Fail(HttpsFailure::Stalled, HttpsStep::Read, watch.Failure(),
+             "failed to read response: timed out (" + watch.Failure() + ")");
         return;
     }
     if (ec == http::error::end_of_stream || ec == http::error::partial_message ||
         ec == net::error::eof || ec == net::error::connection_reset ||
         ec == ssl::error::stream_truncated) {
-        Fail(HttpsFailure::Closed, "failed to read response", ec);
+        Fail(HttpsFailure::Closed, HttpsStep::Read, ec.message());
         return;
     }
     if (ec) {
-        Fail(HttpsFailure::Read, "failed to read response", ec);
+        Fail(HttpsFailure::Read, HttpsStep::Read, ec.message());
         return;
     }
     auto response = parser->release();

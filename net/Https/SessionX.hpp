@@ -51,11 +51,16 @@ public:
     HttpsResult TakeResult();
     const HttpsHeaderList& Headers() const { return headers; }
     HttpsFailure Failure() const { return failure; }
+    // The failed step and the cause alone (see HttpsAnswer).
+    HttpsStep Step() const { return step; }
+    const std::string& Cause() const { return cause; }
     // The write of the request failed (nothing of an answer was read).
     bool WriteFailed() const { return failure == HttpsFailure::Write; }
 
 private:
-    void Fail(HttpsFailure why, const char* prefix, const boost::beast::error_code& ec);
+    // Ends the exchange as failed at step `at` for the cause `what`. The result's text is `text`,
+    // or else the step's words directly followed by the cause.
+    void Fail(HttpsFailure why, HttpsStep at, std::string what, std::string text = {});
     // Writes the next block of the request (the head, then the body's pieces).
     void WriteNext();
 
@@ -69,6 +74,8 @@ private:
     std::string body;
     int status = -1;
     HttpsFailure failure = HttpsFailure::None;
+    HttpsStep step = HttpsStep::Check;
+    std::string cause;
     HttpsHeaderList headers;
 
     HttpsTimeouts timeouts;

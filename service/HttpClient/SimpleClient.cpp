@@ -143,38 +143,63 @@ bool SameOrigin(const network::Url& a, const network::Url& b) {
     return IsNamed(a.host, b.host) && PortOf(a) == PortOf(b);
 }
 
-// The failure of an exchange raised as the kind of its cause. `limitNote` follows a refusal by
-// the answer limit, and only that refusal.
+// What failed at `step`, naming the address tried.
+std::string FailedStep(HttpsStep step, const std::string& address) {
+    switch (step) {
+        case HttpsStep::Check:
+            break;
+        case HttpsStep::Resolve:
+            return "cannot resolve " + address;
+        case HttpsStep::Connect:
+            return "cannot connect to " + address;
+        case HttpsStep::Handshake:
+            return "the TLS handshake with " + address + " failed";
+        case HttpsStep::Write:
+            return "cannot send the request to " + address;
+        case HttpsStep::Read:
+            return "cannot read the answer from " + address;
+    }
+    return "HTTP request refused";
+}
+
+// The failure of an exchange raised as the kind of its cause, in a sentence: what failed, the
+// address, the cause. `limitNote` follows a refusal by the answer limit, and only that refusal.
 [[noreturn]] void Raise(const HttpsAnswer& answer, const network::Url& url,
                         const std::string& limitNote) {
-    const GS::UniString text(answer.body, CC_UTF8);
-    const GS::UniString atAddress("cannot connect to " + AddressOf(url) + ": ", CC_UTF8);
+    const std::string address = AddressOf(url);
+    const auto said = [](const std::string& text) { return GS::UniString(text, CC_UTF8); };
+    const std::string failed = FailedStep(answer.step, address) + ": " + answer.cause;
     switch (answer.failure) {
         case HttpsFailure::Refused:
-            throw GS::IllegalArgumentException(
-                GS::UniString("HTTP request refused: " + answer.body, CC_UTF8));
+            throw GS::IllegalArgumentException(said("HTTP request refused: " + answer.cause));
         case HttpsFailure::Resolve:
         case HttpsFailure::Connect:
-            throw mirlec::network::ConnectionException(atAddress + text);
+            throw mirlec::network::ConnectionException(said(failed));
         case HttpsFailure::Handshake:
-            throw mirlec::network::SecurityException(atAddress + text);
+            throw mirlec::network::SecurityException(said(failed));
         case HttpsFailure::Timeout:
-            if (answer.body.rfind("failed to write", 0) == 0)
-                throw mirlec::network::TimeoutException(text);
-            throw mirlec::network::TimeoutException(atAddress + text);
+            throw mirlec::network::TimeoutException(
+                said(FailedStep(answer.step, address) + ": timed out"));
         case HttpsFailure::Stalled:
-            throw mirlec::network::TimeoutException(text);
+            throw mirlec::network::TimeoutException(
+                said("the answer from " + address + " timed out (" + answer.cause + ")"));
         case HttpsFailure::TooLarge:
-            throw mirlec::network::ProtocolException(text + GS::UniString(limitNote, CC_UTF8));
-        case HttpsFailure::Write:
+            throw mirlec::network::ProtocolException(
+                said("the answer from " + address + " is " + answer.cause + limitNote));
         case HttpsFailure::Closed:
-            throw mirlec::network::ConnectionException(text);
-        case HttpsFailure::Read:
+            throw mirlec::network::ConnectionException(
+                said("the connection to " + address +
+                     " closed before the whole answer: " + answer.cause));
+        case HttpsFailure::Write:
+            throw mirlec::network::ConnectionException(said(failed));
         case HttpsFailure::Memory:
+            throw mirlec::network::ProtocolException(
+                said("cannot hold the exchange with " + address + ": " + answer.cause));
+        case HttpsFailure::Read:
         case HttpsFailure::None:
             break;
     }
-    throw mirlec::network::ProtocolException(text);
+    throw mirlec::network::ProtocolException(said(failed));
 }
 
 HttpsConnectionPool* NewPool() {

@@ -27,9 +27,9 @@ using NameValueList = GS::Array<GS::Pair<GS::UniString, GS::UniString>>;
 // A blocking client over the add-on's own HTTPS exchange (net/Https): the add-on's User-Agent and
 // the stored header fields (the bearer token) on every request. Every status comes back to the
 // caller; a failed exchange is raised as an mirlec::network::HttpsException of the kind of its
-// cause (a refused field as GS::IllegalArgumentException), a failed connection naming the address
-// tried and an answer refused by the deployment's answer limit naming that limit
-// (VESSIK_ANSWER_LIMIT_BYTES).
+// cause (a refused field as GS::IllegalArgumentException), its text a sentence of what failed,
+// the address tried and the cause ("cannot connect to host:443: Connection refused"); an answer
+// refused by the deployment's answer limit names that limit (VESSIK_ANSWER_LIMIT_BYTES).
 //
 // Connections are kept alive per origin between requests and closed after an idle bound. A kept
 // connection on which anything arrived meanwhile (the server's close, an answer it sent unasked)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "Configuration/PluginVersionService.hpp"
 #include "HttpClient/SimpleClient.hpp"
 #include "Https/HttpsExceptions.hpp"
+#include "LoopbackListeners.hpp"
 #include "OwnLoopback.hpp"
 #include "RawTlsCapture.hpp"
 
@@ -414,6 +416,47 @@ TEST_F(SimpleClientTest, StatusesAndBodiesComeBackUnjudged) {
     cloud->Misbehave(RouteMatch{"GET", "/v3/hubs"}, Misbehaviour::Drop());
     EXPECT_THROW(client.Request(GS::UniString(Url("/v3/hubs"), CC_UTF8), Method::Get),
                  GS::GSException);
+}
+
+TEST_F(SimpleClientTest, FailuresReadAsSentencesOfWhatFailedTheAddressAndTheCause) {
+    // The reports and page answers made from these show the text as it is.
+    struct Row {
+        const char* what;
+        const char* reply;  // nullptr: nobody listens
+        const char* failure;
+        const char* cause;
+    };
+    const Row rows[] = {
+        {"a refused connection", nullptr, "connection: cannot connect to ", ": Connection refused"},
+        {"a cut answer", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc",
+         "connection: the connection to ", " closed before the whole answer: stream truncated"},
+        {"a bad chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+         "protocol: cannot read the answer from ", ": bad chunk"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::optional<vessik::servicetest::RawTlsCapture> server;
+        std::optional<vessik::servicetest::ClosedPort> closed;
+        if (row.reply != nullptr) {
+            server.emplace(cloud->Ca().Leaf(vessik::cloud::LeafKind::Good), row.reply);
+        } else {
+            closed.emplace();
+        }
+        const std::string hostPort =
+            "127.0.0.1:" + std::to_string(server ? server->Port() : closed->Port());
+        std::string failure = "answered";
+        try {
+            client.Request(GS::UniString("https://" + hostPort + "/v3/hubs?t=1", CC_UTF8),
+                           Method::Get);
+        } catch (const mirlec::network::ConnectionException& e) {
+            failure = "connection: " + e.GetMessage().ToUtf8();
+        } catch (const mirlec::network::ProtocolException& e) {
+            failure = "protocol: " + e.GetMessage().ToUtf8();
+        } catch (const GS::GSException& e) {
+            failure = "another kind: " + e.GetMessage().ToUtf8();
+        }
+        EXPECT_EQ(failure, row.failure + hostPort + row.cause);
+    }
 }
 
 TEST_F(SimpleClientTest, HeaderFieldsWithLineBreaksAreRefusedBeforeSending) {
