@@ -3,6 +3,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <optional>
 
 #include "CloudFixture.hpp"
 #include "Https/HttpsExceptions.hpp"
@@ -187,6 +188,36 @@ TEST_F(HttpsRequestTest, FailedExchangesAreStatusMinusOneWithTheStepsText) {
         HttpsRequest("127.0.0.1:" + std::to_string(closed.Port()), "/", "443", 11).Get();
     EXPECT_EQ(refused.status, -1);
     EXPECT_EQ(refused.body.rfind("failed to connect url", 0), 0u) << refused.body;
+}
+
+TEST_F(HttpsRequestTest, AFailedStepsTextIsItsWordsDirectlyFollowedByTheCause) {
+    struct Row {
+        const char* what;
+        const char* reply;  // nullptr: nobody listens
+        const char* text;
+    };
+    const Row rows[] = {
+        {"a refused connection", nullptr, "failed to connect urlConnection refused"},
+        {"a cut answer", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc",
+         "failed to read responsestream truncated"},
+        {"a bad chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+         "failed to read responsebad chunk"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::optional<vessik::servicetest::RawTlsCapture> server;
+        std::optional<vessik::servicetest::ClosedPort> closed;
+        if (row.reply != nullptr) {
+            server.emplace(cloud->Ca().Leaf(LeafKind::Good), row.reply);
+        } else {
+            closed.emplace();
+        }
+        const auto port = server ? server->Port() : closed->Port();
+        const HttpsGetResult answer =
+            HttpsRequest("127.0.0.1:" + std::to_string(port), "/v3/hubs", "443", 11).Get();
+        EXPECT_EQ(answer.status, -1);
+        EXPECT_EQ(answer.body, row.text);
+    }
 }
 
 TEST_F(HttpsRequestTest, RootCertificatesComeFromTheSystemAndTheExtraFile) {
