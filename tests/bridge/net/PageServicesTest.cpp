@@ -139,6 +139,15 @@ TEST_F(PageServicesTest, UnsafeFetchRequestsAreRefusedAndNothingIsSent) {
     }
 }
 
+TEST_F(PageServicesTest, AFetchWhoseAnswerIsCutReportsWhatFailedWhereAndWhy) {
+    cloud->Misbehave(RouteMatch{"GET", "/pages/x"}, Misbehaviour::Drop());
+    EXPECT_EQ(Call("fetch", Text(FetchText("/pages/x").c_str())), "undefined");
+    EXPECT_EQ(Reports(),
+              std::vector<std::string>{"failed\n the connection to " + cloud->HostPort() +
+                                       " closed before the whole answer: "
+                                       "stream truncated"});
+}
+
 TEST_F(PageServicesTest, AnUnreadableFetchArgumentIsTheFunctionsFailure) {
     // "{}" would read as an answer; the page gets the empty value and the user the reason.
     const struct {
