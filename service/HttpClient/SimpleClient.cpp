@@ -1,5 +1,6 @@
 #include "HttpClient/SimpleClient.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,9 +102,18 @@ std::string EscapeForTarget(const std::string& text) {
     return out;
 }
 
-// The address without query and fragment, for a failure text (a query may hold anything).
+// The address without query and fragment, for a failure text (a query may hold anything), and
+// with the password of any user information hidden: a server's Location may carry one.
 std::string Shown(const std::string& address) {
-    return address.substr(0, address.find_first_of("?#"));
+    std::string shown = address.substr(0, address.find_first_of("?#"));
+    const std::size_t authority = shown.find("//");
+    if (authority == std::string::npos) return shown;
+    const std::size_t end = std::min(shown.find('/', authority + 2), shown.size());
+    const std::size_t at = shown.rfind('@', end);
+    if (at == std::string::npos || at < authority) return shown;
+    const std::size_t colon = shown.find(':', authority + 2);
+    if (colon < at) shown.replace(colon + 1, at - colon - 1, "***");
+    return shown;
 }
 
 std::uint16_t PortOf(const network::Url& url) {

@@ -340,15 +340,18 @@ TEST_F(SimpleClientTest, FetchGoesToNoRedirectTargetItDoesNotTakeAndNamesIt) {
         "redirect to an https address that is not well-formed or carries "
         "user information: ";
     const std::string notHttps = "redirect to an address that is not https: ";
-    const std::pair<std::string, std::string> rows[] = {
-        {"https://user:pw@" + here + "/v3/hubs", refused},
-        {"https://127.0.0.1:99999/v3/hubs", refused},
-        {"https:v3/hubs", refused},
-        {"javascript:alert(1)", notHttps},
-        {"data:text/html,<b>x</b>", notHttps},
-        {"mailto:x", notHttps},
+    // The failure names the Location, with a password it carries hidden.
+    const struct {
+        std::string location, cause, named;
+    } rows[] = {
+        {"https://user:pw@" + here + "/v3/hubs", refused, "https://user:***@" + here + "/v3/hubs"},
+        {"https://127.0.0.1:99999/v3/hubs", refused, ""},
+        {"https:v3/hubs", refused, ""},
+        {"javascript:alert(1)", notHttps, ""},
+        {"data:text/html,<b>x</b>", notHttps, ""},
+        {"mailto:x", notHttps, ""},
     };
-    for (const auto& [location, cause] : rows) {
+    for (const auto& [location, cause, named] : rows) {
         SCOPED_TRACE(location);
         cloud->ClearRequests();
         Misbehaviour away = Misbehaviour::WithStatus(302, "");
@@ -360,7 +363,7 @@ TEST_F(SimpleClientTest, FetchGoesToNoRedirectTargetItDoesNotTakeAndNamesIt) {
                                              GS::UniString(), Method::Get);
             ADD_FAILURE() << "followed, answered " << result.status;
         } catch (const mirlec::network::ProtocolException& e) {
-            EXPECT_EQ(e.GetMessage().ToUtf8(), cause + location);
+            EXPECT_EQ(e.GetMessage().ToUtf8(), cause + (named.empty() ? location : named));
         }
         EXPECT_EQ(cloud->RequestCount(), 1u);
     }
