@@ -89,13 +89,21 @@ GSErrCode FileSystem::GetType(const Location& location, Type* type) {
     return NoError;
 }
 
+namespace {
+
+GSErrCode MakeFolder(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return TargetExists;
+    return std::filesystem::create_directory(path, ec) ? NoError : GS::Error;
+}
+
+}  // namespace
+
 GSErrCode FileSystem::CreateFolder(const Location& location, AccessDeniedTreatment) {
     if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::FileSystem::CreateFolder")) {
         return injected;
     }
-    std::error_code ec;
-    if (std::filesystem::exists(location.ToStdPath(), ec)) return TargetExists;
-    return std::filesystem::create_directory(location.ToStdPath(), ec) ? NoError : GS::Error;
+    return MakeFolder(location.ToStdPath());
 }
 
 GSErrCode FileSystem::CreateFile(const Location& location) {
@@ -217,6 +225,17 @@ GSErrCode Folder::GenerateUnusedName(const GS::UniString& base, const GS::UniStr
 namespace IO {
 
 const GS::UniString Folder::DefaultBase("Untitled");
+
+GSErrCode Folder::CreateFolder(const Name& name, AccessDeniedTreatment) {
+    if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::Folder::CreateFolder")) {
+        return injected;
+    }
+    // A folder that names no place has no sub-folders; a name, not a path, stays inside it.
+    if (location_.IsEmpty()) return GS::Error;
+    Location folder = location_;
+    if (folder.AppendToLocal(name) != NoError) return GS::Error;
+    return MakeFolder(folder.ToStdPath());
+}
 
 GSErrCode FileSystem::DeleteFolderContent(const Location& folder, Int32, AccessDeniedTreatment) {
     if (const GSErrCode injected =

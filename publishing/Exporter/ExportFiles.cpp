@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "GSRoot/GSException.hpp"
-#include "GSRoot/Guid.hpp"
+#include "InputOutput/Folder.hpp"
 #include "Shared/OwnerOnlyAccess.hpp"
 #include "Windows/FileApi.hpp"
 #include "Windows/Handles.hpp"
@@ -114,24 +114,24 @@ std::optional<IO::Location> CreatePrivateExportFolder(const IO::Location& parent
     if (parent.IsEmpty()) return std::nullopt;
     mirlec::shared::OwnerOnlyAccess ownerOnly;
     if (ownerOnly.Attributes() == nullptr) return std::nullopt;
-    // A random name, and a folder made new under it that only its owner may enter: an entry
-    // that exists already under the name is never used (another name is drawn).
+    // A name the host makes from its default base, and a folder made new under it that only its
+    // owner may enter: an entry that appears under the name first is never used (the host is
+    // asked for another name).
     for (int attempt = 0; attempt < 8; ++attempt) {
-        std::filesystem::path folder;
-        try {
-            // As UTF-8: a narrow string would be read in the system code page on Windows.
-            const std::string name = "Publication-" + GS::Guid::Generate().ToUniString().ToUtf8();
-            folder = parent.ToStdPath() / std::u8string(name.begin(), name.end());
-        } catch (const GS::GSException&) {
-            return std::nullopt;  // no random name to be had
-        }
+        IO::Name name;
+        if (IO::Folder(parent).GenerateUnusedName(IO::Folder::DefaultBase, GS::UniString(),
+                                                  &name) != NoError)
+            return std::nullopt;
+        IO::Location location = parent;
+        if (location.AppendToLocal(name) != NoError) return std::nullopt;
+        const std::filesystem::path& folder = location.ToStdPath();
         if (CreateDirectoryW(folder.c_str(), ownerOnly.Attributes())) {
             // What was asked is what the folder got, and nobody changed it since.
             std::error_code ec;
             if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec)) ||
                 !mirlec::shared::OwnerOnlyAccess::Grants(folder))
                 return std::nullopt;
-            return IO::Location(folder);
+            return location;
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS) return std::nullopt;
     }

@@ -9,8 +9,9 @@
 
 namespace mirlec::publishing {
 
-// A new folder of its own for one publication, made atomically inside `parent` and readable by
-// the user alone; nothing when it cannot be made.
+// A new folder of its own for one publication, made atomically inside `parent` under a name the
+// host makes from its default base, and readable by the user alone; nothing when it cannot be
+// made.
 std::optional<IO::Location> CreatePrivateExportFolder(const IO::Location& parent);
 
 // The file names of one publication. A display name goes to the service as it is, but on disk it

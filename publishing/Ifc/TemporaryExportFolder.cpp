@@ -8,9 +8,10 @@ IO::Location GetTemporaryExportFolder(bool secondLocation) {
     IO::FileSystem::GetSpecialLocation(secondLocation ? IO::FileSystem::ApplicationTemporaryFolder
                                                       : IO::FileSystem::TemporaryFolder,
                                        &folder);
+    IO::Folder parent(folder);
     IO::Name name;
-    IO::Folder(folder).GenerateUnusedName(GS::UniString(), GS::UniString(), &name);
+    parent.GenerateUnusedName(IO::Folder::DefaultBase, GS::UniString(), &name);
+    parent.CreateFolder(name, IO::AccessDeniedIsError);
     folder.AppendToLocal(name);
-    IO::FileSystem::CreateFolder(folder, IO::AccessDeniedIsError);
     return folder;
 }

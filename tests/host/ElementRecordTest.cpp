@@ -378,6 +378,9 @@ TEST_F(ElementRecordTest, DeletingAListTellsTheObserversOfEachElement) {
     EXPECT_EQ(Project().ObserverFlags(APIGuid2GSGuid(a)), 5u);
     EXPECT_EQ(Project().ObserverFlags(APIGuid2GSGuid(b)), 0u);
     EXPECT_EQ(ACAPI_Element_AttachObserver(GSGuid2APIGuid(GS::Guid::Generate()), 5), APIERR_BADID);
+    // The null guid names no element either: refused, nothing observed.
+    EXPECT_EQ(ACAPI_Element_AttachObserver(API_Guid{}, 5), APIERR_BADID);
+    EXPECT_FALSE(Project().IsObserved(GS::Guid()));
     seen.clear();
 
     // An unknown guid in the list: nothing is deleted.

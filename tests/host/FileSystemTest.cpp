@@ -88,6 +88,30 @@ TEST_F(FileSystemTest, UnusedNamesAreUnused) {
     EXPECT_TRUE(random.ToString().EndsWith(".png"));
 }
 
+TEST_F(FileSystemTest, AFolderMakesASubFolderByName) {
+    IO::Folder folder{IO::Location(Root())};
+    IO::Name name;
+    ASSERT_EQ(folder.GenerateUnusedName(IO::Folder::DefaultBase, "", &name), NoError);
+    EXPECT_EQ(name.ToString(), IO::Folder::DefaultBase);
+    ASSERT_EQ(folder.CreateFolder(name, IO::AccessDeniedIsError), NoError);
+    EXPECT_TRUE(std::filesystem::is_directory(Root() / "Untitled"));
+    EXPECT_EQ(folder.CreateFolder(name, IO::AccessDeniedIsError), IO::TargetExists);
+    ASSERT_EQ(folder.GenerateUnusedName(IO::Folder::DefaultBase, "", &name), NoError);
+    EXPECT_EQ(folder.CreateFolder(name, IO::AccessDeniedIsError), NoError);
+    EXPECT_TRUE(std::filesystem::is_directory(Root() / name.ToString().ToUtf8()));
+    // A name, never a path; a folder that names no place makes nothing (not in the working one).
+    for (const char* refused : {"..", "a/b", ""})
+        EXPECT_EQ(folder.CreateFolder(IO::Name(refused), IO::AccessDeniedIsError), GS::Error)
+            << refused;
+    EXPECT_FALSE(std::filesystem::exists(Root() / "a"));
+    EXPECT_EQ(IO::Folder(IO::Location()).CreateFolder(IO::Name("made"), IO::AccessDeniedIsError),
+              GS::Error);
+    EXPECT_FALSE(std::filesystem::exists("made"));
+    vhost::InjectFailure("IO::Folder::CreateFolder", -42);
+    EXPECT_EQ(folder.CreateFolder(IO::Name("injected"), IO::AccessDeniedIsError), -42);
+    EXPECT_FALSE(std::filesystem::exists(Root() / "injected"));
+}
+
 TEST_F(FileSystemTest, InjectedFailuresAreAnsweredThenCleared) {
     IO::Location loc(Root() / "x");
     vhost::InjectFailure("IO::FileSystem::CreateFolder", -42, 1);

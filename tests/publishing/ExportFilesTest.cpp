@@ -17,6 +17,7 @@
 
 #include "Exporter/ExportFiles.hpp"
 #include "Host/detail/HostLog.hpp"
+#include "InputOutput/Folder.hpp"
 #include "Testing/detail/TempRoot.hpp"
 #include "Windows/detail/FileApiTesting.hpp"
 
@@ -49,7 +50,13 @@ TEST_F(ExportFilesTest, EachPublicationGetsANewPrivateFolder) {
     ASSERT_TRUE(first.has_value());
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(first->ToStdPath(), second->ToStdPath());
-    EXPECT_EQ(first->ToStdPath().parent_path(), Root());
+    for (const auto& folder : {*first, *second}) {
+        EXPECT_EQ(folder.ToStdPath().parent_path(), Root());
+        // The host names it from its default base.
+        EXPECT_TRUE(
+            folder.ToStdPath().filename().string().starts_with(IO::Folder::DefaultBase.ToUtf8()))
+            << folder.ToStdPath();
+    }
     struct stat info {};
     ASSERT_EQ(stat(first->ToStdPath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);

@@ -15,6 +15,7 @@
 #include "Ifc/IfcTranslatorList.hpp"
 #include "Ifc/TemporaryExportFolder.hpp"
 #include "InputOutput/FileSystem.hpp"
+#include "InputOutput/Folder.hpp"
 #include "Testing/detail/HostTest.hpp"
 
 using mirlec::publishing::IfcTranslatorList;
@@ -87,8 +88,16 @@ TEST_F(IfcExportHelpersTest, EachCallMakesANewEmptyFolderInTheChosenTemporaryLoc
         EXPECT_NE(first, next);
         for (const auto& folder : {first, next}) {
             EXPECT_EQ(folder.parent_path(), parent);
+            // The host names it from its default base.
+            EXPECT_TRUE(folder.filename().string().starts_with(IO::Folder::DefaultBase.ToUtf8()))
+                << folder;
             EXPECT_TRUE(std::filesystem::is_directory(folder));
             EXPECT_TRUE(std::filesystem::is_empty(folder));
         }
     }
+    // The folder is the host folder's own sub-folder; a creation it refuses is not looked at.
+    vhost::InjectFailure("IO::Folder::CreateFolder", APIERR_GENERAL);
+    const std::filesystem::path refused = GetTemporaryExportFolder(false).ToStdPath();
+    EXPECT_EQ(refused.parent_path(), Special(IO::FileSystem::TemporaryFolder));
+    EXPECT_FALSE(std::filesystem::exists(refused));
 }

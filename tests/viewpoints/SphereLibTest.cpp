@@ -204,16 +204,20 @@ TEST_F(SphereLibTest, ASphereIsCreatedInsideItsUndoableCommandAndObserved) {
     EXPECT_EQ(Project().ObserverFlags(APIGuid2GSGuid(sphere)), 5u);
 }
 
-TEST_F(SphereLibTest, AFailedCreationGivesTheNullGuidAndObservesNothing) {
+TEST_F(SphereLibTest, AFailedCreationGivesTheNullGuidAndStillAttachesItsObserver) {
+    const API_Guid sphere = Create({0, 0, 0});
     for (const char* failing : {"ACAPI_Element_Create", "ACAPI_LibraryPart_GetParams"}) {
         SCOPED_TRACE(failing);
         const USize elements = Project().GetElementCount();
         vhost::InjectFailure(failing, APIERR_GENERAL);
+        // The host is set to refuse the next attach: the failed creation's, for the null guid.
+        vhost::InjectFailure("ACAPI_Element_AttachObserver", APIERR_BADID);
         EXPECT_TRUE(IsNullAPIGuid(Create({0, 0, 0})));
         EXPECT_EQ(Project().GetElementCount(), elements);
+        EXPECT_EQ(ACAPI_Element_AttachObserver(sphere, 5), NoError) << "no attach was made";
+        EXPECT_FALSE(Project().IsObserved(GS::Guid()));
     }
-    EXPECT_EQ(CommandNames(),
-              (std::vector<std::string>{"creating clashpinpoint", "creating clashpinpoint"}));
+    EXPECT_EQ(CommandNames(), std::vector<std::string>(3, "creating clashpinpoint"));
 }
 
 TEST_F(SphereLibTest, LookingThePartUpNeverWritesIt) {

@@ -214,8 +214,9 @@ API_Guid SphereLib::CreateSphere(const API_Coord3D& point) {
         result = PlaceSphere(point);
         return IsNullAPIGuid(result) ? APIERR_GENERAL : NoError;
     });
-    // Only a sphere that exists is observed.
-    if (!IsNullAPIGuid(result)) ACAPI_Element_AttachObserver(result, 5);
+    // Attached also for the null guid of a failed creation; the host refuses that one, and its
+    // answer changes nothing here.
+    ACAPI_Element_AttachObserver(result, 5);
     return result;
 }
 

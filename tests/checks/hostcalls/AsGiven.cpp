@@ -1,6 +1,7 @@
 // Compiles: the host's calls with every argument the host's list has, in its order.
 #include "ACAPI/Element.hpp"
 #include "GSRoot/UniString.hpp"
+#include "InputOutput/Folder.hpp"
 
 const char* Utf8Of(const GS::UniString& text) {
     return text.ToCStr(0, text.GetLength(), CC_UTF8, 0).Get();
@@ -14,4 +15,8 @@ GSErrCode ListWalls(GS::Array<API_Guid>& walls) {
     API_ElemType type{};
     type.typeID = API_WallID;
     return ACAPI_Element_GetElemList(type, &walls, APIFilt_None, nullptr);
+}
+
+GSErrCode MakeFolder(IO::Folder& folder, const IO::Name& name) {
+    return folder.CreateFolder(name, IO::AccessDeniedIsError);
 }

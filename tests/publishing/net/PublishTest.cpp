@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "InputOutput/FileSystem.hpp"
+#include "InputOutput/Folder.hpp"
 #include "PublishCloudTest.hpp"
 
 namespace vessik::bridgetest {
@@ -208,9 +210,15 @@ TEST_P(PublishTest, PublishesAndReportsEveryItem) {
         }
     }
 
-    // Only the publication's own folder, private, and empty at the end.
+    // Only the publication's own folder, in the host's temporary folder under a name the host
+    // made from its default base, private, and empty at the end.
     const std::filesystem::path folder =
         Publication::Current()->Exporter().ExportFolder().ToStdPath();
+    IO::Location temporary;
+    ASSERT_EQ(IO::FileSystem::GetSpecialLocation(IO::FileSystem::TemporaryFolder, &temporary),
+              NoError);
+    EXPECT_EQ(folder.parent_path(), temporary.ToStdPath());
+    EXPECT_TRUE(folder.filename().string().starts_with(IO::Folder::DefaultBase.ToUtf8())) << folder;
     ASSERT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     struct stat info {};
