@@ -15,6 +15,6 @@ using HttpsConnectionPool = mirlec::network::IdlePool<HttpsConnection>;
 // characters no host name has ("invalid host"), its target blanks or controls ("invalid request
 // target"), its method is not a token ("invalid method"), or a field's name is not a token, its
 // value holds CR, LF or NUL, or it names a field the exchange writes itself: Host,
-// Content-Length, Transfer-Encoding ("invalid header field"). An empty host is refused with an
-// empty text.
+// Content-Length, Transfer-Encoding ("invalid header field"), or a body piece has a length and
+// no bytes ("invalid body"). An empty host is refused with an empty text.
 HttpsAnswer ExchangeOverTls(const HttpsMessage& message, HttpsConnectionPool& pool);
