@@ -74,7 +74,7 @@ GSErrCode MenuHandler(const API_MenuParams* params) {
         case 2:  // Post: work that must run after the handler returned
             GS::MessageLoopExecutor().Execute(
                 GS::Ref<GS::Task>(new GS::RunnableTask(new ReportTask)));
-            DBPrintf("posted");
+            DBPrintf("posted\n");  // as the add-on ends its entries
             break;
         case 3:
             ShellExecuteA(nullptr, "open", "https://help.example.test/hc/en-ca", nullptr, nullptr,
