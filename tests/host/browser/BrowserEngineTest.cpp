@@ -748,15 +748,19 @@ TEST_F(BrowserEngineFailureTest,
 TEST_F(BrowserEngineFailureTest, DevhostAndItsEngineEndWithTheTestProgramThatStartedThem) {
     REQUIRE_CHROMIUM();
     // A test program killed while its devhost shows a page (ctest's time-out) leaves neither
-    // devhost nor the engine running behind it.
+    // devhost nor the engine running behind it, nor anything of the engine's in the temporary
+    // folder (its profile, its home, its own temporary files).
     const std::filesystem::path scriptFile = Root() / "session.txt";
     std::ofstream(scriptFile) << "project-event new\n"
                                  "js \"Test Dialog\" (1 + 1)\n"
                                  "wait debug never written 600000\n";
+    const std::filesystem::path temporary = Root() / "tmp";
+    std::filesystem::create_directories(temporary);
     vhost::testing::KilledParent run(
         VK_DEVHOST_PARENT_PATH, {VK_DEVHOST_PATH, VK_TEST_ADDON_PATH, scriptFile.string()},
         {"VESSIK_HOST_BROWSER=chromium",
-         "VESSIK_HOST_STALL_MS=" + vhost::testing::ScaledMs(std::chrono::seconds(600))});
+         "VESSIK_HOST_STALL_MS=" + vhost::testing::ScaledMs(std::chrono::seconds(600)),
+         "TMPDIR=" + temporary.string(), "VESSIK_HOST_ROOT=" + (Root() / "host").string()});
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitForDevhost(kWait)) << run.Output();
     // The engine's group: that of devhost's children outside devhost's own group, once the
@@ -782,6 +786,14 @@ TEST_F(BrowserEngineFailureTest, DevhostAndItsEngineEndWithTheTestProgramThatSta
             << RunningInGroup(group) << " engine processes of group " << group << " left running";
         if (RunningInGroup(group) != 0) ::kill(-group, SIGKILL);
     }
+    const auto left = [&] {
+        std::string names;
+        for (const auto& entry : std::filesystem::directory_iterator(temporary))
+            names += " " + entry.path().filename().string();
+        return names;
+    };
+    EXPECT_TRUE(PollUntil([&] { return left().empty(); }, kWait))
+        << "left in the temporary folder:" << left();
 }
 
 }  // namespace
