@@ -312,6 +312,24 @@ TEST_F(BrowserEngineTest, ScriptsRunInThePageAndReloadLoadsItAgain) {
     EXPECT_EQ(loaded, std::vector<std::string>(2, PageUrl("probe.html")));
 }
 
+// A page that goes leaves nothing queued for it: what its engine still tells about it meanwhile
+// would do nothing, and a task left behind makes a host's run end differently from the last.
+// The page says something while its close waits for it: it is busy when the close asks for
+// its round trip, and speaks just before it answers.
+TEST_F(BrowserEngineTest, APageThatGoesLeavesNoTaskBehind) {
+    Load("probe.html");
+    Loop().RunUntilIdle();
+    const std::string busy =
+        std::to_string(vhost::testing::Scaled(std::chrono::seconds(1)).count());
+    ASSERT_TRUE(browser_->ExecuteJS(
+        GS::UniString("setTimeout(() => { const end = performance.now() + " + busy +
+                          "; while (performance.now() < end) {} console.log('last words'); }, 0)",
+                      CC_UTF8)));
+    const USize queued = Loop().GetPendingCount();
+    browser_.reset();
+    EXPECT_EQ(Loop().GetPendingCount(), queued);
+}
+
 // The value of an expression comes back as JSON, after its Promise settled, even when the page
 // waits for a host function on the way; a throw or a rejection comes back as the error.
 TEST_F(BrowserEngineTest, EvaluatingAnExpressionAnswersItsValueAsJson) {
