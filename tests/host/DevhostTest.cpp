@@ -43,6 +43,16 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
 
 class DevhostTest : public vhost::testing::TempRootTest {
 protected:
+    // Each devhost keeps its host's files in the test's folder, which goes with the test.
+    void SetUp() override {
+        TempRootTest::SetUp();
+        setenv("VESSIK_HOST_ROOT", (Root() / "host").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("VESSIK_HOST_ROOT");
+        TempRootTest::TearDown();
+    }
+
     ProcessResult RunScript(const std::string& script, const char* module = VK_TEST_ADDON_PATH) {
         const std::string path = (Root() / "session.txt").string();
         std::ofstream(path) << script;
