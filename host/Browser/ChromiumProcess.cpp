@@ -1,14 +1,14 @@
 #include "Browser/detail/ChromiumProcess.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <dirent.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <linux/close_range.h>
 
@@ -18,6 +18,7 @@
 #include <deque>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -31,6 +32,9 @@ namespace vhost::browser {
 namespace {
 
 constexpr std::chrono::milliseconds kPollStep{20};
+// Where the engine's process-singleton socket lies in its temporary folder.
+constexpr std::string_view kEngineSocketInTemporary =
+    "/org.chromium.Chromium.XXXXXX/SingletonSocket";
 
 [[noreturn]] void Fail(const std::string& message) {
     throw GS::GeneralException(GS::UniString(message.c_str(), CC_UTF8));
@@ -199,14 +203,18 @@ ChromiumProcess::ChromiumProcess(const std::filesystem::path& program,
         }
     }
     // The engine's environment: ours, with its own home and temporary folders, so that what it
-    // leaves behind goes with its folder.
+    // leaves behind goes with its folder. The engine keeps a socket in its temporary folder,
+    // whose address must fit a socket's: under a folder too deep for that, it keeps ours.
+    const bool ownTemporary =
+        tempDir_.string().size() + kEngineSocketInTemporary.size() < sizeof(sockaddr_un::sun_path);
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "HOME=", 5) != 0 && std::strncmp(*entry, "TMPDIR=", 7) != 0)
-            environment.emplace_back(*entry);
+        const bool replaced = std::strncmp(*entry, "HOME=", 5) == 0 ||
+                              (ownTemporary && std::strncmp(*entry, "TMPDIR=", 7) == 0);
+        if (!replaced) environment.emplace_back(*entry);
     }
     environment.push_back("HOME=" + homeDir_.string());
-    environment.push_back("TMPDIR=" + tempDir_.string());
+    if (ownTemporary) environment.push_back("TMPDIR=" + tempDir_.string());
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);

@@ -768,12 +768,26 @@ TEST_F(BrowserEngineFailureTest, DevhostAndItsEngineEndWithTheTestProgramThatSta
     // A test program killed while its devhost shows a page (ctest's time-out) leaves neither
     // devhost nor the engine running behind it, nor anything of the engine's in the temporary
     // folder (its profile, its home, its own temporary files).
+    // The screenshot tells the test that the engine has shown the page.
     const std::filesystem::path scriptFile = Root() / "session.txt";
+    const std::filesystem::path shot = Root() / "shown.png";
     std::ofstream(scriptFile) << "project-event new\n"
                                  "js \"Test Dialog\" (1 + 1)\n"
+                                 "screenshot \"Test Dialog\" "
+                              << shot.string()
+                              << "\n"
                                  "wait debug never written 600000\n";
-    const std::filesystem::path temporary = Root() / "tmp";
-    std::filesystem::create_directories(temporary);
+    // devhost's temporary folder, short: the engine's socket in it must fit a socket's address.
+    std::string pattern = (std::filesystem::temp_directory_path() / "vk-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path temporary = pattern;
+    struct Remove {
+        std::filesystem::path folder;
+        ~Remove() {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        }
+    } remove{temporary};
     vhost::testing::KilledParent run(
         VK_DEVHOST_PARENT_PATH, {VK_DEVHOST_PATH, VK_TEST_ADDON_PATH, scriptFile.string()},
         {"VESSIK_HOST_BROWSER=chromium",
@@ -795,6 +809,10 @@ TEST_F(BrowserEngineFailureTest, DevhostAndItsEngineEndWithTheTestProgramThatSta
     };
     ASSERT_TRUE(PollUntil(engineGroups, vhost::testing::Scaled(std::chrono::seconds(120))))
         << "no engine process found:\n"
+        << run.Output();
+    ASSERT_TRUE(PollUntil([&] { return std::filesystem::exists(shot); },
+                          vhost::testing::Scaled(std::chrono::seconds(120))))
+        << "the engine did not show the page:\n"
         << run.Output();
     run.KillParent();
     EXPECT_TRUE(run.WaitForOutputEnd(kWait)) << "devhost outlived its parent:\n" << run.Output();
