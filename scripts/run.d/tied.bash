@@ -1,7 +1,7 @@
 # Children that end with the script that started them, however it ends (sourced by scripts/run).
 #
 #   tied_start COMMAND [ARGUMENT...]   starts it in the background; its pid is in $tied_pid
-#   tied COMMAND [ARGUMENT...]         runs it and answers its status
+#   tied COMMAND [ARGUMENT...]         runs it and answers its status ($tied_pid is empty after)
 #
 # The kernel sends the child SIGTERM when this shell ends, killed (SIGTERM, SIGKILL) or not
 # (setpriv --pdeathsig, as the tests tie devhost to the test program). `tied` waits with `wait`,
@@ -19,5 +19,7 @@ tied() {
   local status=0
   tied_start "$@"
   wait "$tied_pid" || status=$?
+  # Ended and reaped: its pid may soon be another process's.
+  tied_pid=
   return "$status"
 }
