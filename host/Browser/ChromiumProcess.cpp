@@ -1,8 +1,12 @@
 #include "Browser/detail/ChromiumProcess.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +18,7 @@
 #include <deque>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -27,6 +32,9 @@ namespace vhost::browser {
 namespace {
 
 constexpr std::chrono::milliseconds kPollStep{20};
+// Where the engine's process-singleton socket lies in its temporary folder.
+constexpr std::string_view kEngineSocketInTemporary =
+    "/org.chromium.Chromium.XXXXXX/SingletonSocket";
 
 [[noreturn]] void Fail(const std::string& message) {
     throw GS::GeneralException(GS::UniString(message.c_str(), CC_UTF8));
@@ -57,25 +65,113 @@ std::optional<DevToolsEndpoint> ReadEndpoint(const std::filesystem::path& file) 
     return DevToolsEndpoint{static_cast<std::uint16_t>(port), path};
 }
 
-// The keeper's life after fork: only async-signal-safe calls. It waits for the end of the pipe
-// that only the host holds, then kills its own process group, the engine's, itself included.
-[[noreturn]] void KeepGroup(int hostEnd) {
+// After fork, the keeper and the group's holder make only async-signal-safe calls (the host has
+// threads): system calls, no allocation.
+
+// Removes the folder's entries, then the folder (`parent` open, `name` in it); false when
+// something is left.
+bool RemoveTree(int parent, const char* name, int depth) {
+    if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT) return true;
+    if (depth > 64) return false;
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return false;
+    alignas(8) char entries[4096];
+    // Entries removed while the folder is read may hide others from that reading: read it again
+    // from its start until a reading finds nothing.
+    for (int reading = 0; reading < 16; ++reading) {
+        ::lseek(folder, 0, SEEK_SET);
+        bool found = false;
+        for (long got; (got = ::syscall(SYS_getdents64, folder, entries, sizeof entries)) > 0;) {
+            for (long at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+                at += entry->d_reclen;
+                const char* child = entry->d_name;
+                if (child[0] == '.' && (child[1] == '\0' || (child[1] == '.' && child[2] == '\0')))
+                    continue;
+                found = true;
+                RemoveTree(folder, child, depth + 1);
+            }
+        }
+        if (!found) break;
+    }
+    ::close(folder);
+    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+void Pause(long milliseconds) {
+    timespec wait{0, milliseconds * 1000000L};
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+// Standard input, output and error on /dev/null, every other descriptor closed but `keep`
+// (moved to 3 when given): nothing of the host stays open here, so its output pipes end when the
+// host ends.
+int DetachDescriptors(int keep) {
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2 && null >= 0; ++fd) ::dup2(null, fd);
+    if (keep >= 0 && keep != 3) {
+        ::dup2(keep, 3);
+        keep = 3;
+    }
+    ::close_range(keep >= 0 ? 4 : 3, ~0U, 0);
+    return keep;
+}
+
+void KillOwnGroup(int) {
+    ::kill(0, SIGKILL);
+}
+
+// The holder of the engine's process group: the group bears its id, and it stays (a zombie at
+// the end) until the keeper reaped it, so the id is never another's while the keeper may still
+// signal it. Should the keeper die first, it ends the group itself.
+[[noreturn]] void HoldGroup(pid_t keeper) {
+    ::setpgid(0, 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGPIPE})
+        ::sigaction(signal, &ignore, nullptr);
+    struct sigaction orphaned {};
+    orphaned.sa_handler = KillOwnGroup;
+    ::sigaction(SIGHUP, &orphaned, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGHUP);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    // Nothing of the host stays open here: its output pipes must end when the host ends.
-    const int null = ::open("/dev/null", O_RDWR);
-    for (int fd = 0; fd <= 2 && null >= 0; ++fd) ::dup2(null, fd);
-    if (hostEnd != 3) {
-        ::dup2(hostEnd, 3);
-        hostEnd = 3;
-    }
-    ::close_range(4, ~0U, 0);
+    if (::getppid() != keeper) KillOwnGroup(0);
+    DetachDescriptors(-1);
+    for (;;) ::pause();
+}
+
+// The keeper: in a group of its own (a terminal's Ctrl-C for the host's group passes it by) and
+// deaf to the signals that end the host, it starts the group's holder and tells the host its id,
+// then waits for the end of the pipe that only the host holds. Then, however the host ended, it
+// kills the engine's group and removes the engine's folder.
+[[noreturn]] void Keep(int hostEnd, int report, const char* folder) {
+    ::setpgid(0, 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
+        ::sigaction(signal, &ignore, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const pid_t keeper = ::getpid();
+    const pid_t holder = ::fork();
+    if (holder == 0) HoldGroup(keeper);
+    if (holder > 0) ::setpgid(holder, holder);  // the group exists before the host learns its id
+    [[maybe_unused]] const ssize_t told = ::write(report, &holder, sizeof holder);
+    if (holder < 0) ::_exit(1);
+    hostEnd = DetachDescriptors(hostEnd);
     char byte;
     while (::read(hostEnd, &byte, 1) != 0) {
         if (errno != EINTR) break;
     }
-    ::kill(0, SIGKILL);
+    ::kill(-holder, SIGKILL);
+    while (::waitpid(holder, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    // Killed processes may still be closing files in the folder: try again for a while.
+    for (int attempt = 0; attempt < 250 && !RemoveTree(AT_FDCWD, folder, 0); ++attempt) Pause(20);
     ::_exit(0);
 }
 
@@ -88,10 +184,12 @@ ChromiumProcess::ChromiumProcess(const std::filesystem::path& program,
       workDir_(MakeWorkDir()),
       profileDir_(workDir_ / "profile"),
       homeDir_(workDir_ / "home"),
+      tempDir_(workDir_ / "tmp"),
       errorFile_(workDir_ / "stderr") {
     std::error_code ec;
     std::filesystem::create_directory(profileDir_, ec);
     if (!ec) std::filesystem::create_directory(homeDir_, ec);
+    if (!ec) std::filesystem::create_directory(tempDir_, ec);
     if (ec) {
         std::filesystem::remove_all(workDir_, ec);
         Fail("the browser engine's profile folder cannot be made: " + ec.message());
@@ -104,12 +202,19 @@ ChromiumProcess::ChromiumProcess(const std::filesystem::path& program,
             throw;
         }
     }
-    // The engine's environment: ours, with its own home folder.
+    // The engine's environment: ours, with its own home and temporary folders, so that what it
+    // leaves behind goes with its folder. The engine keeps a socket in its temporary folder,
+    // whose address must fit a socket's: under a folder too deep for that, it keeps ours.
+    const bool ownTemporary =
+        tempDir_.string().size() + kEngineSocketInTemporary.size() < sizeof(sockaddr_un::sun_path);
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "HOME=", 5) != 0) environment.emplace_back(*entry);
+        const bool replaced = std::strncmp(*entry, "HOME=", 5) == 0 ||
+                              (ownTemporary && std::strncmp(*entry, "TMPDIR=", 7) == 0);
+        if (!replaced) environment.emplace_back(*entry);
     }
     environment.push_back("HOME=" + homeDir_.string());
+    if (ownTemporary) environment.push_back("TMPDIR=" + tempDir_.string());
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -142,8 +247,8 @@ ChromiumProcess::ChromiumProcess(const std::filesystem::path& program,
     StartKeeper();
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    // The keeper's process group: ending it ends the renderer and helper processes too.
-    posix_spawnattr_setpgroup(&attributes, keeper_);
+    // The holder's process group: ending it ends the renderer and helper processes too.
+    posix_spawnattr_setpgroup(&attributes, group_);
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
@@ -163,42 +268,65 @@ ChromiumProcess::ChromiumProcess(const std::filesystem::path& program,
 }
 
 void ChromiumProcess::StartKeeper() {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
+    int lifeline[2];
+    int report[2];
+    if (::pipe2(lifeline, O_CLOEXEC) != 0) {
         const std::string cause = std::strerror(errno);
         std::error_code ec;
         std::filesystem::remove_all(workDir_, ec);
         Fail("the browser engine's keeper cannot be started: " + cause);
     }
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        const std::string cause = std::strerror(errno);
+        ::close(lifeline[0]);
+        ::close(lifeline[1]);
+        std::error_code ec;
+        std::filesystem::remove_all(workDir_, ec);
+        Fail("the browser engine's keeper cannot be started: " + cause);
+    }
+    const std::string folder = workDir_.string();
     const pid_t keeper = ::fork();
     if (keeper == 0) {
-        ::close(ends[1]);
-        ::setpgid(0, 0);
-        KeepGroup(ends[0]);
+        ::close(lifeline[1]);
+        ::close(report[0]);
+        Keep(lifeline[0], report[1], folder.c_str());
     }
     const int forkError = errno;
-    ::close(ends[0]);
-    if (keeper < 0) {
-        ::close(ends[1]);
+    ::close(lifeline[0]);
+    ::close(report[1]);
+    pid_t holder = -1;
+    if (keeper > 0) {
+        ssize_t got;
+        do {
+            got = ::read(report[0], &holder, sizeof holder);
+        } while (got < 0 && errno == EINTR);
+        if (got != static_cast<ssize_t>(sizeof holder)) holder = -1;
+    }
+    ::close(report[0]);
+    if (keeper < 0 || holder <= 0) {
+        ::close(lifeline[1]);
+        if (keeper > 0) {
+            while (::waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
         std::error_code ec;
         std::filesystem::remove_all(workDir_, ec);
         Fail("the browser engine's keeper cannot be started: " +
-             std::string(std::strerror(forkError)));
+             std::string(std::strerror(keeper < 0 ? forkError : EAGAIN)));
     }
-    // Set here too, so the group exists before the engine is spawned into it, whichever of the
-    // two runs first.
-    ::setpgid(keeper, keeper);
     keeper_ = keeper;
-    keeperPipe_ = ends[1];
+    group_ = holder;
+    keeperPipe_ = lifeline[1];
 }
 
 void ChromiumProcess::EndKeeper() {
     if (keeper_ <= 0) return;
-    ::kill(keeper_, SIGKILL);
+    // Its pipe ends: the keeper ends the group, reaps its holder, removes the folder and exits.
+    ::close(keeperPipe_);
     while (::waitpid(keeper_, nullptr, 0) < 0 && errno == EINTR) {
     }
-    ::close(keeperPipe_);
     keeper_ = -1;
+    group_ = -1;
     keeperPipe_ = -1;
 }
 
@@ -282,14 +410,14 @@ void ChromiumProcess::Stop() {
     std::lock_guard lock(mutex_);
     if (pid_ <= 0 || reaped_) return;
     if (!Ended()) {
-        ::kill(-keeper_, SIGTERM);
+        ::kill(-group_, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         while (!Ended() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(kPollStep);
     }
-    // The group goes whole (helpers that outlived the browser process too, and the keeper) while
-    // the unreaped keeper still holds the group's id.
-    ::kill(-keeper_, SIGKILL);
+    // The group goes whole (helpers that outlived the browser process too, and the holder) while
+    // the holder, not reaped before the keeper ends, still reserves the group's id.
+    ::kill(-group_, SIGKILL);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }

@@ -70,9 +70,11 @@ EnginePage::EnginePage(std::shared_ptr<Engine> engine, EventLoop& loop, EventHan
         throw GS::GeneralException(GS::UniString("browser engine: " + attached.error, CC_UTF8));
     }
     sessionId_ = Text(attached, "sessionId");
-    // Events reach the control on the main thread; once the page is gone none is delivered.
+    // Events reach the control on the main thread; once the page is going none is delivered,
+    // nor posted: the loop is left with no task that would do nothing.
     engine_->AddSession(sessionId_, [loop = &loop, alive = alive_,
                                      onEvent = std::move(onEvent)](DevToolsEvent event) {
+        if (!*alive) return;
         loop->Post([alive, onEvent, event = std::move(event)] {
             if (*alive) onEvent(event);
         });

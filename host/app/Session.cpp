@@ -1,6 +1,7 @@
 #include "detail/Session.hpp"
 
 #include <cctype>
+#include <string_view>
 
 #include "DG/Browser.hpp"
 #include "DG/detail/HostUi.hpp"
@@ -10,6 +11,7 @@
 #include "Testing/detail/TimeScale.hpp"
 #include "Windows/ShellApi.hpp"
 #include "detail/ScriptLine.hpp"
+#include "detail/Transcript.hpp"
 #include "detail/Verbs.hpp"
 
 namespace devhost {
@@ -38,8 +40,10 @@ std::string ScriptEntry(const DG::BrowserBase& browser, const GS::UniString& scr
     const auto record = browser.GetRecordPtr();
     std::string entry = record->panel ? record->panel->title.ToUtf8() + ": " : std::string();
     const std::string text = script.ToUtf8();
-    if (text.size() <= Shown) return entry + text;
-    return entry + text.substr(0, Shown) + "... (" + std::to_string(text.size()) + " characters)";
+    const std::size_t characters = CountCharacters(text);
+    if (characters <= Shown) return entry + text;
+    return entry + FirstCharacters(text, Shown) + "... (" + std::to_string(characters) +
+           " characters)";
 }
 
 }  // namespace
@@ -90,6 +94,8 @@ int Session::Run(const std::vector<std::string>& lines) {
     host_.Loop().RunUntil([this] { return failed_ || (next_ >= lines_.size() && !awaited_); },
                           std::chrono::hours(24));
     host_.Loop().SetIdleHandler({});
+    // The end of the script is a line too: what the last line posted runs before the add-on goes.
+    if (!failed_) host_.Loop().RunUntilIdle();
     PrintNewActivity();
     if (running_) {
         out_ << "devhost: unloading\n";
@@ -145,15 +151,28 @@ void Session::PrintNewActivity() {
         const std::vector<std::string> entries = vhost::Recorded(channel);
         std::size_t& seen = seen_[channel];
         if (seen > entries.size()) seen = 0;
-        for (; seen < entries.size(); ++seen)
-            out_ << "  " << channel << ": " << entries[seen] << "\n";
+        for (; seen < entries.size(); ++seen) PrintEntry(channel, entries[seen]);
     }
+}
+
+void Session::PrintEntry(const std::string& channel, const std::string& entry) {
+    // A final line end closes the entry, as the add-on's debug output writes it, and is no empty
+    // line of the transcript; the entry's further lines stand indented under its first.
+    std::string_view text = entry;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    const std::string label = "  " + channel + ": ";
+    std::string printed = label;
+    for (const char c : text) {
+        printed += c;
+        if (c == '\n') printed.append(label.size(), ' ');
+    }
+    out_ << printed << "\n";
 }
 
 void Session::Dump(const std::string& channel) {
     const std::vector<std::string> entries = vhost::Recorded(channel);
     if (entries.empty()) out_ << "  (no " << channel << " entries)\n";
-    for (const std::string& entry : entries) out_ << "  " << channel << ": " << entry << "\n";
+    for (const std::string& entry : entries) PrintEntry(channel, entry);
     vhost::ClearRecorded(channel);
     seen_[channel] = 0;
 }
@@ -163,7 +182,9 @@ void Session::Unload() {
     running_ = false;
     // Nothing of the module may run once its code is gone.
     const USize dropped = host_.Loop().DropPending();
-    if (dropped != 0) out_ << "  devhost: dropped " << dropped << " pending tasks of the add-on\n";
+    if (dropped != 0)
+        out_ << "  devhost: dropped " << dropped
+             << " queued task(s) that had not run when the add-on was unloaded\n";
     host_.AddOn().Clear();
     module_.reset();
 }

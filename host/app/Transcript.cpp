@@ -84,8 +84,8 @@ std::string Compact(const Value& value) {
 }
 
 std::string Cut(const std::string& text, std::size_t most) {
-    if (text.size() <= most) return text;
-    return text.substr(0, most) + "...";
+    const std::string kept = FirstCharacters(text, most);
+    return kept.size() == text.size() ? text : kept + "...";
 }
 
 std::string Lower(std::string text) {
@@ -233,7 +233,7 @@ std::string Describe(const Value& value) {
         }
         return text;
     }
-    return "text of " + std::to_string(value.IsString() ? value.GetStringLength() : 0) +
+    return "text of " + std::to_string(value.IsString() ? CountCharacters(value.GetString()) : 0) +
            " characters: \"" + Cut(value.IsString() ? value.GetString() : Compact(value), 80) +
            "\"";
 }
@@ -272,6 +272,21 @@ std::string Summary(const std::string& line) {
 
 }  // namespace
 
+std::size_t CountCharacters(std::string_view utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // not a continuation byte
+    }));
+}
+
+std::string FirstCharacters(const std::string& utf8, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        if ((static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) continue;
+        if (seen++ == count) return utf8.substr(0, at);
+    }
+    return utf8;
+}
+
 std::optional<std::string> HostCodeName(long long code) {
     for (const NamedCode& named : HostCodes) {
         if (static_cast<long long>(named.code) != code) continue;
@@ -286,11 +301,11 @@ std::string TranscriptLine(const std::string& line,
                            const std::function<std::string(const std::string&)>& saveWhole) {
     std::string named = NameCodes(line);
     // Without a place for the whole text, a long line stays whole: nothing is lost.
-    if (named.size() <= TranscriptBuffer::LongLine || !saveWhole) return named;
+    if (CountCharacters(named) <= TranscriptBuffer::LongLine || !saveWhole) return named;
     const std::string saved = saveWhole(line);
-    const std::string tail = " [" + std::to_string(line.size()) + " chars" +
+    const std::string tail = " [" + std::to_string(CountCharacters(line)) + " chars" +
                              (saved.empty() ? "" : ", whole in " + saved) + "]";
-    return Cut(Summary(named), TranscriptBuffer::LongLine - tail.size() - 3) + tail;
+    return Cut(Summary(named), TranscriptBuffer::LongLine - CountCharacters(tail) - 3) + tail;
 }
 
 TranscriptBuffer::TranscriptBuffer(std::ostream& target,

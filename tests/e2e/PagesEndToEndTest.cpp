@@ -261,6 +261,18 @@ TEST_F(PagesEndToEndTest, ThePagesShowWhatTheAddOnAnswered) {
         {"js \"Edit issue #5\" [document.getElementById('tab-comments').textContent, "
          "document.getElementById('tab-attachments').textContent]",
          "[\"Comments (0)\",\"Attachments (0)\"]"},
+        // The bulk edit's dialog shows both issues as they stand and a change for each of them.
+        {"js \"Edit Multiple Issues\" Array.from(document.querySelectorAll('#multi-issues li'))",
+         "[\"#2 Missing fire door in stair core In progress Normal\",\"#4 Crane position blocks "
+         "the loading bay Open Normal\"]"},
+        {"js \"Edit Multiple Issues\" [['multi-status', 'Closed'], ['multi-priority', 'High']]",
+         "[\"Closed\",\"High\"]"},
+        {"js \"Quenlar Vessik\" Array.from(document.querySelectorAll('#issue-list li')).map(li => "
+         "li.innerText.split",
+         "\"#2 Missing fire door in stair core Closed High\""},
+        {"js \"Quenlar Vessik\" Array.from(document.querySelectorAll('#issue-list li')).map(li => "
+         "li.innerText.split",
+         "#4 Crane position blocks the loading bay Closed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +43,16 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
 
 class DevhostTest : public vhost::testing::TempRootTest {
 protected:
+    // Each devhost keeps its host's files in the test's folder, which goes with the test.
+    void SetUp() override {
+        TempRootTest::SetUp();
+        setenv("VESSIK_HOST_ROOT", (Root() / "host").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("VESSIK_HOST_ROOT");
+        TempRootTest::TearDown();
+    }
+
     ProcessResult RunScript(const std::string& script, const char* module = VK_TEST_ADDON_PATH) {
         const std::string path = (Root() / "session.txt").string();
         std::ofstream(path) << script;
@@ -70,8 +81,11 @@ TEST_F(DevhostTest, LongLinesPrintAsSummariesWithTheWholeTextInTheAnswersFolder)
     const std::string prose =
         "== Issue 1001: restore its viewpoint, then look at its viewpoints in their own window " +
         std::string(200, '.') + " its Close changes nothing: \"Viewpoints\" stays visible";
-    const ProcessResult run =
-        RunScript("echo " + list + "\necho " + viewpoint + "\necho " + prose + "\n");
+    // Text beyond ASCII: counted and cut in characters, not bytes.
+    std::string umlauts = "x";
+    for (int i = 0; i < 400; ++i) umlauts += "\xc3\xa4";  // U+00E4
+    const ProcessResult run = RunScript("echo " + list + "\necho " + viewpoint + "\necho " + prose +
+                                        "\necho " + umlauts + "\n");
     unsetenv("VESSIK_HOST_ANSWERS");
     ASSERT_EQ(run.exitCode, 0) << run.out;
     for (const char* start : {"\n> echo == Issue 1001: restore its viewpoint, then look at",
@@ -81,7 +95,12 @@ TEST_F(DevhostTest, LongLinesPrintAsSummariesWithTheWholeTextInTheAnswersFolder)
     EXPECT_EQ(run.out.find("\"Viewpoints\""), std::string::npos) << run.out;
 
     std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 300u) << line;
+    for (std::string line; std::getline(lines, line);) {
+        const auto characters = std::count_if(line.begin(), line.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        });
+        EXPECT_LE(characters, 300) << line;
+    }
     for (const char* summary :
          {"  a list of 40 item(s), first: 1001 \"Issue 1\"; 1002 \"Issue 2\"; 1003 \"Issue 3\" "
           "[",
@@ -90,6 +109,10 @@ TEST_F(DevhostTest, LongLinesPrintAsSummariesWithTheWholeTextInTheAnswersFolder)
           "chars, whole in answers/answer-004.txt]"}) {
         EXPECT_NE(run.out.find(summary), std::string::npos) << summary << "\n" << run.out;
     }
+    const std::string cutInCharacters =
+        "\n  x" + std::string(umlauts.begin() + 1, umlauts.begin() + 1 + 2 * 159) +
+        "... [403 chars, whole in answers/answer-008.txt]\n";
+    EXPECT_NE(run.out.find(cutInCharacters), std::string::npos) << run.out;
     // Each long line whole in its file: the script line, then what it printed.
     std::ifstream file(answers / "answer-002.txt");
     std::stringstream whole;
@@ -157,6 +180,17 @@ unload
           "> unload\n  addon: FreeData -> 0\n"}) {
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     }
+}
+
+TEST_F(DevhostTest, TheScriptsEndRunsWhatItsLastLinePostedBeforeUnloading) {
+    // The end is a line too: a run ends the same way every time, with nothing left to drop.
+    const ProcessResult run = RunScript("menu Post\n");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("> menu Post\n  menu: \"Post\" -> 0\ndevhost: unloading\n"
+                           "  addon: FreeData -> 0\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("dropped"), std::string::npos) << run.out;
 }
 
 TEST_F(DevhostTest, ScriptErrorsAndLoadFailuresEndWithTheirExitCodes) {
@@ -307,9 +341,14 @@ TEST_F(DevhostTest, EndsWithTheTestProgramThatStartedIt) {
     ASSERT_TRUE(run.WaitForDevhost(bound)) << run.Output();
 
     run.KillParent();
+    // The kernel ends devhost with its parent: a matter of moments, so the bound is short and
+    // a devhost left running fails here, not at the end of its long line.
+    const auto ending = vhost::testing::Scaled(std::chrono::seconds(10));
+    ASSERT_TRUE(vhost::testing::WaitUntilEnded(run.Devhost(), ending))
+        << "devhost outlived its parent:\n"
+        << run.Output();
     // devhost was the output's only other writer.
-    EXPECT_TRUE(run.WaitForOutputEnd(bound)) << "devhost outlived its parent:\n" << run.Output();
-    EXPECT_TRUE(vhost::testing::WaitUntilEnded(run.Devhost(), bound));
+    EXPECT_TRUE(run.WaitForOutputEnd(ending)) << run.Output();
 }
 
 TEST(TestAddOnModule, ExportsExactlyTheFourEntryPoints) {
@@ -372,6 +411,8 @@ TEST_F(InProcessModuleTest, LoaderRefusesAModuleWhoseResourcesCannotBeRead) {
     } cases[] = {
         {"{", "not a JSON object"},
         {R"({"identities": [], "stringLists": [], "dialogs": []})", "missing \"module\""},
+        {R"({"module": "", "identities": [], "stringLists": [], "dialogs": []})",
+         "the module has no name"},
         {R"({"module": "m", "identities": [], "stringLists": [{"id": 1, "items": [2]}],
             "dialogs": []})",
          "a string list item is not a string"},

@@ -18,16 +18,18 @@ struct DevToolsEndpoint {
     std::string path;  // "/devtools/browser/<id>"
 };
 
-// One headless Chromium child process with its own fresh profile folder and its own home folder
-// (HOME), whose certificate database trusts the one authority asked for, if any.
+// One headless Chromium child process with a folder of its own in the system's temporary folder:
+// a fresh profile, its home folder (HOME), whose certificate database trusts the one authority
+// asked for, if any, and its temporary folder (TMPDIR).
 //
 // The program is started with posix_spawn (an argument vector, no shell) in a process group of
-// its own, so ending it also ends its helper processes. The group is a keeper's: a small child
-// forked first that does nothing but wait on a pipe only this process holds, and kills the whole
-// group when that pipe ends, so the engine ends with the host however the host ends (exit,
-// crash, SIGKILL). Its standard error goes to a file beside the profile, whose last lines explain
-// a death. The destructor ends the group and removes the folder. Main-thread owned; DeathCause
-// may be called from any thread.
+// its own, so ending it also ends its helper processes. A keeper, a small child forked first in a
+// group of its own and deaf to the signals that end a program (SIGINT, SIGTERM, SIGHUP), waits on
+// a pipe only this process holds; when that pipe ends, however the host ended (exit, crash,
+// Ctrl-C, SIGKILL), it kills the engine's group and removes the engine's folder. The group bears
+// the id of the keeper's own child, which holds it while the keeper lives. The engine's standard
+// error goes to a file in its folder, whose last lines explain a death. The destructor ends the
+// group and removes the folder. Main-thread owned; DeathCause may be called from any thread.
 class ChromiumProcess {
 public:
     // Starts `program` with `extraArguments` after the fixed ones, trusting the authority of
@@ -45,8 +47,8 @@ public:
     DevToolsEndpoint WaitForEndpoint(std::chrono::milliseconds timeout);
 
     pid_t Pid() const { return pid_; }
-    // The engine's process group: the keeper, the browser process and its helpers.
-    pid_t ProcessGroup() const { return keeper_; }
+    // The engine's process group: its holder, the browser process and its helpers.
+    pid_t ProcessGroup() const { return group_; }
     const std::filesystem::path& ProfileDir() const { return profileDir_; }
 
     // When the process has ended (waiting at most `grace` for it): "exited with status N" or
@@ -65,19 +67,23 @@ private:
     // Notes the process's ending without reaping it: the zombie keeps its id (and its group's)
     // reserved until Stop has ended the whole group.
     bool Ended();
-    // Forks the keeper into a new process group; throws GS::GeneralException when it cannot.
+    // Forks the keeper, which starts the group's holder; throws GS::GeneralException when it
+    // cannot.
     void StartKeeper();
-    // Kills and reaps the keeper and closes its pipe.
+    // Closes the keeper's pipe and reaps the keeper once it has ended the group and removed the
+    // folder.
     void EndKeeper();
     std::string LastErrorLines(std::size_t count) const;
 
     std::filesystem::path program_;
-    std::filesystem::path workDir_;  // holds the profile, the home folder and the error file
+    std::filesystem::path workDir_;  // holds the folders below and the error file
     std::filesystem::path profileDir_;
     std::filesystem::path homeDir_;
+    std::filesystem::path tempDir_;
     std::filesystem::path errorFile_;
     pid_t pid_ = -1;
-    pid_t keeper_ = -1;    // the keeper's id, which is the group's
+    pid_t keeper_ = -1;
+    pid_t group_ = -1;     // the holder's id, which is the group's
     int keeperPipe_ = -1;  // the end the keeper waits on, held here only
     mutable std::mutex mutex_;
     std::optional<Ending> ending_;  // under mutex_

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,7 +71,8 @@ private:
     std::string targetId_;
     std::string sessionId_;
     std::string objectsScriptId_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Read by the protocol client's thread too.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 }  // namespace vhost::browser

@@ -73,6 +73,8 @@ private:
     // Whether an awaited line is still waiting; settles it when it is done or timed out.
     bool StillAwaiting();
     bool Execute(const std::vector<std::string>& words, const std::string& line);
+    // "  <channel>: <entry>" as one item of the transcript, however its writer ended it.
+    void PrintEntry(const std::string& channel, const std::string& entry);
 
     vhost::Host& host_;
     std::ostream& out_;

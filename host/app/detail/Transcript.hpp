@@ -7,6 +7,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 namespace devhost {
 
@@ -42,6 +43,12 @@ private:
 // stays whole.
 std::string TranscriptLine(const std::string& line,
                            const std::function<std::string(const std::string&)>& saveWhole);
+
+// How many characters the UTF-8 text holds; the transcript counts and cuts in characters, never
+// inside one.
+std::size_t CountCharacters(std::string_view utf8);
+// The text's first `count` characters.
+std::string FirstCharacters(const std::string& utf8, std::size_t count);
 
 // "APIERR_BADPARS (0x81060003)" for a host error code, or nothing for another number.
 std::optional<std::string> HostCodeName(long long code);

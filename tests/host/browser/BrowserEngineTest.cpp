@@ -312,6 +312,24 @@ TEST_F(BrowserEngineTest, ScriptsRunInThePageAndReloadLoadsItAgain) {
     EXPECT_EQ(loaded, std::vector<std::string>(2, PageUrl("probe.html")));
 }
 
+// A page that goes leaves nothing queued for it: what its engine still tells about it meanwhile
+// would do nothing, and a task left behind makes a host's run end differently from the last.
+// The page says something while its close waits for it: it is busy when the close asks for
+// its round trip, and speaks just before it answers.
+TEST_F(BrowserEngineTest, APageThatGoesLeavesNoTaskBehind) {
+    Load("probe.html");
+    Loop().RunUntilIdle();
+    const std::string busy =
+        std::to_string(vhost::testing::Scaled(std::chrono::seconds(1)).count());
+    ASSERT_TRUE(browser_->ExecuteJS(
+        GS::UniString("setTimeout(() => { const end = performance.now() + " + busy +
+                          "; while (performance.now() < end) {} console.log('last words'); }, 0)",
+                      CC_UTF8)));
+    const USize queued = Loop().GetPendingCount();
+    browser_.reset();
+    EXPECT_EQ(Loop().GetPendingCount(), queued);
+}
+
 // The value of an expression comes back as JSON, after its Promise settled, even when the page
 // waits for a host function on the way; a throw or a rejection comes back as the error.
 TEST_F(BrowserEngineTest, EvaluatingAnExpressionAnswersItsValueAsJson) {
@@ -748,15 +766,33 @@ TEST_F(BrowserEngineFailureTest,
 TEST_F(BrowserEngineFailureTest, DevhostAndItsEngineEndWithTheTestProgramThatStartedThem) {
     REQUIRE_CHROMIUM();
     // A test program killed while its devhost shows a page (ctest's time-out) leaves neither
-    // devhost nor the engine running behind it.
+    // devhost nor the engine running behind it, nor anything of the engine's in the temporary
+    // folder (its profile, its home, its own temporary files).
+    // The screenshot tells the test that the engine has shown the page.
     const std::filesystem::path scriptFile = Root() / "session.txt";
+    const std::filesystem::path shot = Root() / "shown.png";
     std::ofstream(scriptFile) << "project-event new\n"
                                  "js \"Test Dialog\" (1 + 1)\n"
+                                 "screenshot \"Test Dialog\" "
+                              << shot.string()
+                              << "\n"
                                  "wait debug never written 600000\n";
+    // devhost's temporary folder, short: the engine's socket in it must fit a socket's address.
+    std::string pattern = (std::filesystem::temp_directory_path() / "vk-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path temporary = pattern;
+    struct Remove {
+        std::filesystem::path folder;
+        ~Remove() {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        }
+    } remove{temporary};
     vhost::testing::KilledParent run(
         VK_DEVHOST_PARENT_PATH, {VK_DEVHOST_PATH, VK_TEST_ADDON_PATH, scriptFile.string()},
         {"VESSIK_HOST_BROWSER=chromium",
-         "VESSIK_HOST_STALL_MS=" + vhost::testing::ScaledMs(std::chrono::seconds(600))});
+         "VESSIK_HOST_STALL_MS=" + vhost::testing::ScaledMs(std::chrono::seconds(600)),
+         "TMPDIR=" + temporary.string(), "VESSIK_HOST_ROOT=" + (Root() / "host").string()});
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitForDevhost(kWait)) << run.Output();
     // The engine's group: that of devhost's children outside devhost's own group, once the
@@ -774,6 +810,10 @@ TEST_F(BrowserEngineFailureTest, DevhostAndItsEngineEndWithTheTestProgramThatSta
     ASSERT_TRUE(PollUntil(engineGroups, vhost::testing::Scaled(std::chrono::seconds(120))))
         << "no engine process found:\n"
         << run.Output();
+    ASSERT_TRUE(PollUntil([&] { return std::filesystem::exists(shot); },
+                          vhost::testing::Scaled(std::chrono::seconds(120))))
+        << "the engine did not show the page:\n"
+        << run.Output();
     run.KillParent();
     EXPECT_TRUE(run.WaitForOutputEnd(kWait)) << "devhost outlived its parent:\n" << run.Output();
     EXPECT_TRUE(vhost::testing::WaitUntilEnded(run.Devhost(), kWait));
@@ -782,6 +822,14 @@ TEST_F(BrowserEngineFailureTest, DevhostAndItsEngineEndWithTheTestProgramThatSta
             << RunningInGroup(group) << " engine processes of group " << group << " left running";
         if (RunningInGroup(group) != 0) ::kill(-group, SIGKILL);
     }
+    const auto left = [&] {
+        std::string names;
+        for (const auto& entry : std::filesystem::directory_iterator(temporary))
+            names += " " + entry.path().filename().string();
+        return names;
+    };
+    EXPECT_TRUE(PollUntil([&] { return left().empty(); }, kWait))
+        << "left in the temporary folder:" << left();
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ GSErrCode MenuHandler(const API_MenuParams* params) {
             GS::MessageLoopExecutor().Execute(
                 GS::Ref<GS::Task>(new GS::RunnableTask(new ReportTask)),
                 GS::Message::NormalPriority);
-            DBPrintf("posted");
+            DBPrintf("posted\n");  // as the add-on ends its entries
             break;
         case 3:
             ShellExecuteA(nullptr, "open", "https://help.example.test/hc/en-ca", nullptr, nullptr,
