@@ -141,7 +141,7 @@ TEST_F(EventHandlerTest, KindsTheHandlerDoesNotKnowAnswerNotSupportedAndSayWhy) 
                     : std::vector<std::string>{"ElementEventHandler: element event " +
                                                std::to_string(c.kind) +
                                                " not followed: only new, changed, edited and "
-                                               "deleted elements are\n"};
+                                               "deleted elements are followed\n"};
             EXPECT_EQ(handlerLines, expectedLines) << c.kind << " type " << type;
         }
     }

@@ -28,7 +28,7 @@ GSErrCode FollowElementEvent(const API_NotifyElementType* elemType) {
             // The code alone does not say why; the kind the host sent does.
             DBPrintf(
                 "ElementEventHandler: element event %d not followed: only new, changed, "
-                "edited and deleted elements are\n",
+                "edited and deleted elements are followed\n",
                 static_cast<int>(elemType->notifID));
             return APIERR_NOTSUPPORTED;
     }
