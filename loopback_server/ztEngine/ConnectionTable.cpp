@@ -10,14 +10,13 @@ ConnectionTable::ConnectionTable(std::size_t limit) : limit(std::max<std::size_t
     held.reserve(this->limit);
 }
 
-std::vector<std::weak_ptr<http_session>>::iterator ConnectionTable::longest_waiting(
-    std::shared_ptr<http_session>& session) {
-    auto oldest = held.end();
-    for (auto it = held.begin(); it != held.end(); ++it) {
-        auto candidate = it->lock();
-        if (candidate && (!session || candidate->waiting_since() < session->waiting_since())) {
-            session = std::move(candidate);
-            oldest = it;
+std::shared_ptr<http_session> ConnectionTable::longest_waiting() const {
+    std::shared_ptr<http_session> oldest;
+    for (const auto& entry : held) {
+        auto candidate = entry.lock();
+        if (candidate && candidate->may_leave() && !candidate->asked_to_leave() &&
+            (!oldest || candidate->waiting_since() < oldest->waiting_since())) {
+            oldest = std::move(candidate);
         }
     }
     return oldest;
@@ -25,28 +24,28 @@ std::vector<std::weak_ptr<http_session>>::iterator ConnectionTable::longest_wait
 
 void ConnectionTable::admit(const std::shared_ptr<http_session>& session) {
     std::erase_if(held, [](const std::weak_ptr<http_session>& entry) { return entry.expired(); });
-    while (held.size() >= limit) {
-        std::shared_ptr<http_session> victim;
-        const auto oldest = longest_waiting(victim);
-        if (!victim) {  // every one ended meanwhile
-            held.clear();
+    // Those asked are on their way out, or stay with a whole request (and count again then).
+    auto staying = static_cast<std::size_t>(
+        std::count_if(held.begin(), held.end(), [](const std::weak_ptr<http_session>& entry) {
+            const auto connection = entry.lock();
+            return connection && !connection->asked_to_leave();
+        }));
+    for (; staying >= limit; --staying) {
+        const auto victim = longest_waiting();
+        if (!victim) {
             break;
         }
-        victim->close_from_outside();
-        held.erase(oldest);
+        victim->ask_to_leave();
     }
     held.push_back(session);
 }
 
-bool ConnectionTable::evict_longest_waiting(std::function<void()> afterClose) {
-    std::shared_ptr<http_session> victim;
-    const auto oldest = longest_waiting(victim);
+bool ConnectionTable::evict_longest_waiting(std::function<void()> then) {
+    const auto victim = longest_waiting();
     if (!victim) {
-        held.clear();
         return false;
     }
-    victim->close_from_outside(std::move(afterClose));
-    held.erase(oldest);
+    victim->ask_to_leave(std::move(then));
     return true;
 }
 

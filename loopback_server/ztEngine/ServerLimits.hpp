@@ -17,16 +17,18 @@ struct ServerLimits {
     // by then is closed. At most sessionTimeout.
     std::chrono::milliseconds requestHeadTimeout = std::chrono::seconds(10);
     // Connections held at once (at least 1). Accepting one more closes the connection that has
-    // waited longest for its peer, idle between requests or slow to send one, so such
-    // connections cannot use up the descriptors the browser's redirect needs.
+    // waited longest for its peer with no answer outstanding (new, idle between requests, or
+    // still sending its request), so such connections cannot use up the descriptors the
+    // browser's redirect needs. A connection whose request has arrived whole is never closed
+    // for room: it is answered, and when no other may go the new one is held over the limit.
     std::size_t maxConnections = 32;
     // After a failed accept (out of descriptors, for instance) the next one waits this long,
     // doubling after each further failure up to acceptRetryMax; an accepted connection resets it.
     std::chrono::milliseconds acceptRetryFirst{50};
     std::chrono::milliseconds acceptRetryMax{1000};
     // Keep spare descriptors for when the process has none left (see DescriptorReserve). Out of
-    // descriptors, a failed accept first closes the connection that has waited longest, else
-    // frees the listener's spare, and only when neither is there waits as above.
+    // descriptors, a failed accept first closes the connection that has waited longest (by the
+    // same rule), else frees the listener's spare, and only when neither is there waits as above.
     bool spareDescriptors = true;
 };
 

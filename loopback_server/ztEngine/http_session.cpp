@@ -4,7 +4,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/bind_handler.hpp>
-#include <boost/beast/http/read.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http/write.hpp>
 #include <chrono>
 #include <map>
@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::uint64_t bodyLimit = 1024 * 1024;
 constexpr std::uint32_t headerLimit = 8 * 1024;
+// The most one read asks for; the parser's limits bound what a request may hold.
+constexpr std::size_t readChunk = 64 * 1024;
 
 }  // namespace
 
@@ -48,7 +50,6 @@ void http_session::queue::operator()(answer&& msg) {
         work_impl(http_session& self, answer&& msg) : self(self), msg(std::move(msg)) {}
 
         void operator()() override {
-            self.mark_waiting();
             http::async_write(self.stream, msg,
                               beast::bind_front_handler(&http_session::on_write,
                                                         self.shared_from_this(), msg.need_eof()));
@@ -89,16 +90,26 @@ void http_session::mark_waiting() {
     waitingSince = std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
-void http_session::close_from_outside(std::function<void()> afterClose) {
-    net::post(stream.get_executor(), [self = shared_from_this(), then = std::move(afterClose)] {
+void http_session::update_may_leave() {
+    mayLeave = reading && queue_.empty();
+}
+
+void http_session::ask_to_leave(std::function<void()> then) {
+    askedToLeave = true;
+    net::post(stream.get_executor(), [self = shared_from_this(), then = std::move(then)]() mutable {
+        if (!self->reading || !self->queue_.empty()) {
+            // Its request came whole meanwhile (or it has ended): it stays.
+            self->askedToLeave = false;
+            if (then) {
+                then();
+            }
+            return;
+        }
+        // The pending read ends now, with the bytes it took if it took any; its handler decides.
+        self->leaveAsked = true;
+        self->afterLeaving = std::move(then);
         beast::error_code ec;
-        self->stream.socket().close(ec);
-        if (self->reserve) {
-            self->reserve->refill();
-        }
-        if (then) {
-            then();
-        }
+        self->stream.socket().cancel(ec);
     });
 }
 
@@ -111,38 +122,111 @@ void http_session::do_read() {
     parser.emplace();
     parser->body_limit(bodyLimit);
     parser->header_limit(headerLimit);
+    parser->eager(true);
     // A peer that opens a connection, or keeps one open, without asking anything is closed soon.
     stream.expires_after(headTimeout);
     mark_waiting();
-    http::async_read_header(
-        stream, buffer, *parser,
-        beast::bind_front_handler(&http_session::on_header, shared_from_this()));
+    read_request();
 }
 
-void http_session::on_header(beast::error_code ec, std::size_t bytes) {
+void http_session::read_request() {
+    // A pipelined request may be buffered already.
+    beast::error_code ec;
+    if (parse_buffered(ec)) {
+        on_request();
+        return;
+    }
     if (ec) {
-        on_read(ec, bytes);
-        return;
+        return;  // over a limit or malformed: dropped unanswered
     }
-    // Covers the body and the writes that follow it until the next read.
-    stream.expires_after(timeout);
-    if (parser->is_done()) {
-        on_read(ec, 0);
-        return;
-    }
-    http::async_read(stream, buffer, *parser,
-                     beast::bind_front_handler(&http_session::on_read, shared_from_this()));
+    reading = true;
+    update_may_leave();
+    // Read here, not through a composed read, so the connection always knows whether what it
+    // holds is a whole request.
+    stream.async_read_some(buffer.prepare(beast::read_size(buffer, readChunk)),
+                           beast::bind_front_handler(&http_session::on_read, shared_from_this()));
 }
 
-void http_session::on_read(beast::error_code ec, std::size_t /*bytes*/) {
-    if (ec == http::error::end_of_stream) {
+bool http_session::parse_buffered(beast::error_code& ec) {
+    ec = {};
+    while (buffer.size() > 0 && !parser->is_done()) {
+        const bool hadHeader = parser->is_header_done();
+        const std::size_t used = parser->put(buffer.data(), ec);
+        buffer.consume(used);
+        if (!hadHeader && parser->is_header_done()) {
+            // Covers the body and the writes that follow it until the next read.
+            stream.expires_after(timeout);
+        }
+        if (ec == http::error::need_more) {
+            ec = {};
+            return false;
+        }
+        if (ec || used == 0) {
+            return false;
+        }
+    }
+    return parser->is_done();
+}
+
+void http_session::on_read(beast::error_code ec, std::size_t bytes) {
+    reading = false;
+    update_may_leave();
+    buffer.commit(bytes);
+    if (leaveAsked) {
+        leave_unless_whole(ec);
+        return;
+    }
+    if (ec == net::error::eof && !parser->got_some()) {
         do_close();
         return;
     }
     if (ec) {
-        // Time-out, a limit exceeded or a malformed request: drop the connection unanswered.
+        // Time-out, the peer gone mid-request: dropped unanswered.
         return;
     }
+    read_request();
+}
+
+bool http_session::take_what_arrived() {
+    auto& socket = stream.socket();
+    beast::error_code ec;
+    socket.non_blocking(true, ec);
+    bool whole = false;
+    while (!ec) {
+        whole = parse_buffered(ec);
+        if (whole || ec) {
+            break;
+        }
+        buffer.commit(socket.read_some(buffer.prepare(beast::read_size(buffer, readChunk)), ec));
+    }
+    // Until nothing more has arrived (would block), or the connection or its request failed.
+    socket.non_blocking(false, ec);
+    return whole;
+}
+
+void http_session::leave_unless_whole(const beast::error_code& ec) {
+    leaveAsked = false;
+    const auto then = std::move(afterLeaving);
+    afterLeaving = nullptr;
+    // A read cancelled without bytes, or one that had taken some before: the system may hold more.
+    const bool whole = (!ec || ec == net::error::operation_aborted) && take_what_arrived();
+    if (!whole) {
+        beast::error_code closed;
+        stream.socket().close(closed);
+        if (reserve) {
+            reserve->refill();
+        }
+    }
+    askedToLeave = false;
+    if (then) {
+        then();
+    }
+    if (whole) {
+        on_request();
+    }
+}
+
+void http_session::on_request() {
     handle_request(*server, parser->release(), queue_, reserve.get());
     if (!queue_.is_full()) {
         do_read();
@@ -157,7 +241,13 @@ void http_session::on_write(bool close, beast::error_code ec, std::size_t /*byte
         do_close();
         return;
     }
-    if (queue_.on_write()) {
+    const bool wasFull = queue_.on_write();
+    if (queue_.empty() && reading) {
+        // Every answer is out: from now on it waits for its peer alone.
+        mark_waiting();
+    }
+    update_may_leave();
+    if (wasFull) {
         do_read();
     }
 }

@@ -33,6 +33,7 @@ public:
 
         explicit queue(http_session& self);
         bool is_full() const { return items.size() >= limit; }
+        bool empty() const { return items.empty(); }
         // Drops the written answer and starts the next; true when the queue was full before.
         bool on_write();
         void operator()(answer&& msg);
@@ -57,14 +58,20 @@ public:
 
     // Starts reading on the connection's own strand.
     void run();
-    // When the connection started waiting for its peer: the start of its current read (the
-    // next request) or write (the peer taking an answer). Any thread may ask.
+    // When the connection started waiting for its peer with no answer outstanding: new, idle
+    // after its answers, or still sending its request. Any thread may ask.
     std::chrono::steady_clock::time_point waiting_since() const;
-    // Closes the connection from another strand; its pending operations end. `afterClose`, when
-    // given, runs on this connection's strand once the descriptor is free.
-    void close_from_outside(std::function<void()> afterClose = {});
+    // Whether it waits for its peer with no answer outstanding, so that it may be asked to go.
+    // Any thread may ask; the connection's own strand decides (ask_to_leave).
+    bool may_leave() const { return mayLeave.load(); }
+    // Whether it has been asked to go and has not decided yet.
+    bool asked_to_leave() const { return askedToLeave.load(); }
+    // Asks it, from another strand, to go and free its descriptor. On its strand it first takes
+    // whatever its peer has sent: a request that is then whole is answered and the connection
+    // stays; otherwise it is closed. `then`, when given, runs on its strand once it has decided,
+    // whichever way.
+    void ask_to_leave(std::function<void()> then = {});
     void do_read();
-    void on_header(boost::beast::error_code ec, std::size_t bytes);
     void on_read(boost::beast::error_code ec, std::size_t bytes);
     void on_write(bool close, boost::beast::error_code ec, std::size_t bytes);
     void do_close();
@@ -72,7 +79,19 @@ public:
 private:
     friend class queue;
 
+    // Parses what has arrived and reads more until the request is whole.
+    void read_request();
+    // Feeds the buffered bytes to the parser: true once the request is whole; false with `ec`
+    // set when the request is refused, false alone when more is needed.
+    bool parse_buffered(boost::beast::error_code& ec);
+    // Reads what the system already holds for the connection, without waiting, and parses it:
+    // true when that completes the request.
+    bool take_what_arrived();
+    void on_request();
+    // Asked to go while it waited for its peer: stays when what has arrived is a whole request.
+    void leave_unless_whole(const boost::beast::error_code& ec);
     void mark_waiting();
+    void update_may_leave();
 
     boost::beast::tcp_stream stream;
     boost::beast::flat_buffer buffer;
@@ -83,6 +102,13 @@ private:
     const std::chrono::milliseconds headTimeout;
     const std::shared_ptr<DescriptorReserve> reserve;
     std::atomic<std::chrono::steady_clock::rep> waitingSince;
+    // On the strand: a read from the peer is under way; asked to go, and what runs after.
+    bool reading = false;
+    bool leaveAsked = false;
+    std::function<void()> afterLeaving;
+    // For the listener's strand.
+    std::atomic<bool> mayLeave{false};
+    std::atomic<bool> askedToLeave{false};
 };
 
 // Routes one request to the server's route callback, then queues the fixed page as its answer.

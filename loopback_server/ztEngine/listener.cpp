@@ -93,8 +93,9 @@ void listener::on_accept(boost::beast::error_code ec, tcp::socket socket) {
         return;
     }
     if (ec && out_of_descriptors(ec)) {
-        // Free a descriptor and accept again at once: close the connection that has waited
-        // longest for its peer, or when none is held give up the listener's spare.
+        // Free a descriptor and accept again at once: ask the connection that has waited longest
+        // for its peer to go (the accept runs again whether it went or stayed with a whole
+        // request), or when none may go give up the listener's spare.
         auto self = shared_from_this();
         if (connections.evict_longest_waiting([self] {
                 net::post(self->acceptor.get_executor(), [self] { self->do_accept(); });

@@ -18,7 +18,7 @@ namespace mirlec::ztEngine {
 class zTserverImpl;
 
 // Accepts connections on one endpoint and starts an http_session for each, holding at most
-// `limits.maxConnections` of them.
+// `limits.maxConnections` of them that only wait for their peers (see ConnectionTable).
 class listener : public std::enable_shared_from_this<listener> {
 public:
     // Opens, binds and listens; a failing step hands its text to `errorSink` and leaves the

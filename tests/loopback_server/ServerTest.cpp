@@ -579,8 +579,18 @@ TEST_F(LoopbackServer, HoldsABoundedNumberOfConnectionsAndDropsTheLongestWaiting
     // each new connection closes the one that has waited longest for its peer.
     const std::size_t limit = 3;
     const std::size_t opened = 5;
-    for (const bool slow : {false, true}) {
-        SCOPED_TRACE(slow ? "slow: half a request pending" : "idle between requests");
+    const struct {
+        const char* what;
+        std::string pending;  // sent after a whole exchange, before the redirect
+        std::string rest;     // what makes it a whole request afterwards
+    } cases[] = {
+        {"idle between requests", "", Get("/again")},
+        {"slow: half a request head pending", "GET /slow HTTP/1.1\r\nHo", "st: x\r\n\r\n"},
+        {"slow: a body still arriving",
+         "POST /slow HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nab", "cd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         ServerLimits limits;
         limits.maxConnections = limit;
         server.SetLimits(limits);
@@ -593,8 +603,8 @@ TEST_F(LoopbackServer, HoldsABoundedNumberOfConnectionsAndDropsTheLongestWaiting
             // One whole exchange first, so the server has taken them in this order.
             ASSERT_TRUE(client.Write(Get("/held")));
             ExpectFixedPage(client.ReadResponse());
-            if (slow) {
-                ASSERT_TRUE(client.Write("GET /slow HTTP/1.1\r\nHo"));
+            if (!c.pending.empty()) {
+                ASSERT_TRUE(client.Write(c.pending));
             }
         }
         ExpectFixedPage(Exchange(port, Get("/?code=redirect")));
@@ -608,7 +618,7 @@ TEST_F(LoopbackServer, HoldsABoundedNumberOfConnectionsAndDropsTheLongestWaiting
                 EXPECT_EQ(client.ReadToEnd(), "");
                 EXPECT_NE(client.error(), boost::beast::error::timeout) << "still held";
             } else {
-                ASSERT_TRUE(client.Write(slow ? "st: x\r\n\r\n" : Get("/again")));
+                ASSERT_TRUE(client.Write(c.rest));
                 ExpectFixedPage(client.ReadResponse());
             }
         }
@@ -854,6 +864,104 @@ bool PollUntil(const std::function<bool()>& done) {
         std::this_thread::sleep_for(1ms);
     }
     return true;
+}
+
+// What the kernel holds unread for the server's socket on `serverPort` connected to `clientPort`:
+// bytes received (clientPort 0, the listening socket: connections waiting to be accepted); -1
+// when there is no such socket.
+long UnreadByTheServer(std::uint16_t serverPort, std::uint16_t clientPort) {
+    char local[16];
+    char remote[16];
+    std::snprintf(local, sizeof local, "0100007F:%04X", static_cast<unsigned>(serverPort));
+    if (clientPort == 0) {
+        std::snprintf(remote, sizeof remote, "00000000:0000");
+    } else {
+        std::snprintf(remote, sizeof remote, "0100007F:%04X", static_cast<unsigned>(clientPort));
+    }
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    std::getline(in, line);  // column titles
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, from, to, state, queues;  // queues: "<to send>:<received>", hexadecimal
+        fields >> slot >> from >> to >> state >> queues;
+        if (from == local && to == remote) {
+            return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+        }
+    }
+    return -1;
+}
+
+TEST_F(LoopbackServer, AnswersAWholeRequestThatArrivedWhileTheServerWasBehindAFlood) {
+    // The server falls behind (its one thread is held by a route) while more slow connections
+    // than it holds queue up, and then the browser's whole request arrives on a connection it has
+    // taken in. Taking in the queue must make room without closing the browser's connection,
+    // although it has waited longest of all: its request is there whole.
+    ServerLimits limits;
+    limits.maxConnections = 4;
+    server.SetLimits(limits);
+    std::promise<void> holding;
+    // Opened once; on any way out of the test at the latest, so the server's thread is let go.
+    struct Gate {
+        std::promise<void> opened;
+        std::shared_future<void> passage = opened.get_future().share();
+        bool open = false;
+        void Open() {
+            if (!open) opened.set_value();
+            open = true;
+        }
+        ~Gate() { Open(); }
+    } release;
+    const std::string browserTarget = "?code=browser&state=s";
+    Start(Recorder([&, passage = release.passage](const Seen& seen) {
+        if (seen.path == "hold") {
+            holding.set_value();
+            passage.wait_for(bounded);
+        }
+    }));
+
+    const std::string fragment = "GET /slow HTTP/1.1\r\nHo";
+    std::vector<std::unique_ptr<LoopbackClient>> slow;
+    const auto openSlow = [&] {
+        slow.push_back(std::make_unique<LoopbackClient>(port));
+        return !slow.back()->error() && slow.back()->Write(fragment);
+    };
+    // Taken in in the order they come: the browser (nothing sent yet), two slow connections and
+    // the holder fill the server's four places, and the browser has waited longest.
+    LoopbackClient browser(port);
+    ASSERT_FALSE(browser.error()) << browser.error().message();
+    ASSERT_TRUE(openSlow() && openSlow());
+    LoopbackClient holder(port);
+    ASSERT_TRUE(holder.Write(Get("/hold")));
+    ASSERT_EQ(holding.get_future().wait_for(bounded), std::future_status::ready);
+
+    // While the server is held: more slow connections than it holds wait to be accepted, then the
+    // browser's whole request arrives, after them.
+    constexpr long queued = 6;
+    for (long i = 0; i < queued; ++i) ASSERT_TRUE(openSlow()) << i;
+    ASSERT_TRUE(PollUntil([&] { return UnreadByTheServer(port, 0) == queued; }))
+        << "the slow connections are not all waiting to be accepted";
+    const std::string request = Get("/" + browserTarget);
+    ASSERT_TRUE(browser.Write(request));
+    ASSERT_TRUE(PollUntil([&] {
+        return UnreadByTheServer(port, browser.LocalPort()) == static_cast<long>(request.size());
+    })) << "the browser's request has not reached the server's socket";
+    release.Open();
+
+    const auto answer = browser.ReadResponse();
+    ASSERT_TRUE(answer.has_value())
+        << "the browser's whole request was closed unanswered: " << browser.error().message();
+    ExpectFixedPage(answer);
+    const auto seen = Requests();
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                            [&](const Seen& s) { return s.path == browserTarget; }),
+              1);
+    // The flood defence still works: the slow connections that waited longest made room.
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(slow[i]->ReadToEnd(), "");
+        EXPECT_NE(slow[i]->error(), boost::beast::error::timeout) << "still held";
+    }
 }
 
 TEST(LoopbackServerDescriptors, KeepsTheRedirectThatTookTheLastDescriptorUntilItsRequestArrives) {
