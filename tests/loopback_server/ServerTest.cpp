@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -812,27 +813,48 @@ TEST(LoopbackServerDescriptors, ServesTheRedirectOutOfDescriptorsBehindAThousand
     EXPECT_EQ(child.Finish(), 0);
 }
 
-// The server has taken the connection from `clientPort` to `serverPort` out of its queue. The
-// kernel's socket table gives the server's side an inode only while a process holds it: 0 while
-// it is queued (established, or still in its handshake), and 0 again once the server closed it,
-// which then leaves the established state.
-bool AcceptedByTheServer(std::uint16_t serverPort, std::uint16_t clientPort) {
+// The kernel's row for the server's socket on `serverPort` whose peer is `clientPort` (0: the
+// listening socket): its state, its queues ("<to send>:<received>", hexadecimal) and the inode a
+// process holds it by (0 when none does).
+struct ServerSocketRow {
+    std::string state;
+    std::string queues;
+    std::string inode;
+};
+
+std::optional<ServerSocketRow> FindServerSocket(std::uint16_t serverPort,
+                                                std::uint16_t clientPort) {
     char local[16];
     char remote[16];
     std::snprintf(local, sizeof local, "0100007F:%04X", static_cast<unsigned>(serverPort));
-    std::snprintf(remote, sizeof remote, "0100007F:%04X", static_cast<unsigned>(clientPort));
+    if (clientPort == 0) {
+        std::snprintf(remote, sizeof remote, "00000000:0000");
+    } else {
+        std::snprintf(remote, sizeof remote, "0100007F:%04X", static_cast<unsigned>(clientPort));
+    }
     std::ifstream in("/proc/net/tcp");
     std::string line;
     std::getline(in, line);  // column titles
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        std::string slot, from, to, state, queues, timer, retransmits, uid, timeout, inode;
-        fields >> slot >> from >> to >> state >> queues >> timer >> retransmits >> uid >> timeout >>
-            inode;
-        const bool queued = state == "01" || state == "03";  // established, SYN received
-        if (from == local && to == remote) return inode != "0" || !queued;
+        std::string slot, from, to, timer, retransmits, uid, timeout;
+        ServerSocketRow row;
+        fields >> slot >> from >> to >> row.state >> row.queues >> timer >> retransmits >> uid >>
+            timeout >> row.inode;
+        if (from == local && to == remote) return row;
     }
-    return false;
+    return std::nullopt;
+}
+
+// The server has taken the connection from `clientPort` to `serverPort` out of its queue. The
+// kernel's socket table gives the server's side an inode only while a process holds it: 0 while
+// it is queued (established, or still in its handshake), and 0 again once the server closed it,
+// which then leaves the established state.
+bool AcceptedByTheServer(std::uint16_t serverPort, std::uint16_t clientPort) {
+    const auto row = FindServerSocket(serverPort, clientPort);
+    if (!row) return false;
+    const bool queued = row->state == "01" || row->state == "03";  // established, SYN received
+    return row->inode != "0" || !queued;
 }
 
 // A thread of the process sleeps in epoll_wait: the server's thread has run every handler it
@@ -870,26 +892,9 @@ bool PollUntil(const std::function<bool()>& done) {
 // bytes received (clientPort 0, the listening socket: connections waiting to be accepted); -1
 // when there is no such socket.
 long UnreadByTheServer(std::uint16_t serverPort, std::uint16_t clientPort) {
-    char local[16];
-    char remote[16];
-    std::snprintf(local, sizeof local, "0100007F:%04X", static_cast<unsigned>(serverPort));
-    if (clientPort == 0) {
-        std::snprintf(remote, sizeof remote, "00000000:0000");
-    } else {
-        std::snprintf(remote, sizeof remote, "0100007F:%04X", static_cast<unsigned>(clientPort));
-    }
-    std::ifstream in("/proc/net/tcp");
-    std::string line;
-    std::getline(in, line);  // column titles
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string slot, from, to, state, queues;  // queues: "<to send>:<received>", hexadecimal
-        fields >> slot >> from >> to >> state >> queues;
-        if (from == local && to == remote) {
-            return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
-        }
-    }
-    return -1;
+    const auto row = FindServerSocket(serverPort, clientPort);
+    if (!row) return -1;
+    return std::stol(row->queues.substr(row->queues.find(':') + 1), nullptr, 16);
 }
 
 TEST_F(LoopbackServer, AnswersAWholeRequestThatArrivedWhileTheServerWasBehindAFlood) {
