@@ -44,6 +44,59 @@ TEST(SimpleClientToken, BearerFieldFollowsTheTokenExactly) {
     EXPECT_EQ(client.GetStoredHeaders()[0].second, "Bearer ");
 }
 
+TEST(SimpleClientAddress, FailureTextsHideThePasswordWhereverABrowserReadsUserInformation) {
+    // None of these is an https address the client takes, so nothing is sent. A browser takes
+    // "\" as "/" in an http(s) address, any number of them after the scheme, and drops tabs and
+    // line breaks; the text shown is otherwise the address as given, up to its query.
+    const struct {
+        const char* address;
+        const char* failure;
+    } rows[] = {
+        {"https://user:pw@h/echo", "not an absolute address: https://user:***@h/echo"},
+        {"https:\\\\user:pw@h\\echo", "not an absolute address: https:\\\\user:***@h\\echo"},
+        {"https:/\\user:pw@h/echo", "not an absolute address: https:/\\user:***@h/echo"},
+        {"HTTPS:\\/\\user:pw@h", "not an absolute address: HTTPS:\\/\\user:***@h"},
+        {"http:\\\\user:pw@h\\echo", "not an absolute address: http:\\\\user:***@h\\echo"},
+        {"https:user:pw@h/echo", "not an absolute address: https:user:***@h/echo"},
+        {"https:///user:pw@h", "not an absolute address: https:///user:***@h"},
+        {"wss:\\\\user:p:w@h", "not an absolute address: wss:\\\\user:***@h"},
+        {"https:/\t/user:pw@h", "not an absolute address: https:/\t/user:***@h"},
+        {"ht\ntps:\\\\user:pw@h", "not an absolute address: ht\ntps:\\\\user:***@h"},
+        {"https://a@b:pw@h/", "not an absolute address: https://a@b:***@h/"},
+        {"//user:pw@h/echo", "not an absolute address: //user:***@h/echo"},
+        {"\\\\user:pw@h\\echo", "not an absolute address: \\\\user:***@h\\echo"},
+        {"/\\user:pw@h", "not an absolute address: /\\user:***@h"},
+        {"foo://user:pw@h/x", "not an absolute address: foo://user:***@h/x"},
+        // No user information: shown as given.
+        {"https:\\\\h\\a:b@c", "not an absolute address: https:\\\\h\\a:b@c"},
+        {"https:\\\\h\\echo?user:pw@x", "not an absolute address: https:\\\\h\\echo"},
+        {"ftp://h/a:b@c", "only https addresses are supported: ftp://h/a:b@c"},
+    };
+    SimpleClient client;
+    for (const auto& [address, failure] : rows) {
+        SCOPED_TRACE(address);
+        try {
+            client.Request(GS::UniString(address, CC_UTF8), Method::Get);
+            ADD_FAILURE() << "taken";
+        } catch (const mirlec::network::BadAddressException& e) {
+            EXPECT_EQ(e.GetMessage().ToUtf8(), failure);
+        }
+    }
+}
+
+TEST(SimpleClientAddress, ARequestTheChecksRefuseNamesTheCheckNotTheAddress) {
+    // The address reader takes a name of any length; the exchange's checks refuse one longer
+    // than DNS allows before any lookup (and its 256-byte label could not be sent in a query).
+    SimpleClient client;
+    try {
+        client.Request(GS::UniString("https://" + std::string(256, 'a') + "/v3/hubs", CC_UTF8),
+                       Method::Get);
+        ADD_FAILURE() << "taken";
+    } catch (const GS::IllegalArgumentException& e) {
+        EXPECT_EQ(e.GetMessage().ToUtf8(), "HTTP request refused: invalid host");
+    }
+}
+
 class SimpleClientTest : public vessik::servicetest::CloudTest {
 protected:
     void SetUp() override {
@@ -345,6 +398,12 @@ TEST_F(SimpleClientTest, FetchGoesToNoRedirectTargetItDoesNotTakeAndNamesIt) {
         std::string location, cause, named;
     } rows[] = {
         {"https://user:pw@" + here + "/v3/hubs", refused, "https://user:***@" + here + "/v3/hubs"},
+        // A browser reads "\" as "/" in these, and so the user information too.
+        {"https:\\\\user:pw@" + here + "\\echo", refused, "https:\\\\user:***@" + here + "\\echo"},
+        {"https:/\\user:pw@" + here + "\\echo", refused, "https:/\\user:***@" + here + "\\echo"},
+        {"\\\\user:pw@" + here + "\\echo", notHttps, "\\\\user:***@" + here + "\\echo"},
+        {"http:\\\\user:pw@" + here + "\\echo", notHttps, "http:\\\\user:***@" + here + "\\echo"},
+        {"//user:pw@" + here + "/echo", refused, "//user:***@" + here + "/echo"},
         {"https://127.0.0.1:99999/v3/hubs", refused, ""},
         {"https:v3/hubs", refused, ""},
         {"javascript:alert(1)", notHttps, ""},
