@@ -27,9 +27,13 @@ using NameValueList = GS::Array<GS::Pair<GS::UniString, GS::UniString>>;
 // A blocking client over the add-on's own HTTPS exchange (net/Https): the add-on's User-Agent and
 // the stored header fields (the bearer token) on every request. Every status comes back to the
 // caller; a failed exchange is raised as an mirlec::network::HttpsException of the kind of its
-// cause (a refused field as GS::IllegalArgumentException), its text a sentence of what failed,
-// the address tried and the cause ("cannot connect to host:443: Connection refused"); an answer
-// refused by the deployment's answer limit names that limit (VESSIK_ANSWER_LIMIT_BYTES).
+// cause, its text a sentence of what failed, the address tried and the cause ("cannot connect to
+// host:443: Connection refused"); an answer refused by the deployment's answer limit names that
+// limit (VESSIK_ANSWER_LIMIT_BYTES). An address it cannot use (not an absolute https one) is
+// refused as a BadAddressException naming it, its password hidden. A request refused before a
+// connection is made (a header field, a body without bytes, the exchange's own checks: "HTTP
+// request refused: invalid host") raises GS::IllegalArgumentException naming what is refused,
+// not the address.
 //
 // Connections are kept alive per origin between requests and closed after an idle bound. A kept
 // connection on which anything arrived meanwhile (the server's close, an answer it sent unasked)

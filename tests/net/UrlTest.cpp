@@ -103,6 +103,9 @@ TEST(ResolveReference, TakesARedirectsLocationRelativeToItsAddress) {
         {"g:h", "g:h", false},
         {"g", "https://a/b/c/g", true},
         {"./g", "https://a/b/c/g", true},
+        // A colon after a "/" is the path's, not a scheme's end: same server.
+        {"./g:h", "https://a/b/c/g:h", true},
+        {"/files/10:30.pdf", "https://a/files/10:30.pdf", true},
         {"g/", "https://a/b/c/g/", true},
         {"/g", "https://a/g", true},
         {"//g", "https://g", true},

@@ -9,6 +9,7 @@
 
 #include "CloudFixture.hpp"
 #include "Configuration/PluginVersionService.hpp"
+#include "HeldTailServer.hpp"
 #include "HttpClient/SimpleClient.hpp"
 #include "Https/HttpsExceptions.hpp"
 #include "LoopbackListeners.hpp"
@@ -42,6 +43,59 @@ TEST(SimpleClientToken, BearerFieldFollowsTheTokenExactly) {
     client.SetBearerToken("");
     ASSERT_EQ(client.GetStoredHeaders().GetSize(), 1u);
     EXPECT_EQ(client.GetStoredHeaders()[0].second, "Bearer ");
+}
+
+TEST(SimpleClientAddress, FailureTextsHideThePasswordWhereverABrowserReadsUserInformation) {
+    // None of these is an https address the client takes, so nothing is sent. A browser takes
+    // "\" as "/" in an http(s) address, any number of them after the scheme, and drops tabs and
+    // line breaks; the text shown is otherwise the address as given, up to its query.
+    const struct {
+        const char* address;
+        const char* failure;
+    } rows[] = {
+        {"https://user:pw@h/echo", "not an absolute address: https://user:***@h/echo"},
+        {"https:\\\\user:pw@h\\echo", "not an absolute address: https:\\\\user:***@h\\echo"},
+        {"https:/\\user:pw@h/echo", "not an absolute address: https:/\\user:***@h/echo"},
+        {"HTTPS:\\/\\user:pw@h", "not an absolute address: HTTPS:\\/\\user:***@h"},
+        {"http:\\\\user:pw@h\\echo", "not an absolute address: http:\\\\user:***@h\\echo"},
+        {"https:user:pw@h/echo", "not an absolute address: https:user:***@h/echo"},
+        {"https:///user:pw@h", "not an absolute address: https:///user:***@h"},
+        {"wss:\\\\user:p:w@h", "not an absolute address: wss:\\\\user:***@h"},
+        {"https:/\t/user:pw@h", "not an absolute address: https:/\t/user:***@h"},
+        {"ht\ntps:\\\\user:pw@h", "not an absolute address: ht\ntps:\\\\user:***@h"},
+        {"https://a@b:pw@h/", "not an absolute address: https://a@b:***@h/"},
+        {"//user:pw@h/echo", "not an absolute address: //user:***@h/echo"},
+        {"\\\\user:pw@h\\echo", "not an absolute address: \\\\user:***@h\\echo"},
+        {"/\\user:pw@h", "not an absolute address: /\\user:***@h"},
+        {"foo://user:pw@h/x", "not an absolute address: foo://user:***@h/x"},
+        // No user information: shown as given.
+        {"https:\\\\h\\a:b@c", "not an absolute address: https:\\\\h\\a:b@c"},
+        {"https:\\\\h\\echo?user:pw@x", "not an absolute address: https:\\\\h\\echo"},
+        {"ftp://h/a:b@c", "only https addresses are supported: ftp://h/a:b@c"},
+    };
+    SimpleClient client;
+    for (const auto& [address, failure] : rows) {
+        SCOPED_TRACE(address);
+        try {
+            client.Request(GS::UniString(address, CC_UTF8), Method::Get);
+            ADD_FAILURE() << "taken";
+        } catch (const mirlec::network::BadAddressException& e) {
+            EXPECT_EQ(e.GetMessage().ToUtf8(), failure);
+        }
+    }
+}
+
+TEST(SimpleClientAddress, ARequestTheChecksRefuseNamesTheCheckNotTheAddress) {
+    // The address reader takes a name of any length; the exchange's checks refuse one longer
+    // than DNS allows before any lookup (and its 256-byte label could not be sent in a query).
+    SimpleClient client;
+    try {
+        client.Request(GS::UniString("https://" + std::string(256, 'a') + "/v3/hubs", CC_UTF8),
+                       Method::Get);
+        ADD_FAILURE() << "taken";
+    } catch (const GS::IllegalArgumentException& e) {
+        EXPECT_EQ(e.GetMessage().ToUtf8(), "HTTP request refused: invalid host");
+    }
 }
 
 class SimpleClientTest : public vessik::servicetest::CloudTest {
@@ -345,6 +399,12 @@ TEST_F(SimpleClientTest, FetchGoesToNoRedirectTargetItDoesNotTakeAndNamesIt) {
         std::string location, cause, named;
     } rows[] = {
         {"https://user:pw@" + here + "/v3/hubs", refused, "https://user:***@" + here + "/v3/hubs"},
+        // A browser reads "\" as "/" in these, and so the user information too.
+        {"https:\\\\user:pw@" + here + "\\echo", refused, "https:\\\\user:***@" + here + "\\echo"},
+        {"https:/\\user:pw@" + here + "\\echo", refused, "https:/\\user:***@" + here + "\\echo"},
+        {"\\\\user:pw@" + here + "\\echo", notHttps, "\\\\user:***@" + here + "\\echo"},
+        {"http:\\\\user:pw@" + here + "\\echo", notHttps, "http:\\\\user:***@" + here + "\\echo"},
+        {"//user:pw@" + here + "/echo", refused, "//user:***@" + here + "/echo"},
         {"https://127.0.0.1:99999/v3/hubs", refused, ""},
         {"https:v3/hubs", refused, ""},
         {"javascript:alert(1)", notHttps, ""},
@@ -423,30 +483,73 @@ TEST_F(SimpleClientTest, StatusesAndBodiesComeBackUnjudged) {
 
 TEST_F(SimpleClientTest, FailuresReadAsSentencesOfWhatFailedTheAddressAndTheCause) {
     // The reports and page answers made from these show the text as it is.
+    UseShortReadTimeout();
+    enum class Peer {
+        Closed,      // nobody listens
+        Replying,    // a TLS server that writes `reply` and closes
+        Silent,      // takes the connection, never answers the handshake
+        Holding,     // reads the request, never answers
+        Unresolved,  // a name no lookup finds
+    };
     struct Row {
         const char* what;
-        const char* reply;  // nullptr: nobody listens
-        const char* failure;
-        const char* cause;
+        Peer peer;
+        std::string reply;
+        std::string failure;
+        std::string cause;
     };
+    const std::string limit =
+        std::to_string(mirlec::services::configuration::DeploymentSettings::Current().answerLimit);
+    const std::string period = std::to_string(ShortTimeout().count()) + " ms";
     const Row rows[] = {
-        {"a refused connection", nullptr, "connection: cannot connect to ", ": Connection refused"},
-        {"a cut answer", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc",
+        {"a refused connection", Peer::Closed, "", "connection: cannot connect to ",
+         ": Connection refused"},
+        {"a cut answer", Peer::Replying, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc",
          "connection: the connection to ", " closed before the whole answer: stream truncated"},
-        {"a bad chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+        {"a bad chunk", Peer::Replying,
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
          "protocol: cannot read the answer from ", ": bad chunk"},
+        {"an answer over the limit", Peer::Replying,
+         "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(std::stoull(limit) + 1) +
+             "\r\n\r\n",
+         "protocol: the answer from ",
+         " is larger than " + limit + " bytes (answers are taken up to " + limit +
+             " bytes: VESSIK_ANSWER_LIMIT_BYTES)"},
+        {"a handshake never answered", Peer::Silent, "", "timeout: the TLS handshake with ",
+         " failed: timed out"},
+        {"an answer that never comes", Peer::Holding, "", "timeout: the answer from ",
+         " timed out (stalled: nothing arrived in " + period + ")"},
+        {"a name that does not resolve", Peer::Unresolved, "", "connection: cannot resolve ",
+         ": Host not found (authoritative)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::optional<vessik::servicetest::RawTlsCapture> server;
+        const auto& leaf = cloud->Ca().Leaf(vessik::cloud::LeafKind::Good);
         std::optional<vessik::servicetest::ClosedPort> closed;
-        if (row.reply != nullptr) {
-            server.emplace(cloud->Ca().Leaf(vessik::cloud::LeafKind::Good), row.reply);
-        } else {
-            closed.emplace();
+        std::optional<vessik::servicetest::RawTlsCapture> replying;
+        std::optional<vessik::servicetest::ConnectionCounter> silent;
+        std::optional<vessik::servicetest::HeldTailServer> holding;
+        std::string hostPort;
+        switch (row.peer) {
+            case Peer::Closed:
+                hostPort = "127.0.0.1:" + std::to_string(closed.emplace().Port());
+                break;
+            case Peer::Replying:
+                hostPort = "127.0.0.1:" + std::to_string(replying.emplace(leaf, row.reply).Port());
+                break;
+            case Peer::Silent:
+                hostPort = "127.0.0.1:" + std::to_string(silent.emplace().Port());
+                break;
+            case Peer::Holding:
+                hostPort = "127.0.0.1:" + std::to_string(holding.emplace(leaf, "", "").Port());
+                break;
+            case Peer::Unresolved:
+                // A DNS label holds at most 63 bytes, so the resolver cannot write a query for
+                // this name and refuses it at once: nothing leaves the machine (".invalid"
+                // alone would be asked of the configured name server).
+                hostPort = std::string(64, 'a') + ".invalid:443";
+                break;
         }
-        const std::string hostPort =
-            "127.0.0.1:" + std::to_string(server ? server->Port() : closed->Port());
         std::string failure = "answered";
         try {
             client.Request(GS::UniString("https://" + hostPort + "/v3/hubs?t=1", CC_UTF8),
@@ -455,6 +558,8 @@ TEST_F(SimpleClientTest, FailuresReadAsSentencesOfWhatFailedTheAddressAndTheCaus
             failure = "connection: " + e.GetMessage().ToUtf8();
         } catch (const mirlec::network::ProtocolException& e) {
             failure = "protocol: " + e.GetMessage().ToUtf8();
+        } catch (const mirlec::network::TimeoutException& e) {
+            failure = "timeout: " + e.GetMessage().ToUtf8();
         } catch (const GS::GSException& e) {
             failure = "another kind: " + e.GetMessage().ToUtf8();
         }
