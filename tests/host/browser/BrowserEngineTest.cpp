@@ -605,24 +605,31 @@ TEST_F(BrowserEngineFailureTest, AnEngineThatCannotStartIsReportedWithItsCause) 
     }
 }
 
+// Starts an engine whose program is the shell script `body`, written to `program`, with the start
+// limit `limit`; answers the failure's text ("started" when it started).
+std::string StartFailureOf(const std::filesystem::path& program, const std::string& body,
+                           std::chrono::milliseconds limit) {
+    std::ofstream(program) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    EngineOptions options;
+    options.program = program;
+    options.startTimeout = limit;
+    try {
+        Engine::Start(options);
+    } catch (const GS::GSException& e) {
+        return e.GetMessage().ToUtf8();
+    }
+    return "started";
+}
+
 // An engine that says why it quits before it listens: the failure names the program and gives
 // what it wrote to its standard error.
 TEST_F(BrowserEngineFailureTest, AnEngineThatQuitsIsNamedWithItsLastErrorOutput) {
     const std::filesystem::path program = Root() / "quitting engine";
-    std::ofstream(program) << "#!/bin/sh\necho 'engine: no display to open' >&2\nexit 1\n";
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    EngineOptions quits;
-    quits.program = program;
-    quits.startTimeout = kWait;
-    try {
-        Engine::Start(quits);
-        FAIL() << "started";
-    } catch (const GS::GSException& e) {
-        EXPECT_THAT(e.GetMessage().ToUtf8(),
-                    HasSubstr("the browser engine " + program.string() +
-                              " ended before it listened: exited with status 1; last error "
-                              "output:\n  engine: no display to open"));
-    }
+    EXPECT_THAT(StartFailureOf(program, "echo 'engine: no display to open' >&2\nexit 1\n", kWait),
+                HasSubstr("the browser engine " + program.string() +
+                          " ended before it listened: exited with status 1; last error "
+                          "output:\n  engine: no display to open"));
 }
 
 // The engine's limits are figures for a machine at rest times VESSIK_TEST_TIME_SCALE (a number
@@ -655,20 +662,10 @@ TEST(BrowserEngineLimitsTest, LimitsFollowTheTimeScale) {
 // An engine that never names its DevTools port fails at the start limit, naming the setting that
 // raises it.
 TEST_F(BrowserEngineFailureTest, AnEngineThatNeverListensFailsAtItsLimitNamingTheSetting) {
-    const std::filesystem::path program = Root() / "silent engine";
-    std::ofstream(program) << "#!/bin/sh\nexec sleep 600\n";
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    EngineOptions silent;
-    silent.program = program;
-    silent.startTimeout = std::chrono::milliseconds(300);
-    try {
-        Engine::Start(silent);
-        FAIL() << "started";
-    } catch (const GS::GSException& e) {
-        EXPECT_THAT(e.GetMessage().ToUtf8(),
-                    HasSubstr("did not name its DevTools port within 300 ms (the browser "
-                              "engine's limits are their base times VESSIK_TEST_TIME_SCALE, now "));
-    }
+    EXPECT_THAT(StartFailureOf(Root() / "silent engine", "exec sleep 600\n",
+                               std::chrono::milliseconds(300)),
+                HasSubstr("did not name its DevTools port within 300 ms (the browser engine's "
+                          "limits are their base times VESSIK_TEST_TIME_SCALE, now "));
 }
 
 TEST_F(BrowserEngineFailureTest, AStalledOrKilledEngineFailsCallsWithTheCause) {
