@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <linux/close_range.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -22,6 +24,7 @@
 #include <system_error>
 #include <thread>
 
+#include "Browser/detail/EngineLimits.hpp"
 #include "Browser/detail/NssTrustStore.hpp"
 #include "GSRoot/GSException.hpp"
 
@@ -32,9 +35,11 @@ namespace vhost::browser {
 namespace {
 
 constexpr std::chrono::milliseconds kPollStep{20};
-// Where the engine's process-singleton socket lies in its temporary folder.
+// Where the engine's process-singleton socket lies in its temporary folder; the profile holds a
+// link of this name to it.
 constexpr std::string_view kEngineSocketInTemporary =
     "/org.chromium.Chromium.XXXXXX/SingletonSocket";
+constexpr const char* kSocketLink = "SingletonSocket";
 
 [[noreturn]] void Fail(const std::string& message) {
     throw GS::GeneralException(GS::UniString(message.c_str(), CC_UTF8));
@@ -122,6 +127,34 @@ void KillOwnGroup(int) {
     ::kill(0, SIGKILL);
 }
 
+// Removes the folder the engine made for its socket in its temporary folder: the one the profile's
+// link `link` points into ("<temporary>/<folder>/SingletonSocket"), and only when that folder lies
+// directly in `temporary`. Each engine has a folder of its own there; the link names this engine's.
+void RemoveSocketFolder(const char* link, const char* temporary) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link, target, sizeof target - 1);
+    if (length <= 0) return;
+    target[length] = '\0';
+    char* socket = std::strrchr(target, '/');
+    if (socket == nullptr || std::strcmp(socket + 1, kSocketLink) != 0) return;
+    *socket = '\0';
+    char* name = std::strrchr(target, '/');
+    if (name == nullptr || name == target || name[1] == '\0' || name[1] == '.') return;
+    *name++ = '\0';
+    struct stat parent {};
+    struct stat expected {};
+    if (::stat(target, &parent) != 0 || ::stat(temporary, &expected) != 0 ||
+        parent.st_dev != expected.st_dev || parent.st_ino != expected.st_ino)
+        return;
+    const int folder = ::open(target, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    struct stat made {};
+    if (::fstatat(folder, name, &made, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(made.st_mode)) {
+        for (int attempt = 0; attempt < 250 && !RemoveTree(folder, name, 0); ++attempt) Pause(20);
+    }
+    ::close(folder);
+}
+
 // The holder of the engine's process group: the group bears its id, and it stays (a zombie at
 // the end) until the keeper reaped it, so the id is never another's while the keeper may still
 // signal it. Should the keeper die first, it ends the group itself.
@@ -146,8 +179,10 @@ void KillOwnGroup(int) {
 // The keeper: in a group of its own (a terminal's Ctrl-C for the host's group passes it by) and
 // deaf to the signals that end the host, it starts the group's holder and tells the host its id,
 // then waits for the end of the pipe that only the host holds. Then, however the host ended, it
-// kills the engine's group and removes the engine's folder.
-[[noreturn]] void Keep(int hostEnd, int report, const char* folder) {
+// kills the engine's group and removes the engine's folders: its socket's (`socketLink` names it)
+// and its own.
+[[noreturn]] void Keep(int hostEnd, int report, const char* folder, const char* socketLink,
+                       const char* engineTemporary) {
     ::setpgid(0, 0);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -170,6 +205,7 @@ void KillOwnGroup(int) {
     ::kill(-holder, SIGKILL);
     while (::waitpid(holder, nullptr, 0) < 0 && errno == EINTR) {
     }
+    RemoveSocketFolder(socketLink, engineTemporary);
     // Killed processes may still be closing files in the folder: try again for a while.
     for (int attempt = 0; attempt < 250 && !RemoveTree(AT_FDCWD, folder, 0); ++attempt) Pause(20);
     ::_exit(0);
@@ -204,9 +240,15 @@ ChromiumProcess::ChromiumProcess(const std::filesystem::path& program,
     }
     // The engine's environment: ours, with its own home and temporary folders, so that what it
     // leaves behind goes with its folder. The engine keeps a socket in its temporary folder,
-    // whose address must fit a socket's: under a folder too deep for that, it keeps ours.
+    // whose address must fit a socket's: under a folder too deep for that, it keeps ours, and the
+    // keeper removes what it makes there.
     const bool ownTemporary =
         tempDir_.string().size() + kEngineSocketInTemporary.size() < sizeof(sockaddr_un::sun_path);
+    const char* hostTemporary = std::getenv("TMPDIR");
+    engineTempDir_ = ownTemporary ? tempDir_
+                     : hostTemporary != nullptr && *hostTemporary != '\0'
+                         ? std::filesystem::path(hostTemporary)
+                         : std::filesystem::path("/tmp");
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const bool replaced = std::strncmp(*entry, "HOME=", 5) == 0 ||
@@ -285,11 +327,13 @@ void ChromiumProcess::StartKeeper() {
         Fail("the browser engine's keeper cannot be started: " + cause);
     }
     const std::string folder = workDir_.string();
+    const std::string socketLink = (profileDir_ / kSocketLink).string();
+    const std::string engineTemporary = engineTempDir_.string();
     const pid_t keeper = ::fork();
     if (keeper == 0) {
         ::close(lifeline[1]);
         ::close(report[0]);
-        Keep(lifeline[0], report[1], folder.c_str());
+        Keep(lifeline[0], report[1], folder.c_str(), socketLink.c_str(), engineTemporary.c_str());
     }
     const int forkError = errno;
     ::close(lifeline[0]);
@@ -345,9 +389,8 @@ DevToolsEndpoint ChromiumProcess::WaitForEndpoint(std::chrono::milliseconds time
         if (!cause.empty())
             Fail("the browser engine " + program_.string() + " ended before it listened: " + cause);
         if (std::chrono::steady_clock::now() >= deadline) {
-            Fail("the browser engine " + program_.string() +
-                 " did not name its DevTools port within " + std::to_string(timeout.count()) +
-                 " ms" + LastErrorLines(5));
+            Fail("the browser engine " + program_.string() + " did not name its DevTools port " +
+                 Within(timeout) + LastErrorLines(5));
         }
         std::this_thread::sleep_for(kPollStep);
     }

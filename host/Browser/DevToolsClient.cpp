@@ -12,6 +12,7 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "Browser/detail/EngineLimits.hpp"
 #include "GSRoot/GSException.hpp"
 
 namespace vhost::browser {
@@ -106,7 +107,7 @@ void DevToolsClient::Connect(std::uint16_t port, const std::string& path,
     });
     std::string error;
     if (result.wait_for(timeout + std::chrono::seconds(1)) != std::future_status::ready) {
-        error = "no DevTools connection within " + std::to_string(timeout.count()) + " ms";
+        error = "no DevTools connection " + Within(timeout);
         asio::post(io_, [this] { Fail("connection time-out", false); });
     } else {
         error = result.get();
@@ -158,9 +159,7 @@ DevToolsReply DevToolsClient::Call(const std::string& method, const std::string&
     }
     // The reply may have been answered just now, between the wait and the lock.
     if (!forgotten) return result.get();
-    return DevToolsReply{
-        false, "no reply to " + method + " within " + std::to_string(timeout.count()) + " ms",
-        nullptr};
+    return DevToolsReply{false, "no reply to " + method + " " + Within(timeout), nullptr};
 }
 
 void DevToolsClient::Send(const std::string& method, const std::string& paramsJson,

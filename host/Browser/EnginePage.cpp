@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "Browser/detail/EngineLimits.hpp"
 #include "Browser/detail/PageScript.hpp"
 #include "Browser/detail/ValueWire.hpp"
 #include "GSRoot/GSException.hpp"
@@ -100,7 +101,7 @@ EnginePage::~EnginePage() {
     // the page goes: the engine runs a session's commands in order, so one round trip suffices.
     // It is quick; the bound is for an engine slowed down by a loaded machine, not a lost one.
     engine_->Call("Runtime.evaluate", R"({"expression":"0"})", sessionId_,
-                  std::chrono::milliseconds(10000));
+                  CurrentEngineLimits().pageClose);
     engine_->RemoveSession(sessionId_);
     engine_->Send("Target.closeTarget", "{\"targetId\":" + Quoted(targetId_) + "}");
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Browser/detail/EngineLimits.hpp"
 #include "GSRoot/GSException.hpp"
 
 extern char** environ;
@@ -57,7 +58,7 @@ void RunCertutil(std::vector<std::string> arguments, const std::filesystem::path
         if (std::chrono::steady_clock::now() >= deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
-            Fail("certutil did not finish within " + std::to_string(timeout.count()) + " ms");
+            Fail("certutil did not finish " + Within(timeout));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

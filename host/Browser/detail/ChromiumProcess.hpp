@@ -20,16 +20,19 @@ struct DevToolsEndpoint {
 
 // One headless Chromium child process with a folder of its own in the system's temporary folder:
 // a fresh profile, its home folder (HOME), whose certificate database trusts the one authority
-// asked for, if any, and its temporary folder (TMPDIR).
+// asked for, if any, and its temporary folder (TMPDIR; the host's when the engine's socket would
+// be too long a path under that one).
 //
 // The program is started with posix_spawn (an argument vector, no shell) in a process group of
 // its own, so ending it also ends its helper processes. A keeper, a small child forked first in a
 // group of its own and deaf to the signals that end a program (SIGINT, SIGTERM, SIGHUP), waits on
 // a pipe only this process holds; when that pipe ends, however the host ended (exit, crash,
-// Ctrl-C, SIGKILL), it kills the engine's group and removes the engine's folder. The group bears
-// the id of the keeper's own child, which holds it while the keeper lives. The engine's standard
-// error goes to a file in its folder, whose last lines explain a death. The destructor ends the
-// group and removes the folder. Main-thread owned; DeathCause may be called from any thread.
+// Ctrl-C, SIGKILL), it kills the engine's group and removes the engine's folder, and the folder
+// the engine made for its socket in the host's temporary folder when it kept that one. The group
+// bears the id of the keeper's own child, which holds it while the keeper lives. The engine's
+// standard error goes to a file in its folder, whose last lines explain a death. The destructor
+// ends the group and removes the folder. Main-thread owned; DeathCause may be called from any
+// thread.
 class ChromiumProcess {
 public:
     // Starts `program` with `extraArguments` after the fixed ones, trusting the authority of
@@ -80,6 +83,7 @@ private:
     std::filesystem::path profileDir_;
     std::filesystem::path homeDir_;
     std::filesystem::path tempDir_;
+    std::filesystem::path engineTempDir_;  // the engine's TMPDIR: tempDir_, or the host's
     std::filesystem::path errorFile_;
     pid_t pid_ = -1;
     pid_t keeper_ = -1;

@@ -12,6 +12,7 @@
 
 #include "Browser/detail/ChromiumProcess.hpp"
 #include "Browser/detail/DevToolsClient.hpp"
+#include "Browser/detail/EngineLimits.hpp"
 
 namespace vhost::browser {
 
@@ -22,8 +23,9 @@ struct EngineOptions {
     // test CA), as a trust anchor in the engine's own certificate database: names, validity and
     // chains are still checked. Empty: the system's authorities only.
     std::string trustedCaPem;
-    std::chrono::milliseconds startTimeout{30000};
-    std::chrono::milliseconds commandTimeout{15000};
+    // Each start-up step's limit and a command's, at this process's time scale (EngineLimits).
+    std::chrono::milliseconds startTimeout = CurrentEngineLimits().start;
+    std::chrono::milliseconds commandTimeout = CurrentEngineLimits().command;
 
     // Program from VESSIK_HOST_CHROMIUM; trusted CA from the file VESSIK_CA_FILE names.
     static EngineOptions FromEnvironment();

@@ -12,14 +12,16 @@
 // limits a plain build meets fail.
 namespace vhost::testing {
 
+// The scale a value of VESSIK_TEST_TIME_SCALE stands for (null: unset).
+inline double TimeScaleOf(const char* text) {
+    if (text == nullptr) return 1.0;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    return end != text && *end == '\0' && value >= 1.0 && value <= 100.0 ? value : 1.0;
+}
+
 inline double TimeScale() {
-    static const double scale = [] {
-        const char* text = std::getenv("VESSIK_TEST_TIME_SCALE");
-        if (text == nullptr) return 1.0;
-        char* end = nullptr;
-        const double value = std::strtod(text, &end);
-        return end != text && *end == '\0' && value >= 1.0 && value <= 100.0 ? value : 1.0;
-    }();
+    static const double scale = TimeScaleOf(std::getenv("VESSIK_TEST_TIME_SCALE"));
     return scale;
 }
 

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "../ChildProcess.hpp"
 #include "../parent/KilledParent.hpp"
 #include "Browser/detail/Engine.hpp"
+#include "Browser/detail/EngineLimits.hpp"
 #include "CloudServer.hpp"
 #include "DG/Browser.hpp"
 #include "DG/ModelessDialog.hpp"
@@ -603,24 +605,67 @@ TEST_F(BrowserEngineFailureTest, AnEngineThatCannotStartIsReportedWithItsCause) 
     }
 }
 
+// Starts an engine whose program is the shell script `body`, written to `program`, with the start
+// limit `limit`; answers the failure's text ("started" when it started).
+std::string StartFailureOf(const std::filesystem::path& program, const std::string& body,
+                           std::chrono::milliseconds limit) {
+    std::ofstream(program) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    EngineOptions options;
+    options.program = program;
+    options.startTimeout = limit;
+    try {
+        Engine::Start(options);
+    } catch (const GS::GSException& e) {
+        return e.GetMessage().ToUtf8();
+    }
+    return "started";
+}
+
 // An engine that says why it quits before it listens: the failure names the program and gives
 // what it wrote to its standard error.
 TEST_F(BrowserEngineFailureTest, AnEngineThatQuitsIsNamedWithItsLastErrorOutput) {
     const std::filesystem::path program = Root() / "quitting engine";
-    std::ofstream(program) << "#!/bin/sh\necho 'engine: no display to open' >&2\nexit 1\n";
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    EngineOptions quits;
-    quits.program = program;
-    quits.startTimeout = kWait;
-    try {
-        Engine::Start(quits);
-        FAIL() << "started";
-    } catch (const GS::GSException& e) {
-        EXPECT_THAT(e.GetMessage().ToUtf8(),
-                    HasSubstr("the browser engine " + program.string() +
-                              " ended before it listened: exited with status 1; last error "
-                              "output:\n  engine: no display to open"));
+    EXPECT_THAT(StartFailureOf(program, "echo 'engine: no display to open' >&2\nexit 1\n", kWait),
+                HasSubstr("the browser engine " + program.string() +
+                          " ended before it listened: exited with status 1; last error "
+                          "output:\n  engine: no display to open"));
+}
+
+// The engine's limits are figures for a machine at rest times VESSIK_TEST_TIME_SCALE (a number
+// from 1 to 100, fractions allowed; anything else counts as 1), so that a person can give a busy
+// machine more time; the failure a limit ends says how.
+TEST(BrowserEngineLimitsTest, LimitsFollowTheTimeScale) {
+    using std::chrono::milliseconds;
+    const struct {
+        const char* text;
+        double scale;
+    } rows[] = {{nullptr, 1}, {"1", 1},  {"2.5", 2.5}, {"100", 100}, {"0.5", 1},
+                {"100.5", 1}, {"4x", 1}, {"", 1},      {"-3", 1},    {"3", 3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text != nullptr ? row.text : "(unset)");
+        EXPECT_EQ(vhost::testing::TimeScaleOf(row.text), row.scale);
+        const vhost::browser::EngineLimits limits =
+            vhost::browser::EngineLimitsAt(vhost::testing::TimeScaleOf(row.text));
+        EXPECT_EQ(limits.start, milliseconds(static_cast<long>(30000 * row.scale)));
+        EXPECT_EQ(limits.command, milliseconds(static_cast<long>(15000 * row.scale)));
+        EXPECT_EQ(limits.pageClose, milliseconds(static_cast<long>(10000 * row.scale)));
     }
+    // An engine started here gets this process's scale (2 in the sanitizer builds' runs).
+    const double scale = vhost::testing::TimeScale();
+    const EngineOptions options = EngineOptions::FromEnvironment();
+    EXPECT_EQ(options.startTimeout, milliseconds(static_cast<long>(30000 * scale)));
+    EXPECT_EQ(options.commandTimeout, milliseconds(static_cast<long>(15000 * scale)));
+    EXPECT_EQ(EngineOptions{}.commandTimeout, options.commandTimeout);
+}
+
+// An engine that never names its DevTools port fails at the start limit, naming the setting that
+// raises it.
+TEST_F(BrowserEngineFailureTest, AnEngineThatNeverListensFailsAtItsLimitNamingTheSetting) {
+    EXPECT_THAT(StartFailureOf(Root() / "silent engine", "exec sleep 600\n",
+                               std::chrono::milliseconds(300)),
+                HasSubstr("did not name its DevTools port within 300 ms (the browser engine's "
+                          "limits are their base times VESSIK_TEST_TIME_SCALE, now "));
 }
 
 TEST_F(BrowserEngineFailureTest, AStalledOrKilledEngineFailsCallsWithTheCause) {
@@ -638,7 +683,9 @@ TEST_F(BrowserEngineFailureTest, AStalledOrKilledEngineFailsCallsWithTheCause) {
         engine->SetCommandTimeout(std::chrono::milliseconds(1500));
         ASSERT_EQ(::kill(-engine->ProcessGroup(), SIGSTOP), 0);
         EXPECT_FALSE(browser.ExecuteJS("2 + 2"));
-        EXPECT_TRUE(HasEvent(browser, "no reply to Runtime.evaluate within 1500 ms"));
+        EXPECT_TRUE(HasEvent(browser,
+                             "no reply to Runtime.evaluate within 1500 ms (the browser engine's "
+                             "limits are their base times VESSIK_TEST_TIME_SCALE"));
 
         // Killed: every page hears why, and calls fail at once.
         ASSERT_EQ(::kill(-engine->ProcessGroup(), SIGKILL), 0);
@@ -763,73 +810,94 @@ TEST_F(BrowserEngineFailureTest,
     }
 }
 
+// A temporary folder of `length` characters (a shorter one where the system's is longer), made
+// fresh, with a name starting "vk-".
+std::filesystem::path MakeTemporaryFolder(std::size_t length) {
+    const std::string base = std::filesystem::temp_directory_path().string() + "/vk-";
+    const std::size_t fixed = base.size() + 6;  // the "XXXXXX" mkdtemp fills in
+    std::string pattern = base + std::string(length > fixed ? length - fixed : 0, 'p') + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return {};
+    return pattern;
+}
+
 TEST_F(BrowserEngineFailureTest, DevhostAndItsEngineEndWithTheTestProgramThatStartedThem) {
     REQUIRE_CHROMIUM();
     // A test program killed while its devhost shows a page (ctest's time-out) leaves neither
     // devhost nor the engine running behind it, nor anything of the engine's in the temporary
-    // folder (its profile, its home, its own temporary files).
+    // folder (its profile, its home, its own temporary files, its socket's folder), whether the
+    // engine's socket fits under a temporary folder of its own (a short TMPDIR) or it keeps
+    // devhost's (50 characters: the socket's folder is then made there). Another engine's
+    // socket folder there stays.
     // The screenshot tells the test that the engine has shown the page.
-    const std::filesystem::path scriptFile = Root() / "session.txt";
-    const std::filesystem::path shot = Root() / "shown.png";
-    std::ofstream(scriptFile) << "project-event new\n"
-                                 "js \"Test Dialog\" (1 + 1)\n"
-                                 "screenshot \"Test Dialog\" "
-                              << shot.string()
-                              << "\n"
-                                 "wait debug never written 600000\n";
-    // devhost's temporary folder, short: the engine's socket in it must fit a socket's address.
-    std::string pattern = (std::filesystem::temp_directory_path() / "vk-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path temporary = pattern;
-    struct Remove {
-        std::filesystem::path folder;
-        ~Remove() {
-            std::error_code ec;
-            std::filesystem::remove_all(folder, ec);
+    for (const std::size_t length : {std::size_t{20}, std::size_t{50}}) {
+        SCOPED_TRACE("TMPDIR of " + std::to_string(length) + " characters");
+        const std::filesystem::path scriptFile = Root() / "session.txt";
+        const std::filesystem::path shot = Root() / ("shown-" + std::to_string(length) + ".png");
+        std::ofstream(scriptFile) << "project-event new\n"
+                                     "js \"Test Dialog\" (1 + 1)\n"
+                                     "screenshot \"Test Dialog\" "
+                                  << shot.string()
+                                  << "\n"
+                                     "wait debug never written 600000\n";
+        const std::filesystem::path temporary = MakeTemporaryFolder(length);
+        ASSERT_FALSE(temporary.empty()) << std::strerror(errno);
+        struct Remove {
+            std::filesystem::path folder;
+            ~Remove() {
+                std::error_code ec;
+                std::filesystem::remove_all(folder, ec);
+            }
+        } remove{temporary};
+        const std::filesystem::path othersFolder = temporary / "org.chromium.Chromium.other1";
+        std::filesystem::create_directory(othersFolder);
+        std::ofstream(othersFolder / "SingletonCookie") << "another engine's\n";
+        vhost::testing::KilledParent run(
+            VK_DEVHOST_PARENT_PATH, {VK_DEVHOST_PATH, VK_TEST_ADDON_PATH, scriptFile.string()},
+            {"VESSIK_HOST_BROWSER=chromium",
+             "VESSIK_HOST_STALL_MS=" + vhost::testing::ScaledMs(std::chrono::seconds(600)),
+             "TMPDIR=" + temporary.string(), "VESSIK_HOST_ROOT=" + (Root() / "host").string()});
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(run.WaitForDevhost(kWait)) << run.Output();
+        // The engine's group: that of devhost's children outside devhost's own group, once the
+        // engine runs there beside its keeper (devhost's transcript comes in blocks, so the test
+        // looks at the processes).
+        std::set<pid_t> groups;
+        const auto engineGroups = [&] {
+            for (const ProcessInfo& process : Processes())
+                if (process.parent == run.Devhost() && process.group != ::getpgid(run.Devhost()))
+                    groups.insert(process.group);
+            for (const pid_t group : groups)
+                if (RunningInGroup(group) >= 2) return true;
+            return false;
+        };
+        ASSERT_TRUE(PollUntil(engineGroups, vhost::testing::Scaled(std::chrono::seconds(120))))
+            << "no engine process found:\n"
+            << run.Output();
+        ASSERT_TRUE(PollUntil([&] { return std::filesystem::exists(shot); },
+                              vhost::testing::Scaled(std::chrono::seconds(120))))
+            << "the engine did not show the page:\n"
+            << run.Output();
+        run.KillParent();
+        EXPECT_TRUE(run.WaitForOutputEnd(kWait)) << "devhost outlived its parent:\n"
+                                                 << run.Output();
+        EXPECT_TRUE(vhost::testing::WaitUntilEnded(run.Devhost(), kWait));
+        for (const pid_t group : groups) {
+            EXPECT_TRUE(PollUntil([&] { return RunningInGroup(group) == 0; }, kWait))
+                << RunningInGroup(group) << " engine processes of group " << group
+                << " left running";
+            if (RunningInGroup(group) != 0) ::kill(-group, SIGKILL);
         }
-    } remove{temporary};
-    vhost::testing::KilledParent run(
-        VK_DEVHOST_PARENT_PATH, {VK_DEVHOST_PATH, VK_TEST_ADDON_PATH, scriptFile.string()},
-        {"VESSIK_HOST_BROWSER=chromium",
-         "VESSIK_HOST_STALL_MS=" + vhost::testing::ScaledMs(std::chrono::seconds(600)),
-         "TMPDIR=" + temporary.string(), "VESSIK_HOST_ROOT=" + (Root() / "host").string()});
-    ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(run.WaitForDevhost(kWait)) << run.Output();
-    // The engine's group: that of devhost's children outside devhost's own group, once the
-    // engine runs there beside its keeper (devhost's transcript comes in blocks, so the test
-    // looks at the processes).
-    std::set<pid_t> groups;
-    const auto engineGroups = [&] {
-        for (const ProcessInfo& process : Processes())
-            if (process.parent == run.Devhost() && process.group != ::getpgid(run.Devhost()))
-                groups.insert(process.group);
-        for (const pid_t group : groups)
-            if (RunningInGroup(group) >= 2) return true;
-        return false;
-    };
-    ASSERT_TRUE(PollUntil(engineGroups, vhost::testing::Scaled(std::chrono::seconds(120))))
-        << "no engine process found:\n"
-        << run.Output();
-    ASSERT_TRUE(PollUntil([&] { return std::filesystem::exists(shot); },
-                          vhost::testing::Scaled(std::chrono::seconds(120))))
-        << "the engine did not show the page:\n"
-        << run.Output();
-    run.KillParent();
-    EXPECT_TRUE(run.WaitForOutputEnd(kWait)) << "devhost outlived its parent:\n" << run.Output();
-    EXPECT_TRUE(vhost::testing::WaitUntilEnded(run.Devhost(), kWait));
-    for (const pid_t group : groups) {
-        EXPECT_TRUE(PollUntil([&] { return RunningInGroup(group) == 0; }, kWait))
-            << RunningInGroup(group) << " engine processes of group " << group << " left running";
-        if (RunningInGroup(group) != 0) ::kill(-group, SIGKILL);
+        const auto left = [&] {
+            std::string names;
+            for (const auto& entry : std::filesystem::directory_iterator(temporary))
+                names += " " + entry.path().filename().string();
+            return names;
+        };
+        const std::string onlyTheOthers = " " + othersFolder.filename().string();
+        EXPECT_TRUE(PollUntil([&] { return left() == onlyTheOthers; }, kWait))
+            << "left in the temporary folder:" << left();
+        EXPECT_TRUE(std::filesystem::exists(othersFolder / "SingletonCookie"));
     }
-    const auto left = [&] {
-        std::string names;
-        for (const auto& entry : std::filesystem::directory_iterator(temporary))
-            names += " " + entry.path().filename().string();
-        return names;
-    };
-    EXPECT_TRUE(PollUntil([&] { return left().empty(); }, kWait))
-        << "left in the temporary folder:" << left();
 }
 
 }  // namespace
