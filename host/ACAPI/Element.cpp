@@ -10,10 +10,6 @@
 
 namespace {
 
-vhost::Model& TheModel() {
-    return vhost::Host::Current()->GetModel();
-}
-
 bool HasNeigKind(API_ElemTypeID type) {
     return type > API_ZombieElemID && type <= API_LastElemTypeID;
 }
@@ -23,7 +19,7 @@ bool HasNeigKind(API_ElemTypeID type) {
 GSErrCode ACAPI_Element_GetHeader(API_Elem_Head* head) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_GetHeader")) return err;
     if (head == nullptr) return APIERR_BADPARS;
-    const vhost::Element* element = TheModel().FindElement(APIGuid2GSGuid(head->guid));
+    const vhost::Element* element = vhost::CurrentModel().FindElement(APIGuid2GSGuid(head->guid));
     if (element == nullptr) return APIERR_BADID;
     head->type = element->type;
     head->layer = element->layer;
@@ -37,7 +33,7 @@ GSErrCode ACAPI_Element_GetElemList(const API_ElemType& type, GS::Array<API_Guid
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_GetElemList")) return err;
     if (elemList == nullptr || renovationFilter != nullptr) return APIERR_BADPARS;
     elemList->Clear();
-    const std::vector<GS::Guid> listed = TheModel().ElementsOfType(type, filterBits);
+    const std::vector<GS::Guid> listed = vhost::CurrentModel().ElementsOfType(type, filterBits);
     elemList->SetCapacity(static_cast<USize>(listed.size()));
     for (const GS::Guid& guid : listed) {
         elemList->Push(GSGuid2APIGuid(guid));
@@ -48,7 +44,8 @@ GSErrCode ACAPI_Element_GetElemList(const API_ElemType& type, GS::Array<API_Guid
 GSErrCode ACAPI_Element_CalcBounds(const API_Elem_Head* elemHead, API_Box3D* box) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_CalcBounds")) return err;
     if (elemHead == nullptr || box == nullptr) return APIERR_BADPARS;
-    const vhost::Element* element = TheModel().FindElement(APIGuid2GSGuid(elemHead->guid));
+    const vhost::Element* element =
+        vhost::CurrentModel().FindElement(APIGuid2GSGuid(elemHead->guid));
     if (element == nullptr) return APIERR_BADID;
     if (!element->box) return APIERR_GENERAL;
     *box = *element->box;
@@ -65,12 +62,13 @@ GSErrCode ACAPI_Element_ElemTypeToNeigID(const API_ElemType& type, API_NeigID* n
 
 GSErrCode ACAPI_Element_AttachObserver(const API_Guid& guid, GSFlags flags) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_AttachObserver")) return err;
-    return TheModel().SetObserved(APIGuid2GSGuid(guid), true, flags) ? NoError : APIERR_BADID;
+    return vhost::CurrentModel().SetObserved(APIGuid2GSGuid(guid), true, flags) ? NoError
+                                                                                : APIERR_BADID;
 }
 
 GSErrCode ACAPI_Element_DetachObserver(const API_Guid& guid) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_DetachObserver")) return err;
-    return TheModel().SetObserved(APIGuid2GSGuid(guid), false) ? NoError : APIERR_BADID;
+    return vhost::CurrentModel().SetObserved(APIGuid2GSGuid(guid), false) ? NoError : APIERR_BADID;
 }
 
 GSErrCode ACAPI_Selection_Get(API_SelectionInfo* selectionInfo, GS::Array<API_Neig>* selNeigs,
@@ -80,7 +78,7 @@ GSErrCode ACAPI_Selection_Get(API_SelectionInfo* selectionInfo, GS::Array<API_Ne
     if (firstRestriction || secondRestriction) return APIERR_BADPARS;
     *selectionInfo = API_SelectionInfo{};
     selNeigs->Clear();
-    const vhost::Model& model = TheModel();
+    const vhost::Model& model = vhost::CurrentModel();
     for (const GS::Guid& guid : model.Selection()) {
         const vhost::Element* element = model.FindElement(guid);
         API_Neig neig;
@@ -98,13 +96,13 @@ GSErrCode ACAPI_Selection_Get(API_SelectionInfo* selectionInfo, GS::Array<API_Ne
 
 GSErrCode ACAPI_Selection_DeselectAll() {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Selection_DeselectAll")) return err;
-    TheModel().ClearSelection();
+    vhost::CurrentModel().ClearSelection();
     return NoError;
 }
 
 GSErrCode ACAPI_Selection_Select(const GS::Array<API_Neig>& selNeigs, bool add) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Selection_Select")) return err;
-    vhost::Model& model = TheModel();
+    vhost::Model& model = vhost::CurrentModel();
     std::vector<GS::Guid> guids;
     for (const API_Neig& neig : selNeigs) {
         const GS::Guid guid = APIGuid2GSGuid(neig.guid);
@@ -127,14 +125,14 @@ GSErrCode ACAPI_Selection_Select(const GS::Array<API_Neig>& selNeigs, bool add) 
 
 GSErrCode ACAPI_View_ZoomToSelected() {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_View_ZoomToSelected")) return err;
-    TheModel().ZoomToSelection();
+    vhost::CurrentModel().ZoomToSelection();
     return NoError;
 }
 
 GSErrCode ACAPI_Window_GetCurrentWindow(API_WindowInfo* windowInfo) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Window_GetCurrentWindow")) return err;
     if (windowInfo == nullptr) return APIERR_BADPARS;
-    const vhost::FrontWindow& front = TheModel().GetFrontWindow();
+    const vhost::FrontWindow& front = vhost::CurrentModel().GetFrontWindow();
     windowInfo->typeID = front.kind;
     windowInfo->viewGuid = GSGuid2APIGuid(front.view);
     return NoError;
@@ -143,6 +141,6 @@ GSErrCode ACAPI_Window_GetCurrentWindow(API_WindowInfo* windowInfo) {
 GSErrCode ACAPI_Window_ChangeWindow(const API_WindowInfo* windowInfo) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Window_ChangeWindow")) return err;
     if (windowInfo == nullptr) return APIERR_BADPARS;
-    return TheModel().ChangeWindow(windowInfo->typeID, APIGuid2GSGuid(windowInfo->viewGuid),
-                                   windowInfo->index);
+    return vhost::CurrentModel().ChangeWindow(
+        windowInfo->typeID, APIGuid2GSGuid(windowInfo->viewGuid), windowInfo->index);
 }

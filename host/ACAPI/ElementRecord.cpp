@@ -14,10 +14,6 @@
 
 namespace {
 
-vhost::Model& TheModel() {
-    return vhost::Host::Current()->GetModel();
-}
-
 constexpr API_LibPartSectionType Script3DType = 'C' << 24 | 'S' << 16 | 'D' << 8 | '3';
 
 // The radius of a part whose 3D script starts with "SPHERE <r>" (r a number, A or B); none for
@@ -66,7 +62,7 @@ GSErrCode ACAPI_Element_GetDefaults(API_Element* element, API_ElementMemo* memo)
     *element = API_Element{};
     element->header.type = type;
     element->header.layer = 1;
-    element->header.floorInd = TheModel().GetSettings().GetActiveStory();
+    element->header.floorInd = vhost::CurrentModel().GetSettings().GetActiveStory();
     element->object.xRatio = 1.0;
     element->object.yRatio = 1.0;
     if (memo != nullptr) *memo = API_ElementMemo{};
@@ -76,7 +72,7 @@ GSErrCode ACAPI_Element_GetDefaults(API_Element* element, API_ElementMemo* memo)
 GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_Create")) return err;
     if (element == nullptr) return APIERR_BADPARS;
-    vhost::Model& model = TheModel();
+    vhost::Model& model = vhost::CurrentModel();
     if (element->header.type.typeID != API_ObjectID) return APIERR_BADELEMENTTYPE;
     const API_ObjectType& object = element->object;
     for (double v :
@@ -121,7 +117,8 @@ GSErrCode ACAPI_Element_Create(API_Element* element, API_ElementMemo* memo) {
 GSErrCode ACAPI_Element_Get(API_Element* element) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_Get")) return err;
     if (element == nullptr) return APIERR_BADPARS;
-    const vhost::Element* found = TheModel().FindElement(APIGuid2GSGuid(element->header.guid));
+    const vhost::Element* found =
+        vhost::CurrentModel().FindElement(APIGuid2GSGuid(element->header.guid));
     if (found == nullptr) return APIERR_BADID;
     FillRecord(*found, element);
     return NoError;
@@ -129,7 +126,7 @@ GSErrCode ACAPI_Element_Get(API_Element* element) {
 
 GSErrCode ACAPI_Element_Delete(const GS::Array<API_Guid>& elemGuids) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_Delete")) return err;
-    vhost::Model& model = TheModel();
+    vhost::Model& model = vhost::CurrentModel();
     std::vector<GS::Guid> guids;
     for (const API_Guid& guid : elemGuids) {
         if (model.FindElement(APIGuid2GSGuid(guid)) == nullptr) return APIERR_BADID;
@@ -149,7 +146,8 @@ GSErrCode ACAPI_DisposeElemMemoHdls(API_ElementMemo* memo) {
 GSErrCode ACAPI_Element_GetUserData(const API_Elem_Head* elemHead, API_ElementUserData* userData) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_GetUserData")) return err;
     if (elemHead == nullptr || userData == nullptr) return APIERR_BADPARS;
-    const vhost::Element* element = TheModel().FindElement(APIGuid2GSGuid(elemHead->guid));
+    const vhost::Element* element =
+        vhost::CurrentModel().FindElement(APIGuid2GSGuid(elemHead->guid));
     if (element == nullptr) return APIERR_BADID;
     *userData = API_ElementUserData{};
     if (!element->hasUserData) return NoError;
@@ -169,7 +167,7 @@ GSErrCode ACAPI_Element_SetUserData(const API_Elem_Head* elemHead,
                                     const API_ElementUserData* userData) {
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Element_SetUserData")) return err;
     if (elemHead == nullptr || userData == nullptr) return APIERR_BADPARS;
-    vhost::Model& model = TheModel();
+    vhost::Model& model = vhost::CurrentModel();
     vhost::Element* element = model.FindElement(APIGuid2GSGuid(elemHead->guid));
     if (element == nullptr) return APIERR_BADID;
     if (const GSErrCode err = model.Undo().Change("ACAPI_Element_SetUserData")) return err;

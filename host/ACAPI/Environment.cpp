@@ -8,6 +8,7 @@
 #include "GSRoot/UniString.hpp"
 #include "GSRoot/detail/Windows1252.hpp"
 #include "Host/detail/Host.hpp"
+#include "Host/detail/Model.hpp"
 
 namespace {
 
@@ -19,12 +20,7 @@ std::string& Description() {
     return description;
 }
 
-}  // namespace
-
-GSErrCode ACAPI_Environment(const char* query, void* param1, void*) {
-    if (query == nullptr || std::strcmp(query, "GMAP") != 0) return APIERR_BADPARS;
-    if (const GSErrCode err = vhost::EnterOperation("ACAPI_Environment GMAP")) return err;
-    if (param1 == nullptr) return APIERR_BADPARS;
+GSErrCode WriteDescription(void* param1) {
     std::lock_guard lock(descriptionMutex);
     // The host's own text, in its default code.
     const std::string text = vhost::Windows1252FromUtf8(Description());
@@ -33,6 +29,35 @@ GSErrCode ACAPI_Environment(const char* query, void* param1, void*) {
     std::memcpy(buffer, text.data(), count);
     if (count < DescriptionBufferSize) buffer[count] = '\0';
     return NoError;
+}
+
+GSErrCode ReadGeoLocation(void* param1) {
+    *static_cast<API_GeoLocation*>(param1) = vhost::CurrentModel().GetSettings().GetGeoLocation();
+    return NoError;
+}
+
+struct Query {
+    const char* code;
+    const char* operation;  // the name failures are injected under
+    GSErrCode (*answer)(void* param1);
+};
+
+constexpr Query Queries[] = {
+    {"GMAP", "ACAPI_Environment GMAP", WriteDescription},
+    {"GGEO", "ACAPI_Environment GGEO", ReadGeoLocation},
+};
+
+}  // namespace
+
+GSErrCode ACAPI_Environment(const char* query, void* param1, void*) {
+    if (query == nullptr) return APIERR_BADPARS;
+    const auto* found =
+        std::find_if(std::begin(Queries), std::end(Queries),
+                     [query](const Query& q) { return std::strcmp(q.code, query) == 0; });
+    if (found == std::end(Queries)) return APIERR_BADPARS;
+    if (const GSErrCode err = vhost::EnterOperation(found->operation)) return err;
+    if (param1 == nullptr) return APIERR_BADPARS;
+    return found->answer(param1);
 }
 
 namespace vhost {

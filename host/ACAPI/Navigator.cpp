@@ -10,10 +10,6 @@
 
 namespace {
 
-vhost::Model& TheModel() {
-    return vhost::Host::Current()->GetModel();
-}
-
 void FillItem(const vhost::NavigatorItem& found, API_NavigatorItem* item) {
     *item = API_NavigatorItem{};
     item->guid = GSGuid2APIGuid(found.guid);
@@ -50,7 +46,7 @@ GSErrCode ACAPI_Navigator_GetNavigatorItem(const API_Guid* guid, API_NavigatorIt
     if (const GSErrCode err = vhost::EnterOperation("ACAPI_Navigator_GetNavigatorItem")) return err;
     if (guid == nullptr || item == nullptr) return APIERR_BADPARS;
     const vhost::NavigatorItem* found =
-        TheModel().FindNavigatorItem(item->mapId, APIGuid2GSGuid(*guid));
+        vhost::CurrentModel().FindNavigatorItem(item->mapId, APIGuid2GSGuid(*guid));
     if (found == nullptr) return APIERR_BADID;
     FillItem(*found, item);
     return NoError;
@@ -63,7 +59,7 @@ GSErrCode ACAPI_Navigator_GetNavigatorSet(API_NavigatorSet* set, const Int32* in
                         set->mapId != API_LayoutMap)) {
         return APIERR_BADINDEX;
     }
-    set->rootGuid = GSGuid2APIGuid(TheModel().NavigatorRoot(set->mapId));
+    set->rootGuid = GSGuid2APIGuid(vhost::CurrentModel().NavigatorRoot(set->mapId));
     set->name = set->mapId == API_LayoutMap       ? "Layout Book"
                 : set->mapId == API_PublicViewMap ? "View Map"
                                                   : "Project Map";
@@ -76,7 +72,7 @@ GSErrCode ACAPI_Navigator_GetNavigatorChildrenItems(const API_NavigatorItem* par
         return err;
     }
     if (parent == nullptr || items == nullptr) return APIERR_BADPARS;
-    const vhost::Model& model = TheModel();
+    const vhost::Model& model = vhost::CurrentModel();
     const vhost::NavigatorItem* found =
         model.FindNavigatorItem(parent->mapId, APIGuid2GSGuid(parent->guid));
     if (found == nullptr) return APIERR_BADID;

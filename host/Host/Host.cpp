@@ -46,6 +46,10 @@ EventLoop* MainLoop() {
     return host == nullptr ? nullptr : &host->Loop();
 }
 
+Model& CurrentModel() {
+    return Host::Current()->GetModel();
+}
+
 bool IsMainThread() {
     Host* host = Host::Current();
     return host != nullptr && host->Loop().IsMainThread();

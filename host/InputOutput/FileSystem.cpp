@@ -39,6 +39,13 @@ const char* SpecialFolderName(FileSystem::SpecLocId id) {
     return nullptr;
 }
 
+// Whether the folder holds an entry of that name, a link included, whether it leads anywhere or
+// not: a link is never followed, so a dangling one still takes its name.
+bool EntryExists(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
 }  // namespace
 
 void FileSystem::SetRoot(const std::filesystem::path& root) {
@@ -92,8 +99,8 @@ GSErrCode FileSystem::GetType(const Location& location, Type* type) {
 namespace {
 
 GSErrCode MakeFolder(const std::filesystem::path& path) {
+    if (EntryExists(path)) return TargetExists;
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) return TargetExists;
     return std::filesystem::create_directory(path, ec) ? NoError : GS::Error;
 }
 
@@ -110,8 +117,7 @@ GSErrCode FileSystem::CreateFile(const Location& location) {
     if (const GSErrCode injected = vhost::TakeInjectedFailure("IO::FileSystem::CreateFile")) {
         return injected;
     }
-    std::error_code ec;
-    if (std::filesystem::exists(location.ToStdPath(), ec)) return GS::Error;
+    if (EntryExists(location.ToStdPath())) return GS::Error;
     std::ofstream out(location.ToStdPath(), std::ios::binary);
     return out ? NoError : GS::Error;
 }
@@ -212,8 +218,7 @@ GSErrCode Folder::GenerateUnusedName(const GS::UniString& base, const GS::UniStr
     for (int counter = 0;; ++counter) {
         const std::string candidate =
             stem + (counter == 0 ? "" : "-" + std::to_string(counter)) + suffix;
-        std::error_code ec;
-        if (!std::filesystem::exists(location_.ToStdPath() / candidate, ec)) {
+        if (!EntryExists(location_.ToStdPath() / candidate)) {
             *name = Name(GS::UniString(candidate, CC_UTF8));
             return NoError;
         }

@@ -9,6 +9,12 @@
 #include <functional>
 #include <string>
 
+// On Windows, Boost.Asio brings in <windows.h>, which names GetMessage GetMessageA; the host's
+// exception keeps its GetMessage for every file that reads a failure after this header.
+#ifdef GetMessage
+#undef GetMessage
+#endif
+
 namespace mirlec::network {
 
 // The least an answer that has begun to arrive brings in each period of the read time-out; an

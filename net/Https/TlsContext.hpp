@@ -6,6 +6,12 @@
 #include <memory>
 #include <string>
 
+// On Windows, Boost.Asio brings in <windows.h>, which names GetMessage GetMessageA; the host's
+// exception keeps its GetMessage for every file that reads a failure after this header.
+#ifdef GetMessage
+#undef GetMessage
+#endif
+
 namespace mirlec::network {
 
 // The verified TLS client context for one set of trusted authorities: the system's, plus the PEM

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ACAPI/APIErrors.hpp"
-#include "ACAPI/GeoLocation.hpp"
+#include "ACAPI/Environment.hpp"
 #include "GSRoot/GSException.hpp"
 #include "GSRoot/MemoryManager.hpp"
 #include "Host/detail/Host.hpp"
@@ -134,7 +134,7 @@ TEST_F(SnapshotCurrentViewTest, PickedLocationIsKeptInServiceCoordinatesAndSentA
 
 TEST_F(SnapshotCurrentViewTest, AFailedGeoLocationQueryPicksWithoutRotation) {
     UseGeoLocation();
-    vhost::InjectFailure("ACAPI_GeoLocation_GetGeoLocation", APIERR_GENERAL, -1);
+    vhost::InjectFailure("ACAPI_Environment GGEO", APIERR_GENERAL, -1);
     auto state = AppState::GetInstance();
     state->SetPickedLocation(12, 20, 5);
     ExpectPoint(*state->PickedLocation, 12, 20, 5);

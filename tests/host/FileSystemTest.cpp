@@ -88,6 +88,25 @@ TEST_F(FileSystemTest, UnusedNamesAreUnused) {
     EXPECT_TRUE(random.ToString().EndsWith(".png"));
 }
 
+TEST_F(FileSystemTest, ALinkTakesItsNameWhetherItLeadsAnywhereOrNot) {
+    const auto elsewhere = Root() / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    std::filesystem::create_symlink(Root() / "missing", Root() / "Untitled");
+    std::filesystem::create_directory_symlink(elsewhere, Root() / "Untitled-1");
+    IO::Folder folder{IO::Location(Root())};
+    IO::Name name;
+    ASSERT_EQ(folder.GenerateUnusedName(IO::Folder::DefaultBase, "", &name), NoError);
+    EXPECT_EQ(name.ToString().ToUtf8(), "Untitled-2");
+    // Nothing is made under a link's name, nor through it where it leads.
+    for (const char* link : {"Untitled", "Untitled-1"}) {
+        SCOPED_TRACE(link);
+        EXPECT_EQ(folder.CreateFolder(IO::Name(link), IO::AccessDeniedIsError), IO::TargetExists);
+        EXPECT_EQ(IO::FileSystem::CreateFile(IO::Location(Root() / link)), GS::Error);
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Root() / "missing")));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
 TEST_F(FileSystemTest, AFolderMakesASubFolderByName) {
     IO::Folder folder{IO::Location(Root())};
     IO::Name name;

@@ -11,7 +11,7 @@
 #include "ACAPI/APIErrors.hpp"
 #include "ACAPI/Database.hpp"
 #include "ACAPI/Element.hpp"
-#include "ACAPI/GeoLocation.hpp"
+#include "ACAPI/Environment.hpp"
 #include "ACAPI/HostFolders.hpp"
 #include "ACAPI/PlanView.hpp"
 #include "ACAPI/ProjectInfo.hpp"
@@ -303,9 +303,9 @@ TEST_F(View3DTest, ProjectInformationNamesFileAndServer) {
     EXPECT_EQ(info.location, nullptr);
 }
 
-TEST_F(View3DTest, GeoLocationAndItsInjectedFailure) {
+TEST_F(View3DTest, GeoLocationThroughTheEnvironmentQueryAndItsInjectedFailure) {
     API_GeoLocation geo{};
-    ASSERT_EQ(ACAPI_GeoLocation_GetGeoLocation(&geo), NoError);
+    ASSERT_EQ(ACAPI_Environment("GGEO", &geo, nullptr), NoError);
     EXPECT_EQ(geo.north, std::numbers::pi / 2);
     ExpectNear(geo.surveyPoint.position, {0, 0, 0});
 
@@ -313,17 +313,28 @@ TEST_F(View3DTest, GeoLocationAndItsInjectedFailure) {
     set.surveyPoint.position = {100, -20, 3};
     set.north = 0.25;
     Project().GetSettings().SetGeoLocation(set);
-    ASSERT_EQ(ACAPI_GeoLocation_GetGeoLocation(&geo), NoError);
+    ASSERT_EQ(ACAPI_Environment("GGEO", &geo, nullptr), NoError);
     EXPECT_EQ(geo.north, 0.25);
     ExpectNear(geo.surveyPoint.position, {100, -20, 3});
+    EXPECT_EQ(ACAPI_Environment("GGEO", nullptr, nullptr), APIERR_BADPARS);
 
-    vhost::InjectFailure("ACAPI_GeoLocation_GetGeoLocation", APIERR_GENERAL, 2);
+    // Each query fails under its own name: the other one still answers.
+    vhost::InjectFailure("ACAPI_Environment GGEO", APIERR_GENERAL, 2);
     API_GeoLocation zero{};
-    zero.north = 0.0;
-    EXPECT_EQ(ACAPI_GeoLocation_GetGeoLocation(&zero), APIERR_GENERAL);
+    EXPECT_EQ(ACAPI_Environment("GGEO", &zero, nullptr), APIERR_GENERAL);
     EXPECT_EQ(zero.north, 0.0);  // left as given
-    EXPECT_EQ(ACAPI_GeoLocation_GetGeoLocation(&zero), APIERR_GENERAL);
-    EXPECT_EQ(ACAPI_GeoLocation_GetGeoLocation(&zero), NoError);
+    char description[512] = {};
+    EXPECT_EQ(ACAPI_Environment("GMAP", description, nullptr), NoError);
+    EXPECT_NE(description[0], '\0');
+    EXPECT_EQ(ACAPI_Environment("GGEO", &zero, nullptr), APIERR_GENERAL);
+    EXPECT_EQ(ACAPI_Environment("GGEO", &zero, nullptr), NoError);
+    EXPECT_EQ(zero.north, 0.25);
+
+    vhost::InjectFailure("ACAPI_Environment GMAP", APIERR_GENERAL);
+    EXPECT_EQ(ACAPI_Environment("GGEO", &geo, nullptr), NoError);
+    EXPECT_EQ(ACAPI_Environment("GMAP", description, nullptr), APIERR_GENERAL);
+    for (const char* unknown : {"GGE", "GGEOX", "ggeo", ""})
+        EXPECT_EQ(ACAPI_Environment(unknown, &geo, nullptr), APIERR_BADPARS) << unknown;
 }
 
 TEST_F(View3DTest, SpecialFolderSevenAndTheToken) {

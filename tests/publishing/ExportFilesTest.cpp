@@ -100,6 +100,16 @@ TEST_F(ExportFilesTest, AnEntryAlreadyUnderTheDrawnNameIsNeverUsed) {
     }
 }
 
+TEST_F(ExportFilesTest, ALinkLeftUnderTheHostsNameIsPassedOver) {
+    // A link that leads nowhere still holds its name: the host draws the next one.
+    std::filesystem::create_symlink(Root() / "gone", Root() / "Untitled");
+    const auto folder = CreatePrivateExportFolder(IO::Location(Root()));
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(folder->ToStdPath(), Root() / "Untitled-1");
+    EXPECT_EQ(ModeOf(folder->ToStdPath()), 0700u);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Root() / "gone")));
+}
+
 TEST_F(ExportFilesTest, AFolderOpenedToOthersBeforeItIsUsedIsRefused) {
     // Access for the group or everyone added between the folder's making and its use.
     for (const unsigned mode : {0770u, 0705u, 0777u}) {

@@ -101,3 +101,18 @@ TEST_F(IfcExportHelpersTest, EachCallMakesANewEmptyFolderInTheChosenTemporaryLoc
     EXPECT_EQ(refused.parent_path(), Special(IO::FileSystem::TemporaryFolder));
     EXPECT_FALSE(std::filesystem::exists(refused));
 }
+
+TEST_F(IfcExportHelpersTest, ALinkUnderTheHostsNameIsPassedOver) {
+    // Links left in the temporary folder, one leading nowhere and one to another folder, keep
+    // their names: the export folder is a new folder of its own.
+    const std::filesystem::path parent = Special(IO::FileSystem::TemporaryFolder);
+    const std::filesystem::path elsewhere = parent / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    std::filesystem::create_symlink(parent / "gone", parent / "Untitled");
+    std::filesystem::create_directory_symlink(elsewhere, parent / "Untitled-1");
+    const std::filesystem::path folder = GetTemporaryExportFolder(false).ToStdPath();
+    EXPECT_EQ(folder, parent / "Untitled-2");
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(folder)));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(parent / "gone")));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}

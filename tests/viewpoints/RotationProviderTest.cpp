@@ -41,7 +41,7 @@ TEST_F(RotationProviderTest, ANewProjectsGeoLocationIsTheIdentity) {
 
 TEST_F(RotationProviderTest, AFailedFirstQueryLeavesNoRotationAndNoOffset) {
     UseGeoLocation(0.0, {10, 20, 3});
-    vhost::InjectFailure("ACAPI_GeoLocation_GetGeoLocation", APIERR_GENERAL, 2);
+    vhost::InjectFailure("ACAPI_Environment GGEO", APIERR_GENERAL, 2);
     const auto provider = RotationProvider::GetInstance();
     provider->Update();
     EXPECT_FALSE(provider->IsValid());
@@ -58,7 +58,7 @@ TEST_F(RotationProviderTest, AFailedLaterQueryKeepsTheLastValues) {
     UseGeoLocation(0.0, {10, 20, 3});
     const auto provider = RotationProvider::GetInstance();
     UseGeoLocation(kPi / 2, {0, 0, 0});
-    vhost::InjectFailure("ACAPI_GeoLocation_GetGeoLocation", APIERR_GENERAL);
+    vhost::InjectFailure("ACAPI_Environment GGEO", APIERR_GENERAL);
     provider->Update();
     EXPECT_TRUE(provider->IsValid());
     EXPECT_NEAR(provider->GetAngle(), kPi / 2, 1e-15);
@@ -79,7 +79,7 @@ TEST_F(RotationProviderTest, ADroppedProviderIsMadeAnewForTheNextProject) {
     const auto first = RotationProvider::GetInstance();
     RotationProvider::ResetInstance();
     EXPECT_EQ(RotationProvider::PeekInstance(), nullptr);
-    vhost::InjectFailure("ACAPI_GeoLocation_GetGeoLocation", APIERR_GENERAL);
+    vhost::InjectFailure("ACAPI_Environment GGEO", APIERR_GENERAL);
     const auto second = RotationProvider::GetInstance();
     EXPECT_NE(first, second);
     EXPECT_FALSE(second->IsValid());  // nothing of the previous project survives

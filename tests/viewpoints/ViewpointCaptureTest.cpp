@@ -454,7 +454,7 @@ TEST_F(ViewpointCaptureTest, AFailedGeoLocationQueryCapturesWithoutRotation) {
     UseGeoLocation();
     ASSERT_TRUE(Project().Get3DWindow().SetPerspective({12, 20, 5}, {12, 30, 5}, 60, 0));
     Project().Get3DWindow().SetCutPlanes(true, {{0, 0, 1, -5}});
-    vhost::InjectFailure("ACAPI_GeoLocation_GetGeoLocation", APIERR_GENERAL, -1);
+    vhost::InjectFailure("ACAPI_Environment GGEO", APIERR_GENERAL, -1);
     const auto viewpoint = ViewpointService::CaptureViewpoint();
     const auto& camera = viewpoint->PerspectiveCamera.Get();
     EXPECT_TRUE(Near(camera.CameraPosition, Vector3{12, 20, 5}));

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "ACAPI/GeoLocation.hpp"
+#include "ACAPI/Environment.hpp"
 #include "Host/detail/Host.hpp"
 #include "Host/detail/HostLog.hpp"
 #include "Host/detail/Model.hpp"

@@ -1,6 +1,6 @@
 #include "Rotation/RotationProvider.hpp"
 
-#include "ACAPI/GeoLocation.hpp"
+#include "ACAPI/Environment.hpp"
 #include "Shared/Singleton.hpp"
 
 namespace mirlec::services {
@@ -37,7 +37,7 @@ void RotationProvider::Update() {
     API_GeoLocation geoLocation{};
     // A failed query says nothing about the project: turning by what a blank record holds would
     // swing every viewpoint by a quarter turn.
-    if (ACAPI_GeoLocation_GetGeoLocation(&geoLocation) != NoError) return;
+    if (ACAPI_Environment("GGEO", &geoLocation, nullptr) != NoError) return;
     const auto& survey = geoLocation.surveyPoint.position;
     const auto frame =
         viewpoints::GeoFrameFromGeoLocation(geoLocation.north, {survey.x, survey.y, survey.z});

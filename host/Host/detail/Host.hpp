@@ -43,6 +43,9 @@ private:
 // The current host's loop, or null when no host exists.
 EventLoop* MainLoop();
 
+// The current host's project: only where a host exists (an operation that passed its gate).
+Model& CurrentModel();
+
 // True on the current host's main thread; false off it or when no host exists.
 bool IsMainThread();
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <numbers>
 #include <optional>
 #include <vector>
 
-#include "ACAPI/GeoLocation.hpp"
+#include "ACAPI/Environment.hpp"
 #include "GSRoot/UniString.hpp"
 #include "InputOutput/Location.hpp"
 
@@ -32,6 +33,7 @@ public:
     bool SetActiveStory(Int16 index);
     const Story* FindStory(Int16 index) const;
 
+    // A new project has its survey point at the origin and north along +y (pi / 2).
     const API_GeoLocation& GetGeoLocation() const { return geo_; }
     void SetGeoLocation(const API_GeoLocation& geo) { geo_ = geo; }
 
@@ -44,7 +46,7 @@ public:
 private:
     std::vector<Story> stories_;
     Int16 activeStory_ = 0;
-    API_GeoLocation geo_{};
+    API_GeoLocation geo_{.surveyPoint = {}, .north = std::numbers::pi / 2};
     std::optional<IO::Location> file_;
     std::optional<IO::Location> server_;
 };
