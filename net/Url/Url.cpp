@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <vector>
 
 namespace mirlec::network {
 
@@ -56,6 +57,31 @@ std::string Lowered(std::string_view text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
+}
+
+// Where a browser reads the authority of `text` to begin, and whether "\" ends it as "/" does.
+struct AuthorityStart {
+    std::size_t at;
+    bool backslashIsSlash;
+};
+
+std::optional<AuthorityStart> FindAuthority(std::string_view text) {
+    const auto slashesEnd = [text](std::size_t from) {
+        return std::min(text.find_first_not_of("/\\", from), text.size());
+    };
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || !IsScheme(text.substr(0, colon))) {
+        // No scheme: taken relative to an https address, so "\\" starts an authority as "//".
+        const std::size_t start = slashesEnd(0);
+        if (start < 2) return std::nullopt;
+        return AuthorityStart{start, true};
+    }
+    const std::string scheme = Lowered(text.substr(0, colon));
+    for (const char* special : {"http", "https", "ws", "wss", "ftp", "file"}) {
+        if (scheme == special) return AuthorityStart{slashesEnd(colon + 1), true};
+    }
+    if (text.substr(colon + 1, 2) == "//") return AuthorityStart{colon + 3, false};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -278,6 +304,28 @@ std::string PercentDecode(std::string_view text) {
         out += text[i];
     }
     return out;
+}
+
+std::string HidePassword(std::string_view address) {
+    std::string shown(address);
+    std::string read;
+    std::vector<std::size_t> from;  // where each byte of `read` stands in `shown`
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const char c = shown[i];
+        if (c == '\t' || c == '\n' || c == '\r') continue;
+        if (read.empty() && static_cast<unsigned char>(c) <= 0x20) continue;
+        read += c;
+        from.push_back(i);
+    }
+    const std::optional<AuthorityStart> authority = FindAuthority(read);
+    if (!authority) return shown;
+    const std::size_t end = std::min(
+        read.find_first_of(authority->backslashIsSlash ? "/\\" : "/", authority->at), read.size());
+    const std::size_t at = read.rfind('@', end);
+    if (at == std::string::npos || at < authority->at) return shown;
+    const std::size_t colon = read.find(':', authority->at);
+    if (colon < at) shown.replace(from[colon] + 1, from[at] - from[colon] - 1, "***");
+    return shown;
 }
 
 }  // namespace mirlec::network

@@ -61,6 +61,13 @@ std::optional<Url> ParseUrl(std::string_view text);
 // ParseUrl takes: a caller parses it before going there.
 std::string ResolveReference(const Url& base, std::string_view reference);
 
+// `address` with the password of its user information as "***", found where a browser finds
+// user information: it drops tabs and line breaks anywhere and blanks and controls in front;
+// for http, https, ws, wss, ftp and file (and a reference without a scheme that starts with two
+// or more of "/" and "\") it takes "\" for "/" and any number of either before the authority;
+// any other scheme has an authority only after a literal "//". Everything else stays as given.
+std::string HidePassword(std::string_view address);
+
 // One DNS label: letters, digits and inner hyphens, at most 63 of them.
 bool IsHostLabel(std::string_view label);
 

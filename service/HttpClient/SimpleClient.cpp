@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "Configuration/DeploymentSettings.hpp"
 #include "Configuration/PluginVersionService.hpp"
@@ -103,69 +102,10 @@ std::string EscapeForTarget(const std::string& text) {
     return out;
 }
 
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool IsSchemeChar(char c) {
-    return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
-// Where a browser reads the authority of `text` to begin, and whether "\" ends it as "/" does.
-// The schemes a browser treats as special take "\" for "/", and any number of either before
-// the authority; so does a reference without a scheme (taken relative to an https address)
-// after two or more; any other scheme has an authority only after a literal "//".
-struct AuthorityStart {
-    std::size_t at;
-    bool backslashIsSlash;
-};
-
-std::optional<AuthorityStart> FindAuthority(std::string_view text) {
-    const auto slashesEnd = [text](std::size_t from) {
-        return std::min(text.find_first_not_of("/\\", from), text.size());
-    };
-    std::size_t colon = 0;
-    if (!text.empty() && IsAsciiLetter(text.front())) {
-        colon = 1;
-        while (colon < text.size() && IsSchemeChar(text[colon])) ++colon;
-    }
-    if (colon == 0 || colon == text.size() || text[colon] != ':') {
-        const std::size_t start = slashesEnd(0);
-        if (start < 2) return std::nullopt;
-        return AuthorityStart{start, true};
-    }
-    const std::string scheme(text.substr(0, colon));
-    for (const char* special : {"http", "https", "ws", "wss", "ftp", "file"}) {
-        if (IsNamed(scheme, special)) return AuthorityStart{slashesEnd(colon + 1), true};
-    }
-    if (text.substr(colon + 1, 2) == "//") return AuthorityStart{colon + 3, false};
-    return std::nullopt;
-}
-
 // The address without query and fragment, for a failure text (a query may hold anything), and
-// with the password of any user information hidden: a server's Location may carry one. The
-// user information is found as a browser finds it, which drops tabs and line breaks anywhere
-// and blanks and controls in front.
+// with the password of any user information hidden: a server's Location may carry one.
 std::string Shown(const std::string& address) {
-    std::string shown = address.substr(0, address.find_first_of("?#"));
-    std::string read;
-    std::vector<std::size_t> from;  // where each byte of `read` stands in `shown`
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const char c = shown[i];
-        if (c == '\t' || c == '\n' || c == '\r') continue;
-        if (read.empty() && static_cast<unsigned char>(c) <= 0x20) continue;
-        read += c;
-        from.push_back(i);
-    }
-    const std::optional<AuthorityStart> authority = FindAuthority(read);
-    if (!authority) return shown;
-    const std::size_t end = std::min(
-        read.find_first_of(authority->backslashIsSlash ? "/\\" : "/", authority->at), read.size());
-    const std::size_t at = read.rfind('@', end);
-    if (at == std::string::npos || at < authority->at) return shown;
-    const std::size_t colon = read.find(':', authority->at);
-    if (colon < at) shown.replace(from[colon] + 1, from[at] - from[colon] - 1, "***");
-    return shown;
+    return network::HidePassword(address.substr(0, address.find_first_of("?#")));
 }
 
 std::uint16_t PortOf(const network::Url& url) {
